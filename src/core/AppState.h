@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/Settings.h"
+#include "core/StatusOfFiles.h"
+
+namespace quarrow {
+
+inline const QString kVersionText = QStringLiteral("Quarrow Beta 1 Build 4b");
+inline const QString kHelpFileName = QStringLiteral("Quarrow.hlp");
+constexpr int kMaxCmdArgs = 10;
+
+// Program-wide state: one object owned by the application and passed by reference, so
+// that every test builds its own. Strings start empty, integers at 0.
+struct AppState {
+    QString VersionText;
+    QString HelpFile;
+    QStringList CmdArgs = QStringList(kMaxCmdArgs + 1);  // elements 1..CmdArgCount
+    qint16 CmdArgCount = 0;
+    QString WorkFile;
+    QString ZipName;
+    QString DizText;
+    qint16 AbortFlag = 0;
+    QString PickedDir;
+    qint16 LastIndex = 0;
+    qint16 InPreview = 0;
+    qint16 ReplaceAnswer = 0;
+    qint16 FirstDizLine = 0;
+
+    Settings settings;
+    QStringList NfoList;
+    QStringList Shitlist;
+    QStringList Favorites;
+
+    // The batch: full paths of the selected files, in file-table order.
+    QStringList Dolist;
+
+    // Where the four configuration files are read and written (ends without separator).
+    QString ConfigDir;
+    // The directory of the executable, where readme.txt ships.
+    QString ProgramDir;
+    // Shown in the About window.
+    QString HomePage = QStringLiteral("https://quarrow.example.org/");
+
+    StatusOfFiles statusOfFiles;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,143 @@
+#pragma once
+
+// The window interface: everything the algorithms of core/, zip/ and batch/ ask of the
+// window, split by role. The Qt main window implements all of it, the tests implement
+// it with a scripted fake, the console front end for a terminal. Implementations only
+// show and answer; they hold no algorithm of their own.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+#include "core/Rows.h"
+
+namespace quarrow {
+
+enum class MsgIcon { None, Information, Warning, Critical, Question };
+enum class MsgButtons { Ok, YesNo, YesNoCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel };
+
+struct MessageBox {
+    QString text;
+    QString title;  // empty: the program's title
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgIcon icon = MsgIcon::None;
+    MsgAnswer defaultButton = MsgAnswer::Ok;
+};
+
+// Status bar, message boxes and the event loop.
+class StatusUi {
+public:
+    virtual ~StatusUi() = default;
+    // The status bar's message panel, repainted at once.
+    virtual void SetStatus(const QString& text) = 0;
+    // Let pending window events run.
+    virtual void processEvents() = 0;
+    virtual MsgAnswer messageBox(const MessageBox& box) = 0;
+    // The name lists or settings were reloaded or changed: refill the favourites boxes and
+    // any open setup window.
+    virtual void configChanged() {}
+};
+
+// The "File Status" frame and the window's busy state. The texts are computed by the
+// busy-state logic; the display only shows them.
+class BusyUi {
+public:
+    virtual ~BusyUi() = default;
+    virtual void setOverallRange(int maximum) = 0;  // ProgressBar1, minimum 0
+    virtual void setOverallValue(int value) = 0;
+    virtual void setFileProgress(int percent) = 0;  // ProgressBar2, 0..100
+    virtual void setProgressBarsVisible(bool visible) = 0;
+    virtual void setTotalText(const QString& text) = 0;      // TxtTotal
+    virtual void setFilesLeftText(const QString& text) = 0;  // TxtFilesLeft
+    virtual void setGoodText(const QString& text) = 0;       // lbGoodFiles
+    virtual void setBadText(const QString& text) = 0;        // lbBadFiles
+    virtual void setCountersVisible(bool visible) = 0;       // good/bad labels and values
+    // true: the tab pages give way to the "File Status" frame with its totals, bars and an
+    // enabled "Abort"; false: the frame, its labels, bars, counters and "Abort" are hidden
+    // and the tab pages come back.
+    virtual void setStatusFrameVisible(bool visible) = 0;
+    // Menus, toolbar, directory controls, file table and tab pages. Enabling also gives the
+    // main window the focus.
+    virtual void setControlsEnabled(bool enabled) = 0;
+    // Scroll the 1-based row of the file table into view.
+    virtual void scrollToFileRow(int row) = 0;
+};
+
+// The main window's views: the file table, the contents table, the description and NFO
+// boxes, the tab captions and the status-of-files window.
+class ViewUi {
+public:
+    virtual ~ViewUi() = default;
+    // The directory shown by the directory list, ending with a separator.
+    virtual QString currentDir() const = 0;
+    // Re-read the current directory's listing and rebuild the file table.
+    virtual void rescanDirectory() = 0;
+    // Remove the selected rows of the file table (after delete and move).
+    virtual void removeSelectedFileRows() = 0;
+
+    virtual void clearContents() = 0;
+    virtual void addContentsRow(const ContentsRow& row) = 0;
+    virtual QVector<ContentsRow> contentsRows() const = 0;
+    // Indexes of the selected rows of the contents table, in table order.
+    virtual QVector<int> selectedContentsRows() const = 0;
+    virtual void removeContentsRow(int index) = 0;
+    virtual void setContentsVisible(bool visible) = 0;
+
+    virtual QString descriptionText() const = 0;  // txtRtn
+    virtual void setDescriptionText(const QString& text) = 0;
+    virtual void setNfoText(const QString& text) = 0;  // TxtNfo
+    virtual void setViewZipCaption(const QString& caption) = 0;  // tab "View Zip"
+    virtual void setNfoCaption(const QString& caption) = 0;      // tab "Nfo"
+
+    // Show the status-of-files window modeless, with what AppState::statusOfFiles holds.
+    virtual void showStatusOfFiles() = 0;
+};
+
+// What the user chose in the extract dialog.
+struct ExtractChoice {
+    enum class Files { Selected, All, Named };
+    enum class Overwrite { Never, Ask, Always };
+    Files files = Files::Selected;
+    QString namedFiles;  // the "Files" text box
+    Overwrite overwrite = Overwrite::Never;
+    bool fullDirectories = false;  // "Extract With Full Directorys"
+    QString target;                // "Extract Archive to:"
+};
+
+// One side of the "File Already Exists" prompt.
+struct FileFacts {
+    QString path;
+    QString size;  // plain decimal
+    QString date;
+};
+
+// Dialogs and prompts. Each returns what the user chose; the logic that acts on the
+// choice lives in core/ and batch/.
+class DialogUi {
+public:
+    virtual ~DialogUi() = default;
+    // The directory picker with its title and confirm caption; the directory shown when the
+    // user confirmed, nullopt for "CANCLE" or the window frame. It starts in startDir.
+    virtual std::optional<QString> chooseDirectory(const QString& title,
+                                                   const QString& confirmCaption,
+                                                   const QString& startDir) = 0;
+    // The extract dialog; nullopt for "CANCLE" or the window frame.
+    virtual std::optional<ExtractChoice> chooseExtract() = 0;
+    // The "File Already Exists" prompt: 0 "NO", 1 "YES", 2 "YES to ALL"; the window
+    // frame counts as "NO".
+    virtual int askFileExists(const FileFacts& existing, const FileFacts& incoming) = 0;
+    // Open dialogs. Multi-select returns the chosen files' full paths; empty when cancelled.
+    virtual QStringList chooseOpenFiles(const QString& title, const QString& filter,
+                                        bool multiSelect) = 0;
+    // Save dialog; empty when cancelled.
+    virtual QString chooseSaveFile(const QString& title, const QString& filter) = 0;
+    // Open a document with the program the desktop associates with it.
+    virtual bool openWithDesktop(const QString& path) = 0;
+};
+
+// The whole window interface.
+class Ui : public StatusUi, public BusyUi, public ViewUi, public DialogUi {};
+
+}  // namespace quarrow

@@ -1,0 +1,75 @@
+#include "zip/ResultMessages.h"
+
+namespace quarrow {
+
+QString ResultMessage(int code, const QString& word, bool multidiskMode) {
+    if (code <= 0) return {};
+    switch (code) {
+        case 10:
+        case 30:
+        case 140:
+            return {};
+        case 40:
+            return QStringLiteral("Some files were skipped while ") + word + QStringLiteral(".");
+        case 50:
+            return QStringLiteral("The Zip file is empty.");
+        case 100:
+            return QStringLiteral("Could not find the archive file.");
+        case 110:
+        case 160:
+            return QStringLiteral("The archive file is corrupted. Try using the Fix option on it.");
+        case 120:
+            return QStringLiteral("Ran out of memory while ") + word + QStringLiteral(".");
+        case 150:
+            return multidiskMode ? QStringLiteral("A full disk was inserted instead of an empty one.")
+                                 : QStringLiteral("Disk full while ") + word + QStringLiteral(".");
+        case 180:
+            return QStringLiteral(
+                "Another application is currently performing a similar task. Wait until the "
+                "other application has completed its operation.");
+        case 190:
+            return QStringLiteral("The ") + word + QStringLiteral(" operation was aborted.");
+        case 200:
+            return QStringLiteral("Test failed - Errors in the archive.");
+        case 210:
+            return QStringLiteral("No files ended up being tested in the archive.");
+        case 240:
+            return QStringLiteral("The XCDZIP.DLL or the XCDUNZIP.DLL file could not be found.");
+        case 280:
+            return QStringLiteral("Problem with the temporary file.");
+        case 350:
+            return QStringLiteral("Attempt to remove parent directory.");
+        case 370:
+            return QStringLiteral("Names repeated in archive after discarding pathnames.");
+        case 380:
+            return QStringLiteral(
+                "Could not update the Zip archive date. Archive only contains directories or is "
+                "empty.");
+        case 400:
+            return QStringLiteral("Could not access the Zip file or one of the files to process.");
+        case 410:
+            return QStringLiteral("Cannot work on multiple-disk archives when not in Multidisk mode.");
+        case 420:
+            return QStringLiteral("Wrong disk was inserted too many times.");
+        case 430:
+            return QStringLiteral("Operation not supported for Multidisk Zip archives.");
+        default:
+            return QStringLiteral("An error occured while ") + word +
+                   QStringLiteral(" the specified files.");
+    }
+}
+
+QString SkipReasonText(int reason) {
+    switch (reason) {
+        case 0: return QStringLiteral("file not found.");
+        case 1: return QStringLiteral("unknown compression.");
+        case 2: return QStringLiteral("CRC does not check out.");
+        case 3: return QStringLiteral("file is already up to date.");
+        case 4: return QStringLiteral("unable to open file.");
+        case 5: return QStringLiteral("invalid or no password to decrypt file.");
+        case 6: return QStringLiteral("file's compressed data is corrupted.");
+        default: return {};
+    }
+}
+
+}  // namespace quarrow

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace quarrow {
+
+// The message for an engine result code; empty for 0 and below and for 10, 30 and 140.
+// word names the operation ("testing", "adding").
+QString ResultMessage(int code, const QString& word, bool multidiskMode = false);
+// The reason text of a SkippingFile report; empty for an unknown reason.
+QString SkipReasonText(int reason);
+
+}  // namespace quarrow

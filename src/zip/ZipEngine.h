@@ -1,0 +1,125 @@
+#pragma once
+
+// The zip engine interface: properties that keep their values between calls, six
+// methods that return 16-bit result codes, and four events raised synchronously inside
+// the calls through callbacks the owner connects.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace quarrow {
+
+// Result codes. 0 is success; the messages are in ResultMessages.h.
+namespace ZipResult {
+constexpr qint16 Success = 0;
+constexpr qint16 FilesSkipped = 40;
+constexpr qint16 EmptyArchive = 50;
+constexpr qint16 ArchiveNotFound = 100;
+constexpr qint16 Corrupted = 110;
+constexpr qint16 OutOfMemory = 120;
+constexpr qint16 DiskFull = 150;
+constexpr qint16 CorruptedOther = 160;
+constexpr qint16 Busy = 180;
+constexpr qint16 Aborted = 190;
+constexpr qint16 TestFailed = 200;
+constexpr qint16 NothingTested = 210;
+constexpr qint16 TempFile = 280;
+constexpr qint16 RemoveParent = 350;
+constexpr qint16 RepeatedNames = 370;
+constexpr qint16 CannotUpdateDate = 380;
+constexpr qint16 AccessDenied = 400;
+constexpr qint16 SplitArchive = 410;
+constexpr qint16 WrongDisk = 420;
+constexpr qint16 MultidiskUnsupported = 430;
+}  // namespace ZipResult
+
+// Reasons given with SkippingFile.
+namespace SkipReason {
+constexpr qint16 FileNotFound = 0;
+constexpr qint16 UnknownCompression = 1;
+constexpr qint16 BadCrc = 2;
+constexpr qint16 UpToDate = 3;
+constexpr qint16 CannotOpen = 4;
+constexpr qint16 Password = 5;
+constexpr qint16 CorruptData = 6;
+}  // namespace SkipReason
+
+// The thirteen values of one Listing event, in their order.
+struct ListingEntry {
+    QString EntryName;      // 1: folders separated by '/', as the archive stores them
+    qint64 EntrySize = 0;   // 2
+    qint64 PackedSize = 0;  // 3
+    quint32 Attributes = 0;     // 4: external attributes
+    quint32 Crc = 0;            // 5
+    QString EntryDateTime;      // 6: "MM-DD-YY HH:MM"
+    quint16 Method = 0;         // 7: compression method number
+    qint16 EntryRatio = 0;      // 8: percent saved, negative when the entry grew
+    bool Encrypted = false;     // 9
+    int Index = 0;              // 10: position in the central directory
+    QString Comment;            // 11: the entry's comment
+    QDateTime LastModified;     // 12
+    bool IsDirectory = false;   // 13
+};
+
+// The thirteen values of one Status event; PercentDone is the ninth.
+struct StatusInfo {
+    QString FileName;          // 1: the entry or file being worked on
+    qint64 Size = 0;           // 2
+    qint64 CompressedSize = 0; // 3
+    qint64 BytesProcessed = 0; // 4: of the current file
+    qint64 BytesSkipped = 0;   // 5
+    qint16 CompressionRatio = 0;  // 6
+    int FilesTotal = 0;        // 7
+    int FilesProcessed = 0;    // 8
+    qint16 PercentDone = 0;    // 9: 0..100 of the current file
+    qint64 BytesTotal = 0;     // 10: of the whole operation
+    qint64 BytesTotalProcessed = 0;  // 11
+    qint16 TotalPercentDone = 0;     // 12
+    qint16 Operation = 0;            // 13: what the method is doing
+};
+
+enum class ReplaceReply { Skip, Replace };
+
+class ZipEngine {
+public:
+    virtual ~ZipEngine() = default;
+
+    // Properties; they keep their values between calls.
+    QString ArchivePath;
+    QString FileSpec;  // names or wildcards, each followed by CR
+    QString TargetDir;
+    qint16 OverwriteMode = 0;  // 0 ask through Replace, 1 never, 2 always
+    bool CancelOperation = false;
+    bool IncludeFolders = false;
+    bool Recurse = false;
+    bool KeepPaths = false;
+    bool SafeMode = false;
+    int CompressLevel = 2;  // 9 best, 2 normal, 1 fastest, 0 stored
+
+    // Setting the comment replaces the comment of ArchivePath at once, with these exact
+    // bytes (CP437 art included). Returns the result code.
+    virtual qint16 setCommentText(const QByteArray& comment) = 0;
+    // The comment last set or read; the bytes of ArchivePath's comment after readComment.
+    virtual QByteArray commentText() const = 0;
+
+    virtual bool CloseBeforeTest() const = 0;
+    virtual bool MultidiskMode() const = 0;
+
+    virtual qint16 TestArchive(qint16 option = 0) = 0;
+    virtual qint16 VerifyArchive() = 0;
+    virtual qint16 ListContents() = 0;
+    virtual qint16 Extract(qint16 option = 0) = 0;
+    virtual qint16 AddFiles(qint16 option = 0) = 0;
+    virtual qint16 RemoveFiles() = 0;
+
+    // Events. Replace is raised for a file to be extracted that exists while OverwriteMode
+    // is 0, with the existing file's path; the handler may also set CancelOperation.
+    std::function<void(const ListingEntry&)> Listing;
+    std::function<ReplaceReply(const QString& existingPath)> Replace;
+    std::function<void(const QString& SkippedName, qint16 SkipReason)> SkippingFile;
+    std::function<void(const StatusInfo&)> Status;
+};
+
+}  // namespace quarrow
