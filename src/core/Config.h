@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "core/AppState.h"
+#include "core/Ui.h"
+
+namespace quarrow {
+
+// The four configuration files in state.ConfigDir. Writers write a temporary file beside
+// the target and rename it, so a failed write never leaves a truncated file; failures are
+// reported through ui.SetStatus.
+void LoadConfig(AppState& state, StatusUi& ui);
+void SaveConfig(AppState& state, StatusUi& ui);
+
+void ReadMainConfig(AppState& state, StatusUi& ui);
+void ReadNfoList(AppState& state, StatusUi& ui);
+void ReadShitlist(AppState& state, StatusUi& ui);
+void ReadPaths(AppState& state, StatusUi& ui);
+bool WriteMainConfig(AppState& state, StatusUi& ui);
+bool WriteNfoList(AppState& state, StatusUi& ui);
+bool WriteShitlist(AppState& state, StatusUi& ui);
+bool WritePaths(AppState& state, StatusUi& ui);
+
+// Where the configuration files live: programDir when it is writable, else the per-user
+// configuration directory (~/.config/quarrow), created when missing.
+QString ResolveConfigDir(const QString& programDir);
+
+}  // namespace quarrow

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+#include "core/Rows.h"
+
+namespace quarrow {
+
+inline const QString kZipPattern = QStringLiteral("*.ZIP");
+
+// Digits grouped by three with the locale's separator; empty for 0.
+QString SizeText(qint64 n);
+// The attribute value's text ("Normal", "ReadOnly-Archive", ... or "ERR: n").
+QString AttributeText(int attributes);
+// Attributes of a file on this platform: read-only 1, hidden 2, archive 32.
+int FileAttributes(const QString& path);
+// The general date-and-time text of the file table and of the prompts.
+QString DateTimeText(const QDateTime& when);
+// The short date-and-time text of the bad-archive table.
+QString ShortDateTimeText(const QDateTime& when);
+
+// The file listing: the names of dir's files (never directories) matching pattern
+// without regard to case, hidden and read-only ones included, sorted without regard to
+// case.
+QStringList ListFiles(const QString& dir, const QString& pattern = kZipPattern);
+
+// One row per listed name that still exists; progress(done, total) is called as rows are
+// built so a window can move a bar and take input.
+QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
+                          const std::function<void(int, int)>& progress = {});
+
+// "Total:" label: the count and the byte total, e.g. " 3 Files 1,234K".
+QString TotalsText(const QVector<FileRow>& rows);
+
+}  // namespace quarrow

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "core/Ui.h"
+
+namespace quarrow {
+
+// True when the file or directory exists. Wildcards * and ? match the last component;
+// an exact name is tried first, then the last component without regard to letter case.
+// Dot files count as hidden and are not found. Pending window events run before and after
+// the lookup (not for an empty path); ui may be null.
+bool FileExists(const QString& path, StatusUi* ui = nullptr);
+// The file that FileExists found for path (exact or case-insensitive match, first match
+// of a wildcard), or empty.
+QString FindExisting(const QString& path);
+// True when the directory exists or was just created after the user's Yes to the
+// "Create Directory" box; a failed creation is told to the user and gives false.
+bool EnsureDir(const QString& path, StatusUi& ui);
+// The part after the last separator before the last character.
+QString FileNameOf(const QString& path);
+// Give the owner write permission back (the "normal" attributes), when FileExists finds it.
+void ClearAttributes(const QString& path, StatusUi* ui = nullptr);
+// dir joined to name with exactly one separator.
+QString JoinPath(const QString& dir, const QString& name);
+// path with a trailing separator added when it lacks one.
+QString WithSeparator(const QString& path);
+
+}  // namespace quarrow
