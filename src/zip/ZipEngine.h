@@ -123,3 +123,10 @@ public:
 };
 
 }  // namespace quarrow
+
+#include <memory>
+
+namespace quarrow {
+// The engine on libzip.
+std::unique_ptr<ZipEngine> createZipEngine();
+}  // namespace quarrow

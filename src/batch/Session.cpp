@@ -1,0 +1,71 @@
+#include "batch/Session.h"
+
+#include "zip/ResultMessages.h"
+
+namespace quarrow {
+
+Session::Session(AppState& s, Ui& u, ZipEngine& e) : state(s), ui(u), engine(e) {
+    engine.Listing = [this](const ListingEntry& entry) { ui.addContentsRow(ContentsRowFor(entry)); };
+    engine.SkippingFile = [this](const QString& name, qint16 reason) {
+        OnSkippingFile(state, name, reason);
+    };
+    engine.Status = [this](const StatusInfo& status) { OnStatus(ui, status); };
+    engine.Replace = [this](const QString& path) { return OnReplace(ui, engine, path); };
+}
+
+Session::~Session() {
+    engine.Listing = nullptr;
+    engine.SkippingFile = nullptr;
+    engine.Status = nullptr;
+    engine.Replace = nullptr;
+}
+
+namespace {
+QString numberText(qint64 n) {
+    return n < 0 ? QString::number(n) : QStringLiteral(" ") + QString::number(n);
+}
+}  // namespace
+
+ContentsRow ContentsRowFor(const ListingEntry& entry) {
+    ContentsRow row;
+    const QString& full = entry.EntryName;
+    const qsizetype slash = std::max(full.lastIndexOf(QLatin1Char('/')), full.lastIndexOf(QLatin1Char('\\')));
+    if (slash >= 0) {
+        row.path = full.left(slash);
+        row.name = full.mid(slash + 1);
+    } else {
+        row.name = full;
+    }
+    if (row.name.isEmpty()) row.name = QStringLiteral("<dir>");
+    const QString& when = entry.EntryDateTime;
+    row.date = when.left(8);
+    row.time = when.size() <= 5 ? when : when.right(5);
+    row.size = numberText(entry.EntrySize);
+    row.packed = numberText(entry.PackedSize);
+    row.ratio = numberText(entry.EntryRatio) + QStringLiteral("%");
+    return row;
+}
+
+void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReason) {
+    if (state.InPreview == 1) return;
+    const QString message = QStringLiteral("Can't process '") + skippedName + QStringLiteral("', ") +
+                            SkipReasonText(skipReason);
+    state.statusOfFiles.messages << state.ZipName + QStringLiteral("  ") + message;
+}
+
+void OnStatus(Ui& ui, const StatusInfo& status) {
+    ui.setFileProgress(status.PercentDone);
+    ui.processEvents();
+}
+
+ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath) {
+    const MsgAnswer answer = ui.messageBox(
+        {QStringLiteral("The file '") + existingPath +
+             QStringLiteral("' already exists. Do you want to replace this file?"),
+         QString(), MsgButtons::YesNoCancel, MsgIcon::Question, MsgAnswer::Yes});
+    if (answer == MsgAnswer::Yes) return ReplaceReply::Replace;
+    if (answer == MsgAnswer::Cancel) engine.CancelOperation = true;
+    return ReplaceReply::Skip;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,106 @@
+#include "support/ZipFixtures.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace quarrow::test {
+
+bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries, const QByteArray& comment) {
+    QFile::remove(path);
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) return false;
+    for (const auto& e : entries) {
+        const QByteArray name = e.name.toUtf8();
+        zip_int64_t index;
+        if (name.endsWith('/')) {
+            index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
+        } else {
+            void* copy = malloc(std::max<size_t>(1, size_t(e.data.size())));
+            memcpy(copy, e.data.constData(), size_t(e.data.size()));
+            zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(e.data.size()), 1);
+            index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index < 0) zip_source_free(source);
+            else if (e.stored) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+        }
+        if (index < 0) {
+            zip_discard(archive);
+            return false;
+        }
+    }
+    if (!comment.isEmpty())
+        zip_set_archive_comment(archive, comment.constData(), zip_uint16_t(comment.size()));
+    if (entries.isEmpty()) {
+        // libzip writes no file for an archive without entries: write the bare end record.
+        zip_discard(archive);
+        QByteArray eocd("PK\x05\x06", 4);
+        eocd.append(16, '\0');
+        eocd[20] = char(comment.size() & 0xff);
+        eocd[21] = char((comment.size() >> 8) & 0xff);
+        eocd.append(comment);
+        return WriteAll(path, eocd);
+    }
+    return zip_close(archive) == 0;
+}
+
+QStringList ZipEntryNames(const QString& path) {
+    QStringList names;
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return names;
+    const zip_int64_t n = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < n; ++i) names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
+    zip_discard(archive);
+    return names;
+}
+
+QByteArray ZipEntryData(const QString& path, const QString& name) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return {};
+    QByteArray data;
+    zip_file_t* file = zip_fopen(archive, name.toUtf8().constData(), 0);
+    if (file) {
+        data = QByteArray("");
+        char buffer[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) data.append(buffer, qsizetype(n));
+        zip_fclose(file);
+    }
+    zip_discard(archive);
+    return data;
+}
+
+QByteArray ZipComment(const QString& path) {
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!archive) return {};
+    int length = 0;
+    const char* comment = zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
+    QByteArray bytes = comment ? QByteArray(comment, length) : QByteArray();
+    zip_discard(archive);
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QString Corpus(const QString& relative) {
+    return QStringLiteral(QUARROW_TEST_DATA "/corpus/") + relative;
+}
+
+}  // namespace quarrow::test

@@ -1,0 +1,32 @@
+#pragma once
+
+// Archives built by the tests themselves, through libzip.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+namespace quarrow::test {
+
+struct FixtureEntry {
+    QString name;        // '/' separates folders; a trailing '/' makes a folder entry
+    QByteArray data;
+    bool stored = false;  // stored instead of deflated
+};
+
+// Writes a new archive at path (replacing any file there); false on failure.
+bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries,
+             const QByteArray& comment = {});
+// Entry names of an archive in central-directory order, read through libzip; empty on error.
+QStringList ZipEntryNames(const QString& path);
+// The bytes of one entry, read through libzip; null when missing.
+QByteArray ZipEntryData(const QString& path, const QString& name);
+// The raw archive comment bytes, read through libzip.
+QByteArray ZipComment(const QString& path);
+// Whole file bytes, and writing bytes to a file (creating parent directories).
+QByteArray ReadAll(const QString& path);
+bool WriteAll(const QString& path, const QByteArray& bytes);
+// Path of a corpus archive, e.g. Corpus("libzip-regress/broken.zip").
+QString Corpus(const QString& relative);
+
+}  // namespace quarrow::test
