@@ -41,6 +41,9 @@ struct AppState {
     QString ConfigDir;
     // The directory of the executable, where readme.txt ships.
     QString ProgramDir;
+    // The user's home directory: where the default work directory and paths point, and the
+    // picker's fallback start. Tests point it at a temporary directory.
+    QString HomeDir;
     // Shown in the About window.
     QString HomePage = QStringLiteral("https://quarrow.example.org/");
 

@@ -76,6 +76,11 @@ public:
     virtual void rescanDirectory() = 0;
     // Remove the selected rows of the file table (after delete and move).
     virtual void removeSelectedFileRows() = 0;
+    // Rebuild the batch list from the file table's selection (UpdateSelection), update the
+    // "Selected:" label and the "View Zip" caption; the current row's name, or empty.
+    virtual QString rebuildSelection() = 0;
+    // How many names the current directory's listing holds.
+    virtual int listedFileCount() const = 0;
 
     virtual void clearContents() = 0;
     virtual void addContentsRow(const ContentsRow& row) = 0;

@@ -43,6 +43,13 @@ void FakeUi::setControlsEnabled(bool enabled) {
     controlsHistory << enabled;
 }
 
+QString FakeUi::rebuildSelection() {
+    ++rebuildSelectionCalls;
+    if (state) state->Dolist = selectionBatch;
+    if (!selectionName.isEmpty()) viewZipCaption = selectionName;
+    return selectionName;
+}
+
 void FakeUi::removeContentsRow(int index) {
     if (index >= 0 && index < contents.size()) contents.remove(index);
     contentsSelection.removeAll(index);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/AppState.h"
 #include "core/Ui.h"
 
 namespace quarrow::test {
@@ -36,6 +37,11 @@ public:
     QString dir = QStringLiteral("/");  // currentDir(), ending with '/'
     int rescans = 0;
     int removeSelectedFileRowsCalls = 0;
+    QString selectionName;     // what rebuildSelection returns
+    QStringList selectionBatch; // what rebuildSelection puts into the batch (when state is set)
+    int rebuildSelectionCalls = 0;
+    int listedFiles = 1;
+    AppState* state = nullptr;  // for rebuildSelection to fill Dolist
     QVector<ContentsRow> contents;
     QVector<int> contentsSelection;
     bool contentsVisible = true;
@@ -79,6 +85,8 @@ public:
     QString currentDir() const override { return dir; }
     void rescanDirectory() override { ++rescans; }
     void removeSelectedFileRows() override { ++removeSelectedFileRowsCalls; }
+    QString rebuildSelection() override;
+    int listedFileCount() const override { return listedFiles; }
     void clearContents() override { contents.clear(); contentsSelection.clear(); }
     void addContentsRow(const ContentsRow& row) override { contents << row; }
     QVector<ContentsRow> contentsRows() const override { return contents; }
