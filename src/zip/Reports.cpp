@@ -1,0 +1,43 @@
+#include "zip/Reports.h"
+
+#include "zip/ResultMessages.h"
+
+namespace quarrow {
+
+void ReportZipResult(AppState& state, const ZipEngine& engine, int code, const QString& word) {
+    // MultidiskMode only changes the text of a full disk, so it is read for nothing else.
+    const bool multidisk = code == ZipResult::DiskFull && engine.MultidiskMode();
+    const QString message = ResultMessage(code, word, multidisk);
+    if (message.isEmpty()) return;
+    state.statusOfFiles.messages << state.ZipName + QStringLiteral("  ") + message;
+}
+
+void ReportAddResult(AppState& state, Ui& ui, const ZipEngine& engine, int code) {
+    if (code > 0) ReportZipResult(state, engine, code, QStringLiteral("adding"));
+    if (code == 0 && engine.CloseBeforeTest()) {
+        ui.messageBox({QStringLiteral("Add operation completed. You can test the archive by "
+                                      "closing it first and then selecting the test option "
+                                      "from the menu."),
+                       QString(), MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
+    }
+}
+
+void SetZipOptions(const AppState& state, ZipEngine& engine) {
+    const Settings& s = state.settings;
+    engine.SafeMode = s.SafeZipMode == 1;
+    engine.IncludeFolders = s.IncludeDirs == 1;
+    engine.KeepPaths = s.IncludeDirs == 1;
+    engine.Recurse = s.RecurseDirs == 1;
+    switch (s.CompressLevel) {
+        case 9:
+        case 2:
+        case 1:
+        case 0:
+            engine.CompressLevel = s.CompressLevel;
+            break;
+        default:
+            engine.CompressLevel = 2;
+    }
+}
+
+}  // namespace quarrow
