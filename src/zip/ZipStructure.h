@@ -1,0 +1,110 @@
+#pragma once
+
+// The byte-level layout of a ZIP file, read without libzip: the end records, the central
+// directory as plain structs, the comment bytes, and a structure check that catches what
+// libzip 1.7.3 lets through (local headers that disagree with the central directory,
+// entries that overlap, ranges outside the file).
+//
+// Result codes (ZipResult):
+//   0    success
+//   100  the file does not exist
+//   400  it cannot be opened or read (permissions, a directory given as the archive)
+//   110  no end-of-central-directory record, or the central directory cannot be read
+//        (not a zip, truncated, bad signatures, counts or sizes that do not fit the file)
+//   160  CheckStructure: the central directory reads but the entries do not agree with it
+//        (local header mismatch, overlapping entries, data outside the file)
+//   410  a split / multi-disk archive (a disk number other than 0); the end record is read
+//        and layout.split is set, the entries are not
+//   120  out of memory
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <vector>
+
+namespace quarrow {
+
+// One central-directory record. Offsets are positions in the file, with any bias from data
+// before the archive (a self-extractor stub) already added.
+struct ZipCentralEntry {
+    QByteArray name;    // raw name bytes as stored
+    bool utf8 = false;  // general-purpose bit 11: the name is UTF-8, else CP437
+    quint16 versionMadeBy = 0;
+    quint16 versionNeeded = 0;
+    quint16 flags = 0;  // general-purpose bits
+    quint16 method = 0;
+    quint16 dosTime = 0;
+    quint16 dosDate = 0;
+    quint32 crc = 0;
+    quint64 compressedSize = 0;  // Zip64 extra applied
+    quint64 uncompressedSize = 0;
+    quint64 localOffset = 0;  // of the local header, in the file
+    quint32 diskStart = 0;
+    quint16 internalAttributes = 0;
+    quint32 externalAttributes = 0;  // Unix mode in the high 16 bits when made on Unix
+    quint16 extraLength = 0;
+    quint16 commentLength = 0;
+    bool zip64 = false;       // a Zip64 extra field supplied at least one value
+    qint64 recordOffset = 0;  // of this central record, in the file
+    QByteArray record;        // the whole central record: 46 fixed bytes, name, extra, comment
+
+    bool encrypted() const { return flags & 0x0001; }
+    bool hasDataDescriptor() const { return flags & 0x0008; }
+    bool isDirectory() const { return name.endsWith('/'); }
+    QByteArray extra() const { return record.mid(46 + name.size(), extraLength); }
+    QByteArray comment() const { return record.mid(46 + name.size() + extraLength); }
+};
+
+struct ZipLayout {
+    qint64 fileSize = 0;
+    // Bytes before the archive that its stored offsets do not count (a stub prepended
+    // without adjusting offsets); 0 for a plain archive.
+    qint64 bias = 0;
+    qint64 eocdOffset = -1;          // of the end-of-central-directory record
+    qint64 eocdEnd = -1;             // just past the end record and its comment
+    qint64 zip64LocatorOffset = -1;  // -1 when there is none
+    qint64 zip64EocdOffset = -1;     // -1 when there is none
+    bool zip64 = false;              // the archive has Zip64 end records
+    bool split = false;              // a disk number other than 0: refuse with 410
+    qint64 centralOffset = 0;        // in the file
+    qint64 centralSize = 0;
+    quint64 entryCount = 0;                // as the end record(s) declare
+    QByteArray comment;                    // archive comment bytes, exactly as stored
+    std::vector<ZipCentralEntry> entries;  // central-directory order
+
+    // Bytes after the end record and its comment (junk, transfer padding).
+    qint64 trailingBytes() const { return eocdEnd < 0 ? 0 : fileSize - eocdEnd; }
+    // Where the first entry (or the central directory, when there are none) starts: the
+    // bytes before it are a prefix that a rewrite keeps.
+    qint64 firstDataOffset() const;
+};
+
+// Reads the end records, the central directory and the comment of path into layout.
+// Streams the file; the entries' data is never read.
+qint16 ReadLayout(const QString& path, ZipLayout& layout);
+
+// The first problem CheckStructure found, for messages and tests.
+struct StructureProblem {
+    int entry = -1;  // index into layout.entries, -1 for the archive as a whole
+    QString what;    // short English description
+};
+
+// Checks path against layout (from ReadLayout on the same file): every local header agrees
+// with its central record (signature, name, method, flags; CRC and sizes unless a data
+// descriptor carries them, whose values then must agree), every offset and length lies
+// inside the file, no two entries' byte ranges (local header, data, data descriptor)
+// overlap, and the central directory overlaps no entry. Returns 0 or 160 (110 when the
+// file went away, 400 when it cannot be read); problem, when given, says what failed.
+qint16 CheckStructure(const QString& path, const ZipLayout& layout,
+                      StructureProblem* problem = nullptr);
+
+// The byte range [start, end) of one entry: local header, data and data descriptor, as the
+// check measured it. Filled by CheckStructure when ranges is given.
+struct EntryRange {
+    qint64 start = 0;
+    qint64 end = 0;
+};
+qint16 CheckStructure(const QString& path, const ZipLayout& layout, std::vector<EntryRange>& ranges,
+                      StructureProblem* problem = nullptr);
+
+}  // namespace quarrow
