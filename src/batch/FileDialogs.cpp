@@ -1,0 +1,48 @@
+#include "batch/FileDialogs.h"
+
+#include <QFile>
+
+#include "batch/TextLines.h"
+#include "core/DialogResult.h"
+#include "core/FileHelpers.h"
+
+namespace quarrow {
+
+QString PickAddFiles(Ui& ui, const QString& title) {
+    const QStringList paths = ui.chooseOpenFiles(title, QString(), true);
+    if (paths.isEmpty()) return {};
+    return MakeDialogResult(paths);
+}
+
+QString PickNewArchive(Ui& ui) {
+    return ui.chooseSaveFile(QStringLiteral("New Archive"), QString());
+}
+
+QString PickFile(Ui& ui, const QString& title) {
+    const QStringList paths = ui.chooseOpenFiles(title, QString(), false);
+    return paths.isEmpty() ? QString() : paths.first();
+}
+
+QByteArray PickCommentFile(AppState& state, Ui& ui) {
+    QString& commentFile = state.settings.CommentFile;
+    if (commentFile.isEmpty() || !FileExists(commentFile, &ui)) {
+        commentFile = PickFile(ui, QStringLiteral("Select Zip-Comment File"));
+        if (commentFile.isEmpty()) return {};
+    }
+    // The existence test matches names without regard to case; read the file it found.
+    QString found = FindExisting(commentFile);
+    if (found.isEmpty()) found = commentFile;
+    QFile file(found);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ui.SetStatus(QStringLiteral("Cannot read the comment file ") + commentFile);
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ui.SetStatus(QStringLiteral("Cannot read the comment file ") + commentFile);
+        return {};
+    }
+    return CrLfLines(bytes);
+}
+
+}  // namespace quarrow
