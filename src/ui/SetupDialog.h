@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+#include "core/AppState.h"
+#include "core/Ui.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace quarrow {
+
+// The setup window (FrmSetup), the one editor of the settings and the three name lists.
+// List edits change the shared lists at once; fields, toggles and the compression option
+// reach the settings only through "APPLY", which saves, closes and reloads the
+// configuration. Closing through the window frame drops the field edits; list edits made
+// since opening are kept and saved.
+class SetupDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Tab { NfoFiles = 0, CleanFiles = 1, FavoritesTab = 2, MiscSettings = 3 };
+
+    // Modal, opened on the given tab (0 "Nfo Files" .. 3 "Misc Settings").
+    static void open(AppState& state, Ui& ui, int tab, QWidget* parent);
+    // The setup window that is open now, or null.
+    static SetupDialog* current();
+
+    SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent = nullptr);
+
+    void setTab(int tab);
+    // Refill the three list controls from the shared lists (after a nested dialog changed
+    // them).
+    void showLists();
+
+private:
+    struct ListTab;
+    void buildListTab(int tab);
+    void showFields();
+    void enterEntry(int tab);
+    void addToList(int tab);
+    void removeSelected(int tab);
+    void searchWorkPath();
+    void searchCommentFile();
+    void searchNfoFile();
+    void apply();
+    void closedByFrame();
+    QStringList& listOf(int tab);
+
+    AppState& state_;
+    Ui& ui_;
+    QStringList nfoAtOpen_, shitAtOpen_, favAtOpen_;
+    bool applied_ = false;
+
+    QTabWidget* tabs_ = nullptr;
+    QTreeWidget* nfoView_ = nullptr;
+    QTreeWidget* cleanView_ = nullptr;
+    QListWidget* favView_ = nullptr;
+    QPushButton* addButton_[2] = {};
+    QPushButton* removeButton_[2] = {};
+    QPushButton* doneButton_[2] = {};
+    QLineEdit* entry_[2] = {};
+    QLineEdit* workPath_ = nullptr;
+    QLineEdit* commentFile_ = nullptr;
+    QLineEdit* nfoFile_ = nullptr;
+    QLineEdit* defaultPath_ = nullptr;
+    QCheckBox* safeZip_ = nullptr;
+    QCheckBox* includeDirs_ = nullptr;
+    QCheckBox* recurse_ = nullptr;
+    QCheckBox* randomNfo_ = nullptr;
+    QCheckBox* extDesc_ = nullptr;
+    QRadioButton* level_[4] = {};  // 9, 2, 1, 0
+};
+
+}  // namespace quarrow

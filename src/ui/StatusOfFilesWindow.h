@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/AppState.h"
+#include "core/Ui.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace quarrow {
+
+// The status-of-files window (FrmBad), a top-level window shown modeless. It shows
+// state.statusOfFiles: the caption, the tab "Bad Archives" with the bad-archive table and
+// the tab "Misc. Report" with the message lines. "OK" or the window frame hide it and
+// discard what it held (state.statusOfFiles.reset()); the owner keeps the one instance and
+// calls refresh() and show() again for the next run.
+class StatusOfFilesWindow : public QWidget {
+    Q_OBJECT
+public:
+    // dialogs answers the "Save Log" save dialog; without one a QFileDialog is shown.
+    StatusOfFilesWindow(AppState& state, QWidget* parent = nullptr, DialogUi* dialogs = nullptr);
+
+    // Show what state.statusOfFiles holds now.
+    void refresh();
+
+signals:
+    // The window was closed and its rows and lines discarded.
+    void closed();
+
+private:
+    void saveLog();
+    void testWithUnzip();
+    void discard();
+
+    AppState& state_;
+    DialogUi* dialogs_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    QTreeWidget* badZips_ = nullptr;
+    QListWidget* messages_ = nullptr;
+    QPushButton* saveLog_ = nullptr;
+    QPushButton* testUnzip_ = nullptr;
+    QPushButton* ok_ = nullptr;
+};
+
+}  // namespace quarrow
