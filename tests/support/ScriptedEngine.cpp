@@ -1,0 +1,94 @@
+#include "support/ScriptedEngine.h"
+
+namespace quarrow::test {
+
+ScriptedEngine::ScriptedEngine(ZipEngine* inner) : inner_(inner) {
+    if (!inner_) return;
+    inner_->Listing = [this](const ListingEntry& e) {
+        if (Listing) Listing(e);
+    };
+    inner_->Replace = [this](const QString& path) {
+        if (!Replace) return ReplaceReply::Skip;
+        const ReplaceReply reply = Replace(path);
+        inner_->CancelOperation = CancelOperation;
+        return reply;
+    };
+    inner_->SkippingFile = [this](const QString& name, qint16 reason) {
+        if (SkippingFile) SkippingFile(name, reason);
+    };
+    inner_->Status = [this](const StatusInfo& s) {
+        if (Status) Status(s);
+        inner_->CancelOperation = CancelOperation;
+    };
+}
+
+ScriptedEngine::~ScriptedEngine() {
+    if (!inner_) return;
+    inner_->Listing = nullptr;
+    inner_->Replace = nullptr;
+    inner_->SkippingFile = nullptr;
+    inner_->Status = nullptr;
+}
+
+QStringList ScriptedEngine::methods() const {
+    QStringList names;
+    for (const QString& call : calls) names << call.section(QLatin1Char(' '), 0, 0);
+    return names;
+}
+
+qint16 ScriptedEngine::run(const QString& method, const std::function<qint16(ZipEngine&)>& real) {
+    calls << method + QLatin1Char(' ') + ArchivePath;
+    if (beforeCall) beforeCall(method);
+    auto queue = codes.find(method);
+    if (queue != codes.end() && !queue->second.empty()) {
+        const qint16 code = queue->second.front();
+        queue->second.pop_front();
+        return code;
+    }
+    if (!inner_) return 0;
+    ZipEngine& e = *inner_;
+    e.ArchivePath = ArchivePath;
+    e.FileSpec = FileSpec;
+    e.TargetDir = TargetDir;
+    e.OverwriteMode = OverwriteMode;
+    e.CancelOperation = CancelOperation;
+    e.IncludeFolders = IncludeFolders;
+    e.Recurse = Recurse;
+    e.KeepPaths = KeepPaths;
+    e.SafeMode = SafeMode;
+    e.CompressLevel = CompressLevel;
+    const qint16 code = real(e);
+    CancelOperation = e.CancelOperation;
+    return code;
+}
+
+qint16 ScriptedEngine::setCommentText(const QByteArray& comment) {
+    comment_ = comment;
+    return run(QStringLiteral("setCommentText"),
+               [&](ZipEngine& e) { return e.setCommentText(comment); });
+}
+
+QByteArray ScriptedEngine::commentText() const {
+    return inner_ ? inner_->commentText() : comment_;
+}
+
+qint16 ScriptedEngine::TestArchive(qint16 option) {
+    return run(QStringLiteral("TestArchive"), [&](ZipEngine& e) { return e.TestArchive(option); });
+}
+qint16 ScriptedEngine::VerifyArchive() {
+    return run(QStringLiteral("VerifyArchive"), [](ZipEngine& e) { return e.VerifyArchive(); });
+}
+qint16 ScriptedEngine::ListContents() {
+    return run(QStringLiteral("ListContents"), [](ZipEngine& e) { return e.ListContents(); });
+}
+qint16 ScriptedEngine::Extract(qint16 option) {
+    return run(QStringLiteral("Extract"), [&](ZipEngine& e) { return e.Extract(option); });
+}
+qint16 ScriptedEngine::AddFiles(qint16 option) {
+    return run(QStringLiteral("AddFiles"), [&](ZipEngine& e) { return e.AddFiles(option); });
+}
+qint16 ScriptedEngine::RemoveFiles() {
+    return run(QStringLiteral("RemoveFiles"), [](ZipEngine& e) { return e.RemoveFiles(); });
+}
+
+}  // namespace quarrow::test
