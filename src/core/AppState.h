@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <random>
 
 #include "core/Settings.h"
 #include "core/StatusOfFiles.h"
@@ -48,6 +50,13 @@ struct AppState {
     QString HomePage = QStringLiteral("https://quarrow.example.org/");
 
     StatusOfFiles statusOfFiles;
+
+    // Uniform numbers in [0, 1) for the random NFO names. The seed is fixed, never taken
+    // from the clock, so that every program run draws the same sequence; tests may replace
+    // the generator.
+    std::function<double()> RandomNumber = [gen = std::mt19937(20011u)]() mutable {
+        return double(gen()) / 4294967296.0;
+    };
 };
 
 }  // namespace quarrow

@@ -30,6 +30,7 @@ struct BadZipRow {
     QString size;
     QString date;
     QString status;
+    QString fullPath;  // the archive the row describes, for re-testing it
 };
 
 }  // namespace quarrow
