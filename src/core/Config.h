@@ -9,9 +9,12 @@ namespace quarrow {
 
 // The four configuration files in state.ConfigDir. Writers write a temporary file beside
 // the target and rename it, so a failed write never leaves a truncated file; failures are
-// reported through ui.SetStatus.
+// reported through ui.SetStatus (naming the file) and the writers return false. Each
+// operation sets state.WorkFile to the file it handles. LoadConfig ends with
+// ui.configChanged(); the single readers leave that to their caller.
 void LoadConfig(AppState& state, StatusUi& ui);
-void SaveConfig(AppState& state, StatusUi& ui);
+// False when any of the four files could not be written.
+bool SaveConfig(AppState& state, StatusUi& ui);
 
 void ReadMainConfig(AppState& state, StatusUi& ui);
 void ReadNfoList(AppState& state, StatusUi& ui);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -17,10 +18,14 @@ QString SizeText(qint64 n);
 // The attribute value's text ("Normal", "ReadOnly-Archive", ... or "ERR: n").
 QString AttributeText(int attributes);
 // Attributes of a file on this platform: read-only 1, hidden 2, archive 32.
+// Read-only: the user may not write it; hidden: a dot name; archive: every regular file;
+// never system. A missing file gives 0.
 int FileAttributes(const QString& path);
-// The general date-and-time text of the file table and of the prompts.
+int FileAttributes(const QFileInfo& info);
+// The general date-and-time text of the file table and of the prompts: the locale's short
+// date and its time to the second, e.g. "1/5/24 3:04:05 PM".
 QString DateTimeText(const QDateTime& when);
-// The short date-and-time text of the bad-archive table.
+// The short date-and-time text of the bad-archive table, e.g. "1/5/24 3:04 PM".
 QString ShortDateTimeText(const QDateTime& when);
 
 // The file listing: the names of dir's files (never directories) matching pattern

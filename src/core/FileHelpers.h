@@ -20,7 +20,8 @@ bool EnsureDir(const QString& path, StatusUi& ui);
 // The part after the last separator before the last character.
 QString FileNameOf(const QString& path);
 // Give the owner write permission back (the "normal" attributes), when FileExists finds it.
-void ClearAttributes(const QString& path, StatusUi* ui = nullptr);
+// False only when a found file's permissions could not be changed.
+bool ClearAttributes(const QString& path, StatusUi* ui = nullptr);
 // dir joined to name with exactly one separator.
 QString JoinPath(const QString& dir, const QString& name);
 // path with a trailing separator added when it lacks one.

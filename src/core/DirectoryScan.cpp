@@ -1,0 +1,140 @@
+#include "core/DirectoryScan.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
+
+#include "core/FileHelpers.h"
+#include "core/Wildcard.h"
+
+namespace quarrow {
+
+namespace {
+
+enum : int { kReadOnly = 1, kHidden = 2, kSystem = 4, kArchive = 32 };
+
+// The locale's long time without its time-zone part, e.g. "h:mm:ss AP": with the short
+// date it gives the general date-and-time form (date, then time to the second).
+QString GeneralTimeFormat(const QLocale& locale) {
+    const QString longFormat = locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : longFormat) {
+        if (c == QLatin1Char('\'')) quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t')) continue;
+        out += c;
+    }
+    out = out.trimmed();
+    return out.isEmpty() ? locale.timeFormat(QLocale::ShortFormat) : out;
+}
+
+}  // namespace
+
+QString SizeText(qint64 n) {
+    if (n == 0) return {};
+    // The C locale leaves out group separators unless told otherwise.
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(n);
+}
+
+QString AttributeText(int attributes) {
+    switch (attributes) {
+        case 0:
+            return QStringLiteral("Normal");
+        case 1:
+            return QStringLiteral("ReadOnly");
+        case 2:
+            return QStringLiteral("Hidden");
+        case 3:
+            return QStringLiteral("ReadOnly-Hidden");
+        case 4:
+            return QStringLiteral("System");
+        case 5:
+            return QStringLiteral("ReadOnly-System");
+        case 6:
+            return QStringLiteral("Hidden-System");
+        case 7:
+            return QStringLiteral("ReadOnly-HIdden-System");
+        case 32:
+            return QStringLiteral("Archive");
+        case 33:
+            return QStringLiteral("ReadOnly-Archive");
+        case 34:
+            return QStringLiteral("Hidden-Archive");
+        case 36:
+            return QStringLiteral("System-Archive");
+        case 39:
+            return QStringLiteral("ReadOnly-Hidden-System-Archive");
+        default:
+            return QStringLiteral("ERR: %1").arg(attributes);
+    }
+}
+
+int FileAttributes(const QFileInfo& info) {
+    if (!info.exists()) return 0;
+    int attributes = 0;
+    if (!info.isWritable()) attributes |= kReadOnly;
+    if (info.fileName().startsWith(QLatin1Char('.'))) attributes |= kHidden;
+    if (info.isFile()) attributes |= kArchive;
+    return attributes;
+}
+
+int FileAttributes(const QString& path) {
+    return FileAttributes(QFileInfo(path));
+}
+
+QString DateTimeText(const QDateTime& when) {
+    if (!when.isValid()) return {};
+    const QLocale locale;
+    return locale.toString(when, locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                                     GeneralTimeFormat(locale));
+}
+
+QString ShortDateTimeText(const QDateTime& when) {
+    if (!when.isValid()) return {};
+    return QLocale().toString(when, QLocale::ShortFormat);
+}
+
+QStringList ListFiles(const QString& dir, const QString& pattern) {
+    // Special files (fifos, sockets, devices) are left out: reading one would block.
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    QStringList names;
+    for (const QString& name : entries)
+        if (MatchesWildcard(name, pattern)) names << name;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return names;
+}
+
+QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
+                          const std::function<void(int, int)>& progress) {
+    QVector<FileRow> rows;
+    rows.reserve(names.size());
+    const int total = int(names.size());
+    for (int i = 0; i < total; ++i) {
+        if (progress) progress(i, total);
+        const QFileInfo info(JoinPath(dir, names[i]));
+        // Deleted or moved since the listing was read: no row rather than a blank one.
+        if (!info.isFile()) continue;
+        FileRow row;
+        row.name = names[i];
+        row.size = info.size();
+        row.sizeText = SizeText(row.size);
+        row.dateText = DateTimeText(info.lastModified());
+        row.attributeText = AttributeText(FileAttributes(info));
+        rows << row;
+    }
+    return rows;
+}
+
+QString TotalsText(const QVector<FileRow>& rows) {
+    qint64 total = 0;
+    for (const FileRow& row : rows) total += row.size;
+    return QStringLiteral(" %1 Files %2K").arg(rows.size()).arg(SizeText(total));
+}
+
+}  // namespace quarrow
