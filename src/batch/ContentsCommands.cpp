@@ -1,0 +1,202 @@
+#include "batch/ContentsCommands.h"
+
+#include <QFileInfo>
+
+#include "batch/BusyState.h"
+#include "batch/FileDialogs.h"
+#include "batch/Preview.h"
+#include "core/DialogResult.h"
+#include "core/Favorites.h"
+#include "core/FileHelpers.h"
+#include "zip/Reports.h"
+#include "zip/ResultMessages.h"
+
+namespace quarrow {
+
+namespace {
+
+QString failureText(const ZipEngine& engine, qint16 code, const QString& word) {
+    const QString message = ResultMessage(code, word, engine.MultidiskMode());
+    return message.isEmpty() ? QStringLiteral("engine code ") + QString::number(code) : message;
+}
+
+QString entryPath(const ContentsRow& row) {
+    return row.path + QLatin1Char('/') + row.name;
+}
+
+// Where the extraction put the row's entry: under its folder when the engine keeps paths.
+QString extractedPath(const QString& targetDir, const ContentsRow& row, bool keepPaths) {
+    if (keepPaths && !row.path.isEmpty()) return JoinPath(JoinPath(targetDir, row.path), row.name);
+    return JoinPath(targetDir, row.name);
+}
+
+void openExtracted(Session& session, const QString& path) {
+    // Only a file the extraction left in the target: never a folder or a link elsewhere.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink()) {
+        session.ui.SetStatus(QStringLiteral("Done! Nothing to open: ") + FileNameOf(path) +
+                             QStringLiteral(" was not unzipped."));
+        return;
+    }
+    if (!session.ui.openWithDesktop(path))
+        session.ui.SetStatus(QStringLiteral("Done! No program opens ") + FileNameOf(path));
+}
+
+}  // namespace
+
+QString SelectedEntrySpec(const Ui& ui) {
+    const QVector<ContentsRow> rows = ui.contentsRows();
+    QString spec;
+    for (int index : ui.selectedContentsRows())
+        if (index >= 0 && index < rows.size()) spec += entryPath(rows[index]) + QLatin1Char('\r');
+    return spec;
+}
+
+QString PickedFilesSpec(const QString& dialogResult) {
+    QString spec;
+    const int count = CountDialogFiles(dialogResult);
+    for (int n = 1; n <= count; ++n) {
+        const QString path = DialogFileAt(dialogResult, n);
+        if (!path.isEmpty()) spec += path + QLatin1Char('\r');
+    }
+    return spec;
+}
+
+void UnzipSelected(Session& session, UnzipMode mode) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    ZipEngine& engine = session.engine;
+
+    const QVector<ContentsRow> rows = ui.contentsRows();
+    QVector<int> selected;
+    for (int index : ui.selectedContentsRows())
+        if (index >= 0 && index < rows.size()) selected << index;
+    // An empty file spec would leave the choice of entries to the engine.
+    if (selected.isEmpty()) {
+        ui.SetStatus(kNothingSelectedText);
+        return;
+    }
+    const ContentsRow first = rows[selected.first()];
+    const QString spec = SelectedEntrySpec(ui);
+
+    if (mode == UnzipMode::WorkDirAndOpen) {
+        const QString workDir = WorkDirectory(state);
+        if (workDir.isEmpty()) {
+            ui.SetStatus(MissingWorkDirText(state));
+            return;
+        }
+        state.PickedDir = WithSeparator(workDir);
+    } else {
+        state.AbortFlag = 0;
+        PickDirectory(state, ui, QStringLiteral("Selete Directory to Unzip Files?"),
+                      QStringLiteral("OK"));
+        if (state.AbortFlag == 1) return;
+        if (!FileExists(state.PickedDir, &ui) && !EnsureDir(state.PickedDir, ui)) return;
+    }
+
+    ui.SetStatus(QStringLiteral("Unziping Files to ") + state.PickedDir);
+    engine.FileSpec = spec;
+    engine.TargetDir = state.PickedDir;
+    engine.ArchivePath = state.ZipName;
+    engine.Extract(0);
+
+    ui.SetStatus(QStringLiteral("Done!"));
+    if (mode != UnzipMode::Pick)
+        openExtracted(session, extractedPath(state.PickedDir, first, engine.KeepPaths));
+}
+
+void RemoveFile(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    ZipEngine& engine = session.engine;
+
+    QVector<int> selected = ui.selectedContentsRows();
+    const QString spec = SelectedEntrySpec(ui);
+    if (spec.isEmpty()) {
+        ui.SetStatus(kNothingSelectedText);
+        return;
+    }
+
+    ui.SetStatus(QStringLiteral("Removing Files.."));
+    engine.ArchivePath = state.ZipName;
+    engine.FileSpec = spec;
+    const qint16 code = engine.RemoveFiles();
+
+    if (code != ZipResult::Success) {
+        // The table shows what the archive still holds, not what was asked for.
+        ui.clearContents();
+        engine.FileSpec = QStringLiteral("*.*");
+        engine.ListContents();
+        ui.SetStatus(QStringLiteral("Could not remove the files: ") +
+                     failureText(engine, code, QStringLiteral("removing")));
+        ui.rescanDirectory();
+        return;
+    }
+
+    std::sort(selected.begin(), selected.end());
+    int removed = 0;
+    for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
+        ui.removeContentsRow(*it);
+        ++removed;
+    }
+    ui.SetStatus(QStringLiteral("Done! Removed:") + BusyState::blankNumber(removed) +
+                 QStringLiteral(" File(s)..."));
+    ui.rescanDirectory();
+}
+
+void AddFile(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    ZipEngine& engine = session.engine;
+
+    const QString picked = PickAddFiles(ui, QStringLiteral("Add files"));
+    if (picked.isEmpty()) return;
+    const QString spec = PickedFilesSpec(picked);
+    if (spec.isEmpty()) return;
+    engine.FileSpec = spec;
+
+    ui.SetStatus(QStringLiteral("Add Files to ") + FileNameOf(state.ZipName));
+    engine.ArchivePath = state.ZipName;
+    const qint16 code = engine.AddFiles(0);
+    ReportAddResult(state, ui, engine, code);
+
+    ui.SetStatus(QStringLiteral("Finished adding files, updating list."));
+    ui.clearContents();
+    engine.FileSpec = QStringLiteral("*.*");
+    engine.ListContents();
+}
+
+void CreateNewArchive(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    ZipEngine& engine = session.engine;
+
+    const QString archive = PickNewArchive(ui);
+    const QString picked = PickAddFiles(ui, QStringLiteral("Files to add to Zip"));
+    if (archive.isEmpty() || picked.isEmpty()) return;
+    const QString spec = PickedFilesSpec(picked);
+    if (spec.isEmpty()) return;
+    engine.FileSpec = spec;
+
+    BusyState busy(state, ui);
+    busy.ShowStatusFrame();
+    busy.DisableControls();
+    ui.setFileProgress(0);
+    ui.SetStatus(QStringLiteral("Creating Zips..."));
+
+    engine.IncludeFolders = false;
+    engine.Recurse = false;
+    engine.KeepPaths = false;
+    engine.ArchivePath = archive;
+    const qint16 code = engine.AddFiles(0);
+
+    busy.EnableControls();
+    busy.HideStatusFrame();
+    if (code == ZipResult::Success)
+        ui.SetStatus(QStringLiteral("Done! Created ") + FileNameOf(archive));
+    else
+        ui.SetStatus(QStringLiteral("Could not create ") + FileNameOf(archive) +
+                     QStringLiteral(": ") + failureText(engine, code, QStringLiteral("adding")));
+}
+
+}  // namespace quarrow

@@ -1,0 +1,217 @@
+#include "batch/Preview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "batch/TextLines.h"
+#include "core/Cp437.h"
+#include "core/FileHelpers.h"
+
+namespace quarrow {
+
+namespace {
+
+const QString kDizName = QStringLiteral("file_id.diz");
+
+bool isWildcard(const QString& name) {
+    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
+}
+
+// * and ? as wildcards, every other character literal, letters without regard to case.
+QRegularExpression wildcardPattern(const QString& name) {
+    QString re;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('*'))
+            re += QStringLiteral(".*");
+        else if (c == QLatin1Char('?'))
+            re += QLatin1Char('.');
+        else
+            re += QRegularExpression::escape(QString(c));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(re),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+bool isNfoName(const QString& name) {
+    return name.endsWith(QStringLiteral(".nfo"), Qt::CaseInsensitive);
+}
+
+// The file's lines joined by CR LF; empty (no line) when it is empty or cannot be read.
+QByteArray readLines(const QString& path, int* lineCount) {
+    *lineCount = 0;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return CrLfLines(file.readAll(), lineCount);
+}
+
+// Extracts the description and every NFO list name from ZipName into the work directory.
+void extractPreviewFiles(Session& session) {
+    ZipEngine& engine = session.engine;
+    engine.FileSpec = kDizName + QLatin1Char('\r') + NfoListText(session);
+    engine.TargetDir = session.state.settings.WorkPath;
+    engine.ArchivePath = session.state.ZipName;
+    engine.Extract(0);
+}
+
+void listContents(Session& session) {
+    session.engine.FileSpec = QStringLiteral("*.*");
+    session.engine.ArchivePath = session.state.ZipName;
+    session.engine.ListContents();
+}
+
+// "Ready...", unless the work directory is missing: that stays in view.
+void finishStatus(Session& session, bool workDirFound) {
+    session.ui.SetStatus(workDirFound ? kReadyText : MissingWorkDirText(session.state));
+}
+
+}  // namespace
+
+QString WorkDirectory(const AppState& state) {
+    const QString& path = state.settings.WorkPath;
+    if (path.isEmpty()) return {};
+    return QFileInfo(path).isDir() ? path : QString();
+}
+
+QString MissingWorkDirText(const AppState& state) {
+    if (state.settings.WorkPath.isEmpty())
+        return QStringLiteral("No work directory is set; set one in Setup.");
+    return QStringLiteral("Work directory ") + state.settings.WorkPath +
+           QStringLiteral(" not found.");
+}
+
+QString FindFileInDir(const QString& dir, const QString& name) {
+    if (dir.isEmpty() || name.isEmpty()) return {};
+    if (!isWildcard(name)) {
+        const QString exact = JoinPath(dir, name);
+        if (QFileInfo(exact).isFile()) return exact;
+    }
+    const QRegularExpression pattern = wildcardPattern(name);
+    const QFileInfoList entries = QDir(dir).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : entries)
+        if (pattern.match(entry.fileName()).hasMatch()) return entry.filePath();
+    return {};
+}
+
+bool ClearWorkFiles(Session& session) {
+    const QString dir = WorkDirectory(session.state);
+    if (dir.isEmpty()) {
+        session.ui.SetStatus(MissingWorkDirText(session.state));
+        return false;
+    }
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                          QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString name = entry.fileName();
+        const bool isDiz = name.compare(kDizName, Qt::CaseInsensitive) == 0;
+        if (!isDiz && !isNfoName(name)) continue;
+        const QString path = entry.filePath();
+        if (entry.isSymLink()) {
+            // Unlinking removes the link itself; whatever it points to stays.
+            QFile::remove(path);
+            continue;
+        }
+        if (!entry.isFile()) continue;
+        if (isDiz) QFile::setPermissions(path, entry.permissions() | QFileDevice::WriteOwner);
+        if (!QFile::remove(path)) session.ui.SetStatus(QStringLiteral("Could not remove ") + path);
+    }
+    return true;
+}
+
+QString NfoListText(const Session& session) {
+    QString text;
+    for (const QString& name : session.state.NfoList)
+        if (!name.isEmpty()) text += name + QLatin1Char('\r');
+    return text;
+}
+
+QString ShowNfoText(Session& session) {
+    const QString dir = WorkDirectory(session.state);
+    for (const QString& name : session.state.NfoList) {
+        const QString path = FindFileInDir(dir, name);
+        if (path.isEmpty()) {
+            session.ui.setNfoCaption(kNoNfoCaption);
+            continue;
+        }
+        session.ui.setNfoCaption(name);
+        session.state.WorkFile = path;
+        int lines = 0;
+        const QByteArray bytes = readLines(path, &lines);
+        if (lines > 0) return cp437ToUnicode(bytes);
+    }
+    return {};
+}
+
+QString ReadDizText(Session& session) {
+    AppState& state = session.state;
+    const QString dir = WorkDirectory(state);
+    const QString path = FindFileInDir(dir, kDizName);
+    state.WorkFile = path.isEmpty() ? JoinPath(state.settings.WorkPath, kDizName) : path;
+    if (path.isEmpty()) {
+        state.DizText = kNoDizText;
+        return state.DizText;
+    }
+    int lines = 0;
+    state.DizText += cp437ToUnicode(readLines(path, &lines));
+    return state.DizText;
+}
+
+void ClickPreview(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    if (state.InPreview == 1) return;
+
+    state.DizText.clear();
+    const bool workDirFound = ClearWorkFiles(session);
+    if (ui.listedFileCount() == 0) return;
+
+    state.InPreview = 1;
+    const QString name = ui.rebuildSelection();
+    ui.setViewZipCaption(name);
+    ui.clearContents();
+    state.ZipName = ui.currentDir() + name;
+    state.WorkFile = state.ZipName;
+
+    if (workDirFound) {
+        session.engine.OverwriteMode = 2;
+        extractPreviewFiles(session);
+    }
+
+    ui.setContentsVisible(false);
+    listContents(session);
+    ui.setContentsVisible(true);
+
+    ui.setNfoText(ShowNfoText(session));
+    ui.processEvents();
+    ui.setDescriptionText(ReadDizText(session));
+    ui.processEvents();
+
+    state.InPreview = 0;
+    finishStatus(session, workDirFound);
+}
+
+void OpenArchiveView(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    if (state.CmdArgCount < 1) return;
+    const QString archive = state.CmdArgs.value(1);
+
+    state.DizText.clear();
+    const bool workDirFound = ClearWorkFiles(session);
+    ui.setViewZipCaption(FileNameOf(archive));
+    state.ZipName = archive;
+    state.WorkFile = archive;
+
+    if (workDirFound) extractPreviewFiles(session);
+
+    ui.setNfoText(ShowNfoText(session));
+    ui.setDescriptionText(ReadDizText(session));
+
+    ui.clearContents();
+    listContents(session);
+    finishStatus(session, workDirFound);
+}
+
+}  // namespace quarrow

@@ -1,0 +1,45 @@
+#pragma once
+
+// The archive preview: the viewed archive's description and release NFO extracted into the
+// work directory and shown on their tab pages, its entries listed in the contents table.
+
+#include <QString>
+
+#include "batch/Session.h"
+
+namespace quarrow {
+
+// The file table's click: previews the current row's archive of the current directory.
+// A click that arrives while a preview runs (pending events are let through) is ignored.
+void ClickPreview(Session& session);
+// The start-up preview of the archive named by the first command-line argument.
+void OpenArchiveView(Session& session);
+
+// Removes the work directory's *.nfo files and its file_id.diz (names compared without
+// regard to case; a symbolic link is removed as a link, its target is left alone; a file
+// that cannot be removed is skipped). False when WorkPath is empty or names no existing
+// directory: then nothing is removed and the status bar says so.
+bool ClearWorkFiles(Session& session);
+// Every name of the NFO list, each followed by CR; empty names name no file and are left
+// out.
+QString NfoListText(const Session& session);
+// The CP437 text of the first NFO of the list found in the work directory, lines joined by
+// CR LF; sets the "Nfo" page's caption.
+QString ShowNfoText(Session& session);
+// Appends the work directory's file_id.diz (CP437, lines joined by CR LF) to DizText, or
+// sets it to "No File Iddiz"; returns DizText.
+QString ReadDizText(Session& session);
+
+// The work directory when WorkPath names an existing directory, else empty.
+QString WorkDirectory(const AppState& state);
+// The status text for a WorkPath that names no existing directory.
+QString MissingWorkDirText(const AppState& state);
+// The regular file of dir named name, the exact name first, then without regard to letter
+// case (* and ? as wildcards); empty when there is none.
+QString FindFileInDir(const QString& dir, const QString& name);
+
+inline const QString kNoNfoCaption = QStringLiteral("NO NFO File!");
+inline const QString kNoDizText = QStringLiteral("No File Iddiz");
+inline const QString kReadyText = QStringLiteral("Ready...");
+
+}  // namespace quarrow
