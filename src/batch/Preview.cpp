@@ -3,36 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include "batch/TextLines.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
+#include "core/Wildcard.h"
 
 namespace quarrow {
 
 namespace {
 
 const QString kDizName = QStringLiteral("file_id.diz");
-
-bool isWildcard(const QString& name) {
-    return name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'));
-}
-
-// * and ? as wildcards, every other character literal, letters without regard to case.
-QRegularExpression wildcardPattern(const QString& name) {
-    QString re;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('*'))
-            re += QStringLiteral(".*");
-        else if (c == QLatin1Char('?'))
-            re += QLatin1Char('.');
-        else
-            re += QRegularExpression::escape(QString(c));
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(re),
-                              QRegularExpression::CaseInsensitiveOption);
-}
 
 bool isNfoName(const QString& name) {
     return name.endsWith(QStringLiteral(".nfo"), Qt::CaseInsensitive);
@@ -83,15 +64,14 @@ QString MissingWorkDirText(const AppState& state) {
 
 QString FindFileInDir(const QString& dir, const QString& name) {
     if (dir.isEmpty() || name.isEmpty()) return {};
-    if (!isWildcard(name)) {
+    if (!HasWildcard(name)) {
         const QString exact = JoinPath(dir, name);
         if (QFileInfo(exact).isFile()) return exact;
     }
-    const QRegularExpression pattern = wildcardPattern(name);
     const QFileInfoList entries = QDir(dir).entryInfoList(
         QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& entry : entries)
-        if (pattern.match(entry.fileName()).hasMatch()) return entry.filePath();
+        if (MatchesWildcard(entry.fileName(), name)) return entry.filePath();
     return {};
 }
 
