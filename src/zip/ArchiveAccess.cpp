@@ -1,0 +1,49 @@
+#include "zip/ArchiveAccess.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <QFile>
+#include <cerrno>
+
+#include "zip/ResultCodes.h"
+#include "zip/ZipEngine.h"
+
+namespace quarrow {
+
+qint16 CheckArchiveFile(const QString& path) {
+    if (path.isEmpty()) return ZipResult::ArchiveNotFound;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return CodeForErrno(errno);
+    if (!S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
+    return ZipResult::Success;
+}
+
+LibzipArchive::~LibzipArchive() {
+    if (archive_) zip_discard(archive_);
+}
+
+qint16 LibzipArchive::open(const QString& path, bool checkConsistency) {
+    if (archive_) zip_discard(archive_);
+    archive_ = nullptr;
+    if (const qint16 code = CheckArchiveFile(path)) return code;
+    zip_source_t* source = nullptr;
+    zip_error_t error;
+    zip_error_init(&error);
+    source = zip_source_file_create(QFile::encodeName(path).constData(), 0, -1, &error);
+    if (source) {
+        archive_ = zip_open_from_source(source, ZIP_RDONLY | (checkConsistency ? ZIP_CHECKCONS : 0),
+                                        &error);
+        if (!archive_) zip_source_free(source);
+    }
+    qint16 code = ZipResult::Success;
+    if (!archive_) {
+        openError_ = zip_error_code_zip(&error);
+        code = CodeForLibzipError(openError_, zip_error_code_system(&error));
+        if (code == ZipResult::Success) code = GeneralError;
+    }
+    zip_error_fini(&error);
+    return code;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,33 @@
+#pragma once
+
+// Opening an archive through libzip with the engine's result codes.
+
+#include <QString>
+
+struct zip;
+
+namespace quarrow {
+
+// 0 when path is a regular file (a link to one included); 100 when nothing is there, 400
+// for a folder, a device or a pipe (which could block a read for ever).
+qint16 CheckArchiveFile(const QString& path);
+
+class LibzipArchive {
+public:
+    LibzipArchive() = default;
+    ~LibzipArchive();
+    LibzipArchive(const LibzipArchive&) = delete;
+    LibzipArchive& operator=(const LibzipArchive&) = delete;
+
+    // Read-only open; checkConsistency adds ZIP_CHECKCONS. Returns the result code.
+    qint16 open(const QString& path, bool checkConsistency);
+    zip* get() const { return archive_; }
+    // The libzip error of the failed open, for tests and reports.
+    int openError() const { return openError_; }
+
+private:
+    zip* archive_ = nullptr;
+    int openError_ = 0;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,48 @@
+#pragma once
+
+// What the engine needs to know of one archive entry, read through libzip: the name decoded
+// by its UTF-8 flag (else as CP437), sizes, dates and attributes, and the texts the listing
+// shows.
+
+#include <QByteArray>
+#include <QString>
+#include <ctime>
+
+struct zip;
+
+namespace quarrow {
+
+struct EntryFacts {
+    int index = 0;
+    QByteArray rawName;
+    QString name;  // '/' between folders, as stored
+    QString comment;
+    qint64 size = 0;
+    qint64 packedSize = 0;
+    quint32 crc = 0;
+    quint16 method = 0;
+    bool encrypted = false;
+    bool isDirectory = false;
+    bool isSymlink = false;  // a Unix symbolic link: never created on extraction
+    time_t modified = 0;
+    quint8 madeBy = 0;  // host system
+    quint32 attributes = 0;
+
+    // Unix permission bits when the entry carries them, else 0.
+    unsigned unixMode() const;
+};
+
+// Fills facts for entry index; false with *zipError set when libzip cannot stat it.
+bool ReadEntryFacts(zip* archive, quint64 index, EntryFacts& facts, int* zipError);
+
+// Text stored raw and the same text as libzip reads it strictly (CP437 converted unless the
+// UTF-8 flag is set): equal means ASCII or flagged UTF-8, different means CP437.
+QString DecodeStoredText(const QByteArray& raw, const QByteArray& strict);
+
+// "MM-DD-YY HH:MM" in local time, as DOS stored it.
+QString DosDateTimeText(time_t when);
+
+// Percent saved by compression; negative when the entry grew, 0 for an empty entry.
+qint16 PercentSaved(qint64 size, qint64 packedSize);
+
+}  // namespace quarrow

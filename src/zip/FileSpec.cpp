@@ -1,0 +1,70 @@
+#include "zip/FileSpec.h"
+
+#include <QRegularExpression>
+
+#include "core/Wildcard.h"
+
+namespace quarrow {
+
+namespace {
+
+QStringList Components(QString path) {
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// DOS meaning: "NAME.*" also matches "NAME" (so "*.*" matches every name).
+bool MatchesPart(const QString& name, const QString& pattern) {
+    if (MatchesWildcard(name, pattern)) return true;
+    if (pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')))
+        return MatchesWildcard(name, pattern.left(pattern.size() - 2));
+    return false;
+}
+
+}  // namespace
+
+QStringList SplitFileSpec(const QString& spec) {
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList names = spec.split(lineEnd, Qt::SkipEmptyParts);
+    names.removeIf([](const QString& n) { return n.trimmed().isEmpty(); });
+    return names;
+}
+
+FileSpecMatcher::FileSpecMatcher(const QString& spec) {
+    for (const QString& text : SplitFileSpec(spec)) {
+        Pattern p;
+        p.text = text;
+        QString normal = text;
+        normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        p.dirOnly = normal.endsWith(QLatin1Char('/'));
+        p.parts = Components(normal);
+        if (p.parts.isEmpty()) continue;
+        p.anchored = normal.startsWith(QLatin1Char('/')) || p.parts.size() > 1 || p.dirOnly;
+        patterns_.push_back(std::move(p));
+    }
+}
+
+bool FileSpecMatcher::patternMatches(int i, const QString& entryName) const {
+    const Pattern& p = patterns_[size_t(i)];
+    const bool isDir =
+        entryName.endsWith(QLatin1Char('/')) || entryName.endsWith(QLatin1Char('\\'));
+    if (p.dirOnly && !isDir) return false;
+    const QStringList parts = Components(entryName);
+    if (parts.isEmpty()) return false;
+    if (!p.anchored) return MatchesPart(parts.last(), p.parts.first());
+    if (parts.size() != p.parts.size()) return false;
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        const bool last = k + 1 == parts.size();
+        if (last ? !MatchesPart(parts[k], p.parts[k]) : !MatchesWildcard(parts[k], p.parts[k]))
+            return false;
+    }
+    return true;
+}
+
+bool FileSpecMatcher::matches(const QString& entryName) const {
+    for (int i = 0; i < patternCount(); ++i)
+        if (patternMatches(i, entryName)) return true;
+    return false;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,85 @@
+#pragma once
+
+// The zip engine on libzip 1.7.3, with the reader and rewriter of this folder for what
+// libzip does not check or does slowly.
+//
+// Result codes, from what libzip or the file system reports:
+//
+//   0    success
+//   40   some entries or files were skipped (encrypted, unsupported method, a name that
+//        would reach outside TargetDir, a symbolic link entry, an existing file kept,
+//        a name of FileSpec that matched nothing) and nothing failed
+//   50   TestArchive: the archive holds no entry
+//   100  the archive does not exist (ZIP_ER_NOENT, ENOENT, ENOTDIR)
+//   110  the archive is damaged: not a zip or cut off (ZIP_ER_NOZIP, ZIP_ER_EOF), its central
+//        directory inconsistent (ZIP_ER_INCONS under ZIP_CHECKCONS, which also finds junk
+//        around the archive), two entries of one name (ZIP_ER_EXISTS); EIO
+//   160  VerifyArchive and the changes: the central directory reads but the entries do not
+//        agree with it (local header mismatch, overlapping entries, data outside the file)
+//   120  out of memory (ZIP_ER_MEMORY, ENOMEM)
+//   150  disk full (ENOSPC, EDQUOT, EFBIG)
+//   180  busy (ZIP_ER_INUSE, EBUSY, ETXTBSY, EAGAIN)
+//   190  CancelOperation was set, by the Replace or Status handler (ZIP_ER_CANCELLED)
+//   200  TestArchive or Extract: an entry failed its CRC (ZIP_ER_CRC) or its data is corrupt
+//        (ZIP_ER_ZLIB, ZIP_ER_COMPRESSED_DATA, ZIP_ER_INCONS or ZIP_ER_EOF while reading, or
+//        it inflates to more or fewer bytes than declared)
+//   280  the temporary file could not be made or renamed (ZIP_ER_TMPOPEN, ZIP_ER_RENAME)
+//   400  access: EACCES, EPERM, EROFS, ELOOP, a directory given as the archive, ZIP_ER_RDONLY,
+//        ZIP_ER_OPEN/READ/SEEK/TELL/WRITE/CLOSE/REMOVE with any other errno; a target
+//        folder that cannot be written
+//   410  a split archive (ZIP_ER_MULTIDISK, a disk number other than 0)
+//   500  anything else (ZIP_ER_INVAL, ZIP_ER_INTERNAL, ZIP_ER_OPNOTSUPP, ...): the general
+//        message; 520 the rewriter refused the request (a comment over 65535 bytes)
+//
+// Skip reasons: 0 a name of FileSpec matched nothing; 1 unsupported compression method;
+// 2 CRC error; 3 Extract kept an existing file (OverwriteMode 1); 4 the entry cannot be
+// written: a name reaching outside TargetDir, a symbolic link, a folder or a link in the way,
+// a file that cannot be created; 5 encrypted; 6 corrupt data.
+//
+// 210 (nothing tested) is not returned: an archive whose entries are all skipped tests as 40.
+// CloseBeforeTest and MultidiskMode read false: every method opens and closes its archive,
+// and split archives are refused. CancelOperation is cleared when a method starts.
+
+#include "zip/ZipEngine.h"
+
+namespace quarrow {
+
+// What the thirteenth Status value says the engine is doing.
+namespace StatusOperation {
+constexpr qint16 Testing = 1;
+constexpr qint16 Verifying = 2;
+constexpr qint16 Listing = 3;
+constexpr qint16 Extracting = 4;
+constexpr qint16 Adding = 5;
+constexpr qint16 Removing = 6;
+constexpr qint16 Commenting = 7;
+}  // namespace StatusOperation
+
+class LibzipEngine : public ZipEngine {
+public:
+    qint16 setCommentText(const QByteArray& comment) override;
+    QByteArray commentText() const override { return comment_; }
+
+    bool CloseBeforeTest() const override { return false; }
+    bool MultidiskMode() const override { return false; }
+
+    qint16 TestArchive(qint16 option = 0) override;
+    qint16 VerifyArchive() override;
+    qint16 ListContents() override;
+    qint16 Extract(qint16 option = 0) override;
+    qint16 AddFiles(qint16 option = 0) override;
+    qint16 RemoveFiles() override;
+
+private:
+    void skip(const QString& name, qint16 reason);
+    void status(const StatusInfo& info);
+
+    QByteArray comment_;
+};
+
+// With TZ unset glibc re-reads /etc/localtime on every time conversion, and libzip converts
+// once per entry; setting TZ to ":/etc/localtime" keeps local time and drops the cost.
+// Called once at program start.
+void PrepareTimeZone();
+
+}  // namespace quarrow

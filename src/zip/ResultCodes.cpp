@@ -1,0 +1,80 @@
+#include "zip/ResultCodes.h"
+
+#include <zip.h>
+
+#include <cerrno>
+
+#include "zip/ZipEngine.h"
+
+namespace quarrow {
+
+qint16 CodeForErrno(int error) {
+    switch (error) {
+        case 0:
+            return ZipResult::Success;
+        case ENOENT:
+        case ENOTDIR:
+            return ZipResult::ArchiveNotFound;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return ZipResult::DiskFull;
+        case ENOMEM:
+            return ZipResult::OutOfMemory;
+        case EBUSY:
+        case ETXTBSY:
+        case EAGAIN:
+            return ZipResult::Busy;
+        case EIO:
+            return ZipResult::Corrupted;
+        default:
+            // EACCES, EPERM, EROFS, EISDIR, ELOOP and the rest: the file cannot be used.
+            return ZipResult::AccessDenied;
+    }
+}
+
+qint16 CodeForLibzipError(int zipError, int systemError) {
+    switch (zipError) {
+        case ZIP_ER_OK:
+            return ZipResult::Success;
+        case ZIP_ER_MULTIDISK:
+            return ZipResult::SplitArchive;
+        case ZIP_ER_NOENT:
+            return ZipResult::ArchiveNotFound;
+        case ZIP_ER_MEMORY:
+            return ZipResult::OutOfMemory;
+        case ZIP_ER_NOZIP:
+        case ZIP_ER_INCONS:
+        case ZIP_ER_EOF:
+        case ZIP_ER_EXISTS:  // two entries of one name: lookups and rewrites are ambiguous
+            return ZipResult::Corrupted;
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            return ZipResult::TestFailed;
+        case ZIP_ER_TMPOPEN:
+        case ZIP_ER_RENAME:
+            return systemError == ENOSPC ? ZipResult::DiskFull : ZipResult::TempFile;
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+        case ZIP_ER_WRITE:
+        case ZIP_ER_CLOSE:
+        case ZIP_ER_REMOVE:
+            return systemError ? CodeForErrno(systemError) : ZipResult::AccessDenied;
+        case ZIP_ER_RDONLY:
+            return ZipResult::AccessDenied;
+        case ZIP_ER_INUSE:
+            return ZipResult::Busy;
+        case ZIP_ER_CANCELLED:
+            return ZipResult::Aborted;
+        default:
+            // ZIP_ER_INVAL, ZIP_ER_INTERNAL, ZIP_ER_OPNOTSUPP, ZIP_ER_CHANGED, ZIP_ER_DELETED,
+            // ZIP_ER_ZIPCLOSED, ZIP_ER_COMPNOTSUPP, ZIP_ER_ENCRNOTSUPP, ZIP_ER_NOPASSWD,
+            // ZIP_ER_WRONGPASSWD outside an entry: the general error.
+            return GeneralError;
+    }
+}
+
+}  // namespace quarrow
