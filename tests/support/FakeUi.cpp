@@ -84,7 +84,11 @@ int FakeUi::askFileExists(const FileFacts& existing, const FileFacts& incoming) 
     return take(fileExistsAnswers);
 }
 
-QStringList FakeUi::chooseOpenFiles(const QString& title, const QString&, bool) {
+QStringList FakeUi::chooseOpenFiles(const QString& title, const QString& filter,
+                                    bool multiSelect) {
+    openDialogTitles << title;
+    openDialogMultiSelect << multiSelect;
+    dialogFilters << filter;
     if (openFiles.empty()) {
         ADD_FAILURE() << "unexpected open dialog: " << title.toStdString();
         return {};
@@ -92,7 +96,9 @@ QStringList FakeUi::chooseOpenFiles(const QString& title, const QString&, bool) 
     return take(openFiles);
 }
 
-QString FakeUi::chooseSaveFile(const QString& title, const QString&) {
+QString FakeUi::chooseSaveFile(const QString& title, const QString& filter) {
+    saveDialogTitles << title;
+    dialogFilters << filter;
     if (saveFiles.empty()) {
         ADD_FAILURE() << "unexpected save dialog: " << title.toStdString();
         return {};

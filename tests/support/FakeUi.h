@@ -49,6 +49,10 @@ public:
     int statusOfFilesShown = 0;
 
     QStringList directoryTitles;        // titles of the pickers shown
+    QStringList openDialogTitles;       // titles of the open dialogs shown
+    QVector<bool> openDialogMultiSelect;  // whether each allowed several files
+    QStringList dialogFilters;          // the filter of every open and save dialog
+    QStringList saveDialogTitles;       // titles of the save dialogs shown
     QStringList openedWithDesktop;
     QVector<QPair<FileFacts, FileFacts>> fileExistsPrompts;
 
