@@ -1,0 +1,111 @@
+#include "batch/DoDizs.h"
+
+#include <QSaveFile>
+
+#include "batch/BusyState.h"
+#include "core/Cp437.h"
+#include "core/FileHelpers.h"
+#include "zip/Reports.h"
+
+namespace quarrow {
+
+namespace {
+
+bool writeDescription(const QString& path, const QByteArray& bytes, QString* error) {
+    // Written beside and renamed, so a failed write keeps the old description whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void tell(Ui& ui, const QString& text) {
+    ui.messageBox({text, QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
+}
+
+}  // namespace
+
+QString DescriptionFilePath(const Settings& settings) {
+    if (settings.WorkPath.isEmpty()) return {};
+    return JoinPath(settings.WorkPath, QStringLiteral("file_id.diz"));
+}
+
+QByteArray DescriptionFileBytes(const QString& text, bool* lossless) {
+    // A text box hands its lines back joined by LF (or by the Unicode separators); the
+    // description file is DOS text.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    lines.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    while (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    lines += QStringLiteral("\r\n");
+    return unicodeToCp437(lines, lossless);
+}
+
+void DoDizs(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    ZipEngine& engine = session.engine;
+    BusyState busy(state, ui);
+
+    state.AbortFlag = 0;
+    if (!busy.CheckSelection()) return;
+    busy.ResetProgress();
+
+    const QString path = DescriptionFilePath(state.settings);
+    if (path.isEmpty()) {
+        tell(ui, QStringLiteral("No work directory is set, so the description cannot be "
+                                "written. Choose one in the setup window. No archive was "
+                                "changed."));
+        return;
+    }
+    state.WorkFile = path;
+    ClearAttributes(path, &ui);
+
+    bool lossless = true;
+    const QByteArray bytes = DescriptionFileBytes(ui.descriptionText(), &lossless);
+    if (!lossless) {
+        const MsgAnswer answer = ui.messageBox(
+            {QStringLiteral("The description holds characters that code page 437 cannot "
+                            "show; they would be written as \"?\". Add it anyway?"),
+             QString(), MsgButtons::YesNo, MsgIcon::Critical, MsgAnswer::No});
+        if (answer != MsgAnswer::Yes) return;
+    }
+    QString error;
+    if (!writeDescription(path, bytes, &error)) {
+        tell(ui, QStringLiteral("The description could not be written to ") + path +
+                     QStringLiteral(": ") + error + QStringLiteral(". No archive was changed."));
+        return;
+    }
+
+    busy.ShowStatusFrame();
+    busy.DisableControls();
+    const QStringList batch = state.Dolist;
+    const qsizetype linesBefore = state.statusOfFiles.messages.size();
+    int filesLeft = int(batch.size());
+    for (int i = 0; i < batch.size(); ++i) {
+        ui.setFileProgress(0);
+        if (state.AbortFlag == 1) break;
+        const QString& entry = batch.at(i);
+        state.ZipName = entry;
+        ui.SetStatus(QStringLiteral("Adding File_id.diz :") + entry);
+        engine.IncludeFolders = false;
+        engine.Recurse = false;
+        engine.KeepPaths = false;
+        engine.SafeMode = false;
+        engine.FileSpec = path + QLatin1Char('\r');
+        engine.ArchivePath = entry;
+        // A failed add is a message line like any other engine failure, not silence.
+        ReportZipResult(state, engine, engine.AddFiles(0), QStringLiteral("adding"));
+        busy.entryDone(i + 1, --filesLeft);
+    }
+    busy.HideStatusFrame();
+    busy.EnableControls();
+    if (state.statusOfFiles.messages.size() > linesBefore) ui.showStatusOfFiles();
+}
+
+}  // namespace quarrow

@@ -1,0 +1,23 @@
+#pragma once
+
+// "Add Current Diz to Archives": the description box's text written back to the work
+// directory's file_id.diz and added to every archive of the batch.
+
+#include <QByteArray>
+#include <QString>
+
+#include "batch/Session.h"
+
+namespace quarrow {
+
+// The work directory's file_id.diz, or empty when no work directory is set.
+QString DescriptionFilePath(const Settings& settings);
+// The description file's bytes for the box's text: every line break as CR LF, trailing CR
+// and LF removed, one CR LF added, the characters in code page 437 (the bytes the preview
+// read come back unchanged). *lossless tells whether every character had a CP437 byte.
+QByteArray DescriptionFileBytes(const QString& text, bool* lossless = nullptr);
+
+// Keeps the batch, so the same description can go to the same archives again.
+void DoDizs(Session& session);
+
+}  // namespace quarrow

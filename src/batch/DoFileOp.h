@@ -1,0 +1,16 @@
+#pragma once
+
+// "Delete Files", "Copy Files" and "Move Files" on the batch.
+
+#include "batch/Session.h"
+
+namespace quarrow {
+
+enum FileOpKind : int { kDeleteFiles = 0, kCopyFiles = 1, kMoveFiles = 2 };
+
+// kind: 0 delete, 1 copy, 2 move. A file that cannot be handled is reported (status text
+// and a line of the status-of-files window, shown at the end) and the batch goes on.
+// Empties the batch.
+void DoFileOp(Session& session, int kind);
+
+}  // namespace quarrow

@@ -1,0 +1,210 @@
+#include "batch/MakeList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "batch/BusyState.h"
+#include "core/Cp437.h"
+#include "core/DirectoryScan.h"
+#include "core/FileHelpers.h"
+
+namespace quarrow {
+
+namespace {
+
+constexpr qsizetype kDescriptionWidth = 45;
+const QString kDizName = QStringLiteral("file_id.diz");
+const QByteArray kContinuation(23, ' ');
+
+bool isSpace(char c) {
+    return c == ' ';
+}
+
+// The work directory's files named file_id.diz in any letter case; an archive may store
+// FILE_ID.DIZ, and a preview may have left another spelling.
+QFileInfoList descriptionFiles(const QString& workDir) {
+    QFileInfoList found;
+    const QFileInfoList all = QDir(workDir).entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& info : all)
+        if (info.fileName().compare(kDizName, Qt::CaseInsensitive) == 0) found << info;
+    return found;
+}
+
+// False when one could not be removed: it would then be taken for the next archive's.
+bool removeDescriptions(const QString& workDir, StatusUi& ui) {
+    bool removed = true;
+    for (const QFileInfo& info : descriptionFiles(workDir)) {
+        if (!info.isSymLink()) ClearAttributes(info.filePath(), &ui);
+        if (!QFile::remove(info.filePath())) removed = false;
+    }
+    return removed;
+}
+
+// The description the engine just extracted: a regular file, the exact name first.
+QString extractedDescription(const QString& workDir) {
+    QString other;
+    for (const QFileInfo& info : descriptionFiles(workDir)) {
+        if (info.isSymLink() || !info.isFile()) continue;
+        if (info.fileName() == kDizName) return info.filePath();
+        if (other.isEmpty()) other = info.filePath();
+    }
+    return other;
+}
+
+void tell(Ui& ui, const QString& text) {
+    ui.messageBox({text, QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
+}
+
+}  // namespace
+
+QByteArray ListingHead(const QString& fileName, qint64 size) {
+    const QString name = (fileName + QStringLiteral("     ")).left(13);
+    return unicodeToCp437(name + QLatin1Char(' ') + SizeText(size));
+}
+
+QByteArray DescriptionLine(const QByteArray& line) {
+    qsizetype first = 0, last = line.size();
+    while (first < last && isSpace(line[first])) ++first;
+    while (last > first && isSpace(line[last - 1])) --last;
+    QByteArray result = line.mid(first, last - first);
+    if (!result.isEmpty() && (result.endsWith('\0') || result.endsWith('\r')))
+        result = line.left(line.size() - 1);
+    if (line.size() > kDescriptionWidth) result = line.left(kDescriptionWidth);
+    return result;
+}
+
+bool DescriptionReader::next(QByteArray* line) {
+    line->clear();
+    bool any = false;
+    for (;;) {
+        if (pos_ == buffer_.size()) {
+            buffer_ = device_.read(64 * 1024);
+            pos_ = 0;
+            if (buffer_.isEmpty()) return any;
+        }
+        const char c = buffer_[pos_++];
+        if (skipLf_) {
+            skipLf_ = false;
+            if (c == '\n') continue;
+        }
+        if (c == '\r') {
+            skipLf_ = true;
+            return true;
+        }
+        any = true;
+        // One byte past the width is enough to tell a line that must be cut.
+        if (line->size() <= kDescriptionWidth) line->append(c);
+    }
+}
+
+bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* description, bool extDesc,
+                       const std::function<bool(const QByteArray&)>& write) {
+    const QByteArray head = ListingHead(fileName, size) + QByteArrayLiteral("  ");
+    if (!description) return write(head + kNoFileIdText);
+    DescriptionReader reader(*description);
+    QByteArray line;
+    bool first = true;
+    while (reader.next(&line)) {
+        if (first) {
+            if (!write(head + DescriptionLine(line))) return false;
+            first = false;
+            if (!extDesc) break;  // nothing further would be written
+        } else if (!write(kContinuation + DescriptionLine(line))) {
+            return false;
+        }
+    }
+    return first ? write(head) : true;
+}
+
+void MakeList(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    ZipEngine& engine = session.engine;
+    BusyState busy(state, ui);
+
+    if (!busy.CheckSelection()) return;
+    const QString workDir = state.settings.WorkPath;
+    if (workDir.isEmpty() || !QFileInfo(workDir).isDir()) {
+        tell(ui, QStringLiteral("The work directory \"") + workDir +
+                     QStringLiteral("\" does not exist, so no description can be extracted. "
+                                    "Choose one in the setup window."));
+        return;
+    }
+
+    busy.ShowStatusFrame();
+    busy.DisableControls();
+    busy.ResetProgress();
+    const QString listingPath =
+        ui.chooseSaveFile(QStringLiteral("Save Text Listing As?"),
+                          QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (!listingPath.isEmpty()) {
+        // Append mode creates a missing file and extends an existing one; unbuffered, so a
+        // full disk shows at the line that did not fit.
+        QFile listing(listingPath);
+        if (!listing.open(QIODevice::Append | QIODevice::Unbuffered)) {
+            tell(ui, QStringLiteral("The listing file ") + listingPath +
+                         QStringLiteral(" could not be opened: ") + listing.errorString() +
+                         QLatin1Char('.'));
+        } else {
+            state.AbortFlag = 0;
+            const auto write = [&listing](const QByteArray& line) {
+                return listing.write(line + QByteArrayLiteral("\r\n")) == line.size() + 2;
+            };
+            const QStringList batch = state.Dolist;
+            int filesLeft = int(batch.size());
+            bool failed = false;
+            for (int i = 0; i < batch.size() && !failed; ++i) {
+                ui.setFileProgress(0);
+                if (state.AbortFlag == 1) break;
+                const QString& archive = batch.at(i);
+                ui.SetStatus(QStringLiteral("Adding to list:") + archive);
+                if (!removeDescriptions(workDir, ui)) {
+                    tell(ui, QStringLiteral("The old file_id.diz in the work directory ") +
+                                 workDir +
+                                 QStringLiteral(" cannot be removed, so it would be taken for "
+                                                "the archives' own. The listing stops here."));
+                    break;
+                }
+                state.ZipName = archive;  // skipped-file lines name this archive
+                engine.FileSpec = kDizName + QLatin1Char('\r');
+                engine.TargetDir = workDir;
+                engine.ArchivePath = archive;
+                engine.Extract(0);
+
+                const qint64 size = QFileInfo(archive).size();
+                state.FirstDizLine = 1;
+                const QString extracted = extractedDescription(workDir);
+                QFile description(extracted);
+                const bool described =
+                    !extracted.isEmpty() && description.open(QIODevice::ReadOnly);
+                if (!WriteListingEntry(FileNameOf(archive), size,
+                                       described ? &description : nullptr,
+                                       state.settings.ExtDesc == 1, write)) {
+                    tell(ui, QStringLiteral("Writing the listing file ") + listingPath +
+                                 QStringLiteral(" failed: ") + listing.errorString() +
+                                 QStringLiteral(". The listing stops here."));
+                    failed = true;
+                }
+                state.FirstDizLine = 0;
+                description.close();
+                removeDescriptions(workDir, ui);
+                busy.entryDone(i + 1, --filesLeft);
+            }
+            if (!listing.flush() && !failed) {
+                tell(ui, QStringLiteral("Writing the listing file ") + listingPath +
+                             QStringLiteral(" failed: ") + listing.errorString() +
+                             QLatin1Char('.'));
+                failed = true;
+            }
+            listing.close();
+            if (!failed) ui.SetStatus(QStringLiteral("Text listing written to ") + listingPath);
+        }
+    }
+    state.Dolist.clear();
+    busy.HideStatusFrame();
+    busy.EnableControls();
+}
+
+}  // namespace quarrow

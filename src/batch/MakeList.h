@@ -1,0 +1,52 @@
+#pragma once
+
+// "Create Filelist w/Disz": a plain-text list of the batch's archives, each with its size
+// and the lines of its file_id.diz, appended to a file the user chooses.
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+#include <functional>
+
+#include "batch/Session.h"
+
+namespace quarrow {
+
+inline const QByteArray kNoFileIdText = QByteArrayLiteral("No File ID!");
+
+// The name field (the name and five spaces, cut to 13 columns), one space and the size
+// grouped by three, as the listing's code page 437 bytes.
+QByteArray ListingHead(const QString& fileName, qint64 size);
+// One line of a description file as the listing shows it: spaces trimmed; a result ending
+// in NUL or CR gives the untrimmed line less its last byte; a line of more than 45 bytes
+// gives its first 45, leading spaces and all.
+QByteArray DescriptionLine(const QByteArray& line);
+
+// Reads a description file's lines; a line ends at CR LF or a lone CR (a lone LF stays in
+// the line). Only the first bytes of a line that the listing can show are kept, so an
+// oversized file costs no memory.
+class DescriptionReader {
+public:
+    explicit DescriptionReader(QIODevice& device) : device_(device) {}
+    // False once no line is left.
+    bool next(QByteArray* line);
+
+private:
+    QIODevice& device_;
+    QByteArray buffer_;
+    qsizetype pos_ = 0;
+    bool skipLf_ = false;
+};
+
+// The lines of one archive's entry, without their CR LF, handed to write until it returns
+// false. description is the archive's extracted file_id.diz, or null when it had none:
+// then the head carries "No File ID!", so no archive goes unnamed. A description without
+// a line gives the head alone. Returns false when write did.
+bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* description, bool extDesc,
+                       const std::function<bool(const QByteArray&)>& write);
+
+// Empties the batch, also when the save dialog was cancelled.
+void MakeList(Session& session);
+
+}  // namespace quarrow
