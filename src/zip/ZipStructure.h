@@ -79,15 +79,15 @@ struct ZipLayout {
     qint64 firstDataOffset() const;
 };
 
-// Reads the end records, the central directory and the comment of path into layout.
-// Streams the file; the entries' data is never read.
-qint16 ReadLayout(const QString& path, ZipLayout& layout);
-
-// The first problem CheckStructure found, for messages and tests.
+// The first problem ReadLayout or CheckStructure found, for messages and tests.
 struct StructureProblem {
     int entry = -1;  // index into layout.entries, -1 for the archive as a whole
     QString what;    // short English description
 };
+
+// Reads the end records, the central directory and the comment of path into layout.
+// Streams the file; the entries' data is never read.
+qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* problem = nullptr);
 
 // Checks path against layout (from ReadLayout on the same file): every local header agrees
 // with its central record (signature, name, method, flags; CRC and sizes unless a data

@@ -1,0 +1,558 @@
+#include "zip/ZipStructure.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+
+#include "zip/ZipEngine.h"
+#include "zip/ZipFormat.h"
+
+namespace quarrow {
+
+using namespace zipformat;
+
+namespace {
+
+// Records are small (46 bytes plus three fields of at most 64 KiB), so the central
+// directory is read through a buffer that refills from the file.
+class RangeReader {
+public:
+    RangeReader(int fd, qint64 start, qint64 end) : fd_(fd), next_(start), end_(end) {}
+
+    // Makes n bytes available at data(); false on a read error (errno) or the end of range.
+    bool ensure(qint64 n) {
+        if (qint64(buffer_.size()) - pos_ >= n) return true;
+        buffer_.erase(buffer_.begin(), buffer_.begin() + pos_);
+        pos_ = 0;
+        while (qint64(buffer_.size()) < n) {
+            if (next_ >= end_) {
+                errno = 0;
+                return false;
+            }
+            const qint64 chunk = std::min<qint64>(kChunk, end_ - next_);
+            const size_t old = buffer_.size();
+            buffer_.resize(old + size_t(chunk));
+            if (!ReadAt(fd_, buffer_.data() + old, size_t(chunk), next_)) return false;
+            next_ += chunk;
+        }
+        return true;
+    }
+    const char* data() const { return buffer_.data() + pos_; }
+    void skip(qint64 n) { pos_ += n; }
+    qint64 consumed(qint64 start) const { return next_ - (qint64(buffer_.size()) - pos_) - start; }
+
+private:
+    static constexpr qint64 kChunk = 1 << 20;
+    int fd_;
+    qint64 next_;
+    qint64 end_;
+    std::vector<char> buffer_;
+    qint64 pos_ = 0;
+};
+
+struct EndRecord {
+    qint64 offset = -1;
+    int score = -1;  // higher is a better explanation of the file; -1 unusable
+    QString why;     // what is wrong with it when unusable
+    quint32 diskNumber = 0;
+    quint32 diskWithCentral = 0;
+    quint64 entries = 0;
+    quint64 centralSize = 0;
+    quint64 centralOffset = 0;  // as stored
+    qint64 bias = 0;
+    bool zip64 = false;
+    qint64 locatorOffset = -1;
+    qint64 zip64Offset = -1;
+    quint32 totalDisks = 1;
+    quint16 commentLength = 0;
+};
+
+bool SignatureAt(int fd, qint64 offset, qint64 fileSize, quint32 signature) {
+    char b[4];
+    if (offset < 0 || offset + 4 > fileSize) return false;
+    return ReadAt(fd, b, 4, offset) && Get32(b) == signature;
+}
+
+// Reads the Zip64 end record found through the locator just before the end record.
+// Returns false with why set when the records are there but unusable.
+bool ReadZip64(int fd, qint64 fileSize, EndRecord& r, const char* eocd) {
+    const qint64 locator = r.offset - kZip64LocatorSize;
+    char loc[kZip64LocatorSize];
+    if (locator < 0 || !ReadAt(fd, loc, sizeof loc, locator) || Get32(loc) != kZip64LocatorSig)
+        return true;  // no Zip64 records
+    const bool saturated = Get16(eocd + 4) == kMax16 || Get16(eocd + 6) == kMax16 ||
+                           Get16(eocd + 8) == kMax16 || Get16(eocd + 10) == kMax16 ||
+                           Get32(eocd + 12) == kMax32 || Get32(eocd + 16) == kMax32;
+    const quint64 stored = Get64(loc + 8);
+    qint64 at = -1;
+    if (stored <= quint64(locator - kZip64EocdSize) &&
+        SignatureAt(fd, qint64(stored), fileSize, kZip64EocdSig))
+        at = qint64(stored);
+    else if (SignatureAt(fd, locator - kZip64EocdSize, fileSize, kZip64EocdSig))
+        at = locator - kZip64EocdSize;  // data before the archive shifted it
+    if (at < 0) {
+        // Bytes that merely look like a locator (in the last record's comment, say) are
+        // not Zip64 unless the end record says it needs it.
+        if (!saturated) return true;
+        r.why = "the Zip64 end record is missing";
+        return false;
+    }
+    char z[kZip64EocdSize];
+    if (!ReadAt(fd, z, sizeof z, at)) {
+        r.why = "the Zip64 end record is cut short";
+        return false;
+    }
+    const quint64 recordSize = Get64(z + 4);
+    if (recordSize > quint64(locator - at - 12)) {
+        r.why = "the Zip64 end record overlaps its locator";
+        return false;
+    }
+    const quint32 disk = Get32(z + 16), diskCd = Get32(z + 20);
+    const quint64 onDisk = Get64(z + 24), total = Get64(z + 32);
+    const quint64 size = Get64(z + 40), offset = Get64(z + 48);
+    // A field the end record does not saturate must say the same as the Zip64 record.
+    const bool agrees = (Get16(eocd + 4) == kMax16 || Get16(eocd + 4) == disk) &&
+                        (Get16(eocd + 6) == kMax16 || Get16(eocd + 6) == diskCd) &&
+                        (Get16(eocd + 8) == kMax16 || Get16(eocd + 8) == onDisk) &&
+                        (Get16(eocd + 10) == kMax16 || Get16(eocd + 10) == total) &&
+                        (Get32(eocd + 12) == kMax32 || Get32(eocd + 12) == size) &&
+                        (Get32(eocd + 16) == kMax32 || Get32(eocd + 16) == offset);
+    if (!agrees) {
+        r.why = "the end record and the Zip64 end record disagree";
+        return false;
+    }
+    r.zip64 = true;
+    r.locatorOffset = locator;
+    r.zip64Offset = at;
+    r.totalDisks = Get32(loc + 16);
+    r.diskNumber = std::max(disk, Get32(loc + 4));
+    r.diskWithCentral = diskCd;
+    r.entries = total;
+    r.centralSize = size;
+    r.centralOffset = offset;
+    return true;
+}
+
+// Judges the end record candidate at offset: where its central directory lies, and how
+// well that explains the file.
+EndRecord Evaluate(int fd, qint64 fileSize, qint64 offset, const char* eocd) {
+    EndRecord r;
+    r.offset = offset;
+    r.commentLength = Get16(eocd + 20);
+    if (offset + kEocdSize + r.commentLength > fileSize) {
+        r.why = "the archive comment runs past the end of the file";
+        return r;
+    }
+    r.diskNumber = Get16(eocd + 4);
+    r.diskWithCentral = Get16(eocd + 6);
+    r.entries = Get16(eocd + 10);
+    r.centralSize = Get32(eocd + 12);
+    r.centralOffset = Get32(eocd + 16);
+    if (!ReadZip64(fd, fileSize, r, eocd)) return r;
+    const bool atEnd = offset + kEocdSize + r.commentLength == fileSize;
+    if (r.diskNumber != 0 || r.diskWithCentral != 0 || r.totalDisks > 1) {
+        r.score = atEnd ? 3 : 1;  // a split archive: the caller refuses it
+        return r;
+    }
+    const qint64 centralEnd = r.zip64 ? r.zip64Offset : offset;
+    if (r.centralSize > quint64(centralEnd)) {
+        r.why = "the central directory is larger than the archive";
+        return r;
+    }
+    if ((r.entries == 0) != (r.centralSize == 0)) {
+        r.why = "the central directory size does not fit its count of entries";
+        return r;
+    }
+    if (r.entries == 0) {
+        if (r.centralOffset > quint64(centralEnd)) {
+            r.why = "the central directory offset lies outside the file";
+            return r;
+        }
+        r.bias = centralEnd - qint64(r.centralOffset);
+        r.score = atEnd ? 3 : 1;
+        return r;
+    }
+    if (r.centralOffset + r.centralSize <= quint64(centralEnd) &&
+        SignatureAt(fd, qint64(r.centralOffset), fileSize, kCentralSig)) {
+        r.bias = 0;
+        r.score = atEnd ? 3 : 1;
+        return r;
+    }
+    const qint64 bias = centralEnd - qint64(r.centralSize) - qint64(r.centralOffset);
+    if (r.centralOffset <= quint64(centralEnd) && bias > 0 &&
+        SignatureAt(fd, qint64(r.centralOffset) + bias, fileSize, kCentralSig)) {
+        r.bias = bias;  // data before the archive that its offsets do not count
+        r.score = atEnd ? 2 : 0;
+        return r;
+    }
+    r.why = "the central directory is not where the end record says";
+    return r;
+}
+
+void SetProblem(StructureProblem* problem, int entry, const QString& what) {
+    if (problem) *problem = {entry, what};
+}
+
+// Reads one central record at the reader; false with why when it is not one.
+bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCentralEntry& e,
+                       QString& why) {
+    if (!in.ensure(kCentralSize) || Get32(in.data()) != kCentralSig) {
+        why = errno ? "the central directory cannot be read" : "a central record is damaged";
+        return false;
+    }
+    const char* p = in.data();
+    const int n = Get16(p + 28), m = Get16(p + 30), k = Get16(p + 32);
+    if (!in.ensure(kCentralSize + n + m + k)) {
+        why = errno ? "the central directory cannot be read"
+                    : "a central record runs past the central directory";
+        return false;
+    }
+    p = in.data();
+    e.record = QByteArray(p, kCentralSize + n + m + k);
+    in.skip(e.record.size());
+    e.versionMadeBy = Get16(p + 4);
+    e.versionNeeded = Get16(p + 6);
+    e.flags = Get16(p + 8);
+    e.utf8 = e.flags & 0x0800;
+    e.method = Get16(p + 10);
+    e.dosTime = Get16(p + 12);
+    e.dosDate = Get16(p + 14);
+    e.crc = Get32(p + 16);
+    e.compressedSize = Get32(p + 20);
+    e.uncompressedSize = Get32(p + 24);
+    e.extraLength = quint16(m);
+    e.commentLength = quint16(k);
+    e.diskStart = Get16(p + 34);
+    e.internalAttributes = Get16(p + 36);
+    e.externalAttributes = Get32(p + 38);
+    quint64 localOffset = Get32(p + 42);
+    e.name = e.record.mid(kCentralSize, n);
+    e.recordOffset = recordOffset;
+
+    const bool needU = e.uncompressedSize == kMax32, needC = e.compressedSize == kMax32;
+    const bool needO = localOffset == kMax32, needD = e.diskStart == kMax16;
+    if (needU || needC || needO || needD) {
+        const QByteArray extra = e.extra();
+        for (const ExtraBlock& b : ParseExtra(extra)) {
+            if (b.id != kZip64ExtraId) continue;
+            const char* q = extra.constData() + b.dataOffset;
+            const int want = 8 * (needU + needC + needO) + 4 * needD;
+            if (b.size < want) {
+                why = "a Zip64 extra field is too short";
+                return false;
+            }
+            if (needU) e.uncompressedSize = Get64(q), q += 8;
+            if (needC) e.compressedSize = Get64(q), q += 8;
+            if (needO) localOffset = Get64(q), q += 8;
+            if (needD) e.diskStart = Get32(q);
+            e.zip64 = true;
+            break;
+        }
+    }
+    if (localOffset > quint64(std::numeric_limits<qint64>::max() - bias)) {
+        why = "a local header offset lies outside the file";
+        return false;
+    }
+    e.localOffset = localOffset + quint64(bias);
+    return true;
+}
+
+}  // namespace
+
+qint64 ZipLayout::firstDataOffset() const {
+    qint64 first = centralOffset;
+    for (const ZipCentralEntry& e : entries) first = std::min(first, qint64(e.localOffset));
+    return std::max<qint64>(first, 0);
+}
+
+qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* problem) {
+    layout = ZipLayout();
+    SetProblem(problem, -1, QString());
+    const QByteArray name = EncodePath(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return OpenErrorCode(errno);
+    if (!S_ISREG(st.st_mode)) {
+        SetProblem(problem, -1, "not a regular file");
+        return ZipResult::AccessDenied;
+    }
+    Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return OpenErrorCode(errno);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
+    layout.fileSize = st.st_size;
+    if (layout.fileSize < kEocdSize) {
+        SetProblem(problem, -1, "too short to be a zip archive");
+        return ZipResult::Corrupted;
+    }
+
+    try {
+        // The end record lies within the last 64 KiB + 22 bytes, its comment after it.
+        const qint64 tailLength = std::min<qint64>(layout.fileSize, kMaxComment + kEocdSize);
+        const qint64 tailStart = layout.fileSize - tailLength;
+        std::vector<char> tail(static_cast<size_t>(tailLength));
+        if (!ReadAt(fd.get(), tail.data(), tail.size(), tailStart)) return OpenErrorCode(errno);
+
+        EndRecord best;
+        QString firstWhy;
+        int tried = 0;
+        for (qint64 p = tailLength - kEocdSize; p >= 0 && tried < 64; --p) {
+            if (Get32(tail.data() + p) != kEocdSig) continue;
+            ++tried;
+            EndRecord r = Evaluate(fd.get(), layout.fileSize, tailStart + p, tail.data() + p);
+            if (r.score < 0 && firstWhy.isEmpty()) firstWhy = r.why;
+            if (r.score > best.score) best = r;  // the later one wins a tie
+        }
+        if (best.score < 0) {
+            SetProblem(problem, -1,
+                       firstWhy.isEmpty() ? "no end of central directory record" : firstWhy);
+            return ZipResult::Corrupted;
+        }
+
+        layout.eocdOffset = best.offset;
+        layout.eocdEnd = best.offset + kEocdSize + best.commentLength;
+        layout.comment =
+            QByteArray(tail.data() + (best.offset - tailStart) + kEocdSize, best.commentLength);
+        layout.zip64 = best.zip64;
+        layout.zip64LocatorOffset = best.locatorOffset;
+        layout.zip64EocdOffset = best.zip64Offset;
+        layout.entryCount = best.entries;
+        layout.centralSize = qint64(best.centralSize);
+        layout.bias = best.bias;
+        layout.centralOffset = qint64(best.centralOffset) + best.bias;
+        if (best.diskNumber != 0 || best.diskWithCentral != 0 || best.totalDisks > 1) {
+            layout.split = true;
+            SetProblem(problem, -1, "a split archive");
+            return ZipResult::SplitArchive;
+        }
+
+        RangeReader in(fd.get(), layout.centralOffset, layout.centralOffset + layout.centralSize);
+        layout.entries.reserve(size_t(
+            std::min<quint64>(layout.entryCount, quint64(layout.centralSize) / kCentralSize)));
+        qint64 consumed = 0;
+        while (consumed < layout.centralSize) {
+            ZipCentralEntry e;
+            QString why;
+            if (!ReadCentralRecord(in, layout.centralOffset + consumed, layout.bias, e, why)) {
+                SetProblem(problem, int(layout.entries.size()), why);
+                return errno && errno != ENOMEM ? OpenErrorCode(errno) : ZipResult::Corrupted;
+            }
+            consumed = in.consumed(layout.centralOffset);
+            if (e.diskStart != 0) {
+                layout.split = true;
+                SetProblem(problem, int(layout.entries.size()), "a split archive");
+                return ZipResult::SplitArchive;
+            }
+            layout.entries.push_back(std::move(e));
+        }
+        const quint64 count = layout.entries.size();
+        // Writers without Zip64 store the count of an archive of 65536 or more entries
+        // modulo 65536.
+        const bool countAgrees =
+            count == layout.entryCount ||
+            (!layout.zip64 && count > kMax16 && (count & kMax16) == layout.entryCount);
+        if (!countAgrees) {
+            SetProblem(problem, -1, "the count of entries in the end record is wrong");
+            return ZipResult::Corrupted;
+        }
+    } catch (const std::bad_alloc&) {
+        return ZipResult::OutOfMemory;
+    }
+    return ZipResult::Success;
+}
+
+namespace zipformat {
+
+namespace {
+
+struct Region {
+    qint64 start;
+    qint64 end;
+    int entry;  // -2 central directory, -3 end records
+};
+
+QString RegionName(int entry) {
+    if (entry == -2) return "the central directory";
+    if (entry == -3) return "the end records";
+    return QString("entry %1").arg(entry);
+}
+
+// The sizes a local header's Zip64 extra gives, in either of the two orders writers use.
+void LocalZip64Sizes(const QByteArray& extra, bool needU, bool needC, quint64& u, quint64& c,
+                     quint64& altU, quint64& altC) {
+    altU = u;
+    altC = c;
+    for (const ExtraBlock& b : ParseExtra(extra)) {
+        if (b.id != kZip64ExtraId) continue;
+        const char* q = extra.constData() + b.dataOffset;
+        const int values = b.size / 8;
+        int i = 0;
+        if (needU && i < values) u = Get64(q + 8 * i++);
+        if (needC && i < values) c = Get64(q + 8 * i++);
+        // The format asks for both sizes whenever either is saturated.
+        if (values >= 2) {
+            if (needU) altU = Get64(q);
+            if (needC) altC = Get64(q + 8);
+        }
+        return;
+    }
+}
+
+// The length of the data descriptor at offset that agrees with e, or -1.
+int DescriptorLength(int fd, qint64 offset, qint64 fileSize, const ZipCentralEntry& e) {
+    char d[24] = {};
+    const qint64 available = std::min<qint64>(24, fileSize - offset);
+    if (available < 12 || !ReadAt(fd, d, size_t(available), offset)) return -1;
+    const bool signature = Get32(d) == kDescriptorSig;
+    // With the signature first (as most writers do), then without it; 32-bit sizes before
+    // 64-bit ones unless the entry needs Zip64.
+    for (int skip : {signature ? 4 : -1, 0}) {
+        if (skip < 0) continue;
+        const char* p = d + skip;
+        if (Get32(p) != e.crc) continue;
+        const bool wide = e.compressedSize >= kMax32 || e.uncompressedSize >= kMax32;
+        for (bool use64 : {wide, !wide}) {
+            const int length = skip + (use64 ? 20 : 12);
+            if (length > available) continue;
+            const quint64 c = use64 ? Get64(p + 4) : Get32(p + 4);
+            const quint64 u = use64 ? Get64(p + 12) : Get32(p + 8);
+            if (c == e.compressedSize && u == e.uncompressedSize) return length;
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>& ranges,
+                        StructureProblem* problem) {
+    SetProblem(problem, -1, QString());
+    if (layout.split) return ZipResult::SplitArchive;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return OpenErrorCode(errno);
+    const qint64 fileSize = st.st_size;
+    if (fileSize != layout.fileSize || layout.eocdOffset < 0) {
+        SetProblem(problem, -1, "the file changed since its layout was read");
+        return ZipResult::CorruptedOther;
+    }
+    const auto fail = [&](int entry, const QString& what) {
+        SetProblem(problem, entry, what);
+        return ZipResult::CorruptedOther;
+    };
+
+    try {
+        ranges.assign(layout.entries.size(), EntryRange());
+        std::vector<Region> regions;
+        regions.reserve(layout.entries.size() + 2);
+        std::vector<char> header;
+        for (size_t i = 0; i < layout.entries.size(); ++i) {
+            const ZipCentralEntry& e = layout.entries[i];
+            const int index = int(i);
+            const qint64 start = qint64(e.localOffset);
+            if (start > fileSize - kLocalSize) return fail(index, "local header outside the file");
+            // One read usually covers the header, its name and a short extra field.
+            const qint64 guess = kLocalSize + e.name.size() + e.extraLength + 64;
+            header.resize(size_t(std::min<qint64>(guess, fileSize - start)));
+            if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
+            const char* h = header.data();
+            if (Get32(h) != kLocalSig) return fail(index, "bad local header signature");
+            const quint16 flags = Get16(h + 6);
+            const quint16 method = Get16(h + 8);
+            const quint32 crc = Get32(h + 14);
+            quint64 c = Get32(h + 18), u = Get32(h + 22);
+            const int n = Get16(h + 26), m = Get16(h + 28);
+            const qint64 dataStart = start + kLocalSize + n + m;
+            if (dataStart > fileSize)
+                return fail(index, "local header runs past the end of the file");
+            if (qint64(header.size()) < kLocalSize + n + m) {
+                header.resize(size_t(kLocalSize + n + m));
+                if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
+                h = header.data();
+            }
+            if (QByteArray::fromRawData(h + kLocalSize, n) != e.name)
+                return fail(index, "local name differs from the central directory");
+            if (method != e.method)
+                return fail(index, "local compression method differs from the central directory");
+            // The encryption bits decide how the data is read; the others may differ
+            // harmlessly (a descriptor the local header does not announce is optional).
+            if ((flags ^ e.flags) & 0x0041)
+                return fail(index, "local flags differ from the central directory");
+
+            const QByteArray extra = QByteArray::fromRawData(h + kLocalSize + n, m);
+            quint64 altU = u, altC = c;
+            LocalZip64Sizes(extra, u == kMax32, c == kMax32, u, c, altU, altC);
+            const bool sizesAgree = (u == e.uncompressedSize && c == e.compressedSize) ||
+                                    (altU == e.uncompressedSize && altC == e.compressedSize);
+            if (!(flags & 0x0008)) {
+                if (crc != e.crc)
+                    return fail(index, "local CRC differs from the central directory");
+                if (!sizesAgree)
+                    return fail(index, "local sizes differ from the central directory");
+            } else {
+                // A streamed entry may leave its header's values zero; any it gives must agree.
+                if (crc != 0 && crc != e.crc)
+                    return fail(index, "local CRC differs from the central directory");
+                const auto okU = [&](quint64 v) { return v == 0 || v == e.uncompressedSize; };
+                const auto okC = [&](quint64 v) { return v == 0 || v == e.compressedSize; };
+                if (!sizesAgree && !((okU(u) || okU(altU)) && (okC(c) || okC(altC))))
+                    return fail(index, "local sizes differ from the central directory");
+            }
+            if (e.method == 0 && !e.encrypted() && e.compressedSize != e.uncompressedSize)
+                return fail(index, "stored entry with differing sizes");
+
+            if (e.compressedSize > quint64(fileSize - dataStart))
+                return fail(index, "entry data runs past the end of the file");
+            qint64 end = dataStart + qint64(e.compressedSize);
+            if ((flags | e.flags) & 0x0008) {
+                const int length = DescriptorLength(fd, end, fileSize, e);
+                if (length < 0 && (flags & 0x0008))
+                    return fail(index,
+                                "data descriptor missing or differs from the central directory");
+                if (length > 0) end += length;
+            }
+            ranges[i] = {start, end};
+            regions.push_back({start, end, index});
+        }
+        regions.push_back({layout.centralOffset, layout.centralOffset + layout.centralSize, -2});
+        const qint64 endRecords = layout.zip64 ? layout.zip64EocdOffset : layout.eocdOffset;
+        regions.push_back({endRecords, layout.eocdEnd, -3});
+        std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
+            return a.start != b.start ? a.start < b.start : a.end < b.end;
+        });
+        // Compare each region with the one reaching furthest before it.
+        size_t reach = 0;
+        for (size_t i = 1; i < regions.size(); ++i) {
+            if (regions[i].start < regions[reach].end) {
+                const Region& a = regions[reach];
+                const Region& b = regions[i];
+                const int entry = a.entry >= 0 ? a.entry : b.entry;
+                return fail(entry,
+                            RegionName(a.entry) + " and " + RegionName(b.entry) + " overlap");
+            }
+            if (regions[i].end > regions[reach].end) reach = i;
+        }
+    } catch (const std::bad_alloc&) {
+        return ZipResult::OutOfMemory;
+    }
+    return ZipResult::Success;
+}
+
+}  // namespace zipformat
+
+qint16 CheckStructure(const QString& path, const ZipLayout& layout, std::vector<EntryRange>& ranges,
+                      StructureProblem* problem) {
+    const QByteArray name = EncodePath(path);
+    Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) return OpenErrorCode(errno);
+    return CheckStructureOn(fd.get(), layout, ranges, problem);
+}
+
+qint16 CheckStructure(const QString& path, const ZipLayout& layout, StructureProblem* problem) {
+    std::vector<EntryRange> ranges;
+    return CheckStructure(path, layout, ranges, problem);
+}
+
+}  // namespace quarrow
