@@ -1,6 +1,7 @@
 #include "batch/ContentsCommands.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "batch/BusyState.h"
 #include "batch/FileDialogs.h"
@@ -44,11 +45,20 @@ void openExtracted(Session& session, const QString& path) {
 
 }  // namespace
 
+QVector<int> SelectedRowIndexes(const Ui& ui, const QVector<ContentsRow>& rows) {
+    QVector<int> selected;
+    for (int index : ui.selectedContentsRows())
+        if (index >= 0 && index < rows.size()) selected << index;
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
+    return selected;
+}
+
 QString SelectedEntrySpec(const Ui& ui) {
     const QVector<ContentsRow> rows = ui.contentsRows();
     QString spec;
-    for (int index : ui.selectedContentsRows())
-        if (index >= 0 && index < rows.size()) spec += entryPath(rows[index]) + QLatin1Char('\r');
+    for (int index : SelectedRowIndexes(ui, rows))
+        spec += entryPath(rows[index]) + QLatin1Char('\r');
     return spec;
 }
 
@@ -68,9 +78,7 @@ void UnzipSelected(Session& session, UnzipMode mode) {
     ZipEngine& engine = session.engine;
 
     const QVector<ContentsRow> rows = ui.contentsRows();
-    QVector<int> selected;
-    for (int index : ui.selectedContentsRows())
-        if (index >= 0 && index < rows.size()) selected << index;
+    const QVector<int> selected = SelectedRowIndexes(ui, rows);
     // An empty file spec would leave the choice of entries to the engine.
     if (selected.isEmpty()) {
         ui.SetStatus(kNothingSelectedText);
@@ -110,7 +118,7 @@ void RemoveFile(Session& session) {
     Ui& ui = session.ui;
     ZipEngine& engine = session.engine;
 
-    QVector<int> selected = ui.selectedContentsRows();
+    const QVector<int> selected = SelectedRowIndexes(ui, ui.contentsRows());
     const QString spec = SelectedEntrySpec(ui);
     if (spec.isEmpty()) {
         ui.SetStatus(kNothingSelectedText);
@@ -133,7 +141,6 @@ void RemoveFile(Session& session) {
         return;
     }
 
-    std::sort(selected.begin(), selected.end());
     int removed = 0;
     for (auto it = selected.crbegin(); it != selected.crend(); ++it) {
         ui.removeContentsRow(*it);

@@ -24,6 +24,8 @@ void AddFile(Session& session);
 // "Create New Archive": a new archive path, then the files to put in it.
 void CreateNewArchive(Session& session);
 
+// The indexes of the selected rows that rows holds, first to last.
+QVector<int> SelectedRowIndexes(const Ui& ui, const QVector<ContentsRow>& rows);
 // The selected rows as the engine's file spec: the folder, '/', the name and CR for each,
 // so a top-level entry is anchored as "/name".
 QString SelectedEntrySpec(const Ui& ui);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/ContentsCommands.h"
 #include "core/Config.h"
 
 namespace quarrow {
@@ -9,8 +10,7 @@ namespace quarrow {
 void AddSelectedNames(Session& session, QStringList& list) {
     Ui& ui = session.ui;
     const QVector<ContentsRow> rows = ui.contentsRows();
-    for (int index : ui.selectedContentsRows()) {
-        if (index < 0 || index >= rows.size()) continue;
+    for (int index : SelectedRowIndexes(ui, rows)) {
         const QString& name = rows[index].name;
         const bool listed = std::any_of(list.cbegin(), list.cend(), [&](const QString& entry) {
             return entry.startsWith(name, Qt::CaseInsensitive);
