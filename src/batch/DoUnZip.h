@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "batch/Session.h"
+
+namespace quarrow {
+
+// Extracts every archive of the batch into the directory chosen in the extract dialog.
+void DoUnZip(Session& session);
+
+// What "EXTRACT" does with the dialog's choice: the engine's FileSpec, KeepPaths,
+// OverwriteMode and TargetDir, PickedDir with its separator, and AbortFlag cleared. No
+// choice (the dialog was cancelled or closed by its frame), an empty target, or a missing
+// target the user does not want created set AbortFlag instead.
+void ApplyExtractChoice(Session& session, const std::optional<ExtractChoice>& choice);
+
+// The "Files" text as a file spec: names and wildcards separated by blanks, commas or
+// semicolons, a name with blanks in double quotes, each followed by CR. No name at all
+// means every file ("*.*").
+QString NamedFilesSpec(const QString& text);
+
+// The "File Already Exists" prompt for copying the batch entry at index over targetPath:
+// both files' paths, plain decimal sizes and dates. Stores the answer in ReplaceAnswer and
+// returns it: 0 "NO" (also for the window frame), 1 "YES", 2 "YES to ALL".
+qint16 AskReplace(Session& session, int index, const QString& targetPath);
+
+}  // namespace quarrow
