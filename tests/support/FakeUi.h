@@ -46,6 +46,7 @@ public:
     QVector<int> contentsSelection;
     bool contentsVisible = true;
     QString description, nfo, viewZipCaption, nfoCaption;
+    QStringList nfoCaptions;   // every "Nfo" caption set, in order
     int statusOfFilesShown = 0;
 
     QStringList directoryTitles;        // titles of the pickers shown
@@ -101,7 +102,10 @@ public:
     void setDescriptionText(const QString& text) override { description = text; }
     void setNfoText(const QString& text) override { nfo = text; }
     void setViewZipCaption(const QString& caption) override { viewZipCaption = caption; }
-    void setNfoCaption(const QString& caption) override { nfoCaption = caption; }
+    void setNfoCaption(const QString& caption) override {
+        nfoCaption = caption;
+        nfoCaptions << caption;
+    }
     void showStatusOfFiles() override { ++statusOfFilesShown; }
 
     std::optional<QString> chooseDirectory(const QString& title, const QString& confirmCaption,
