@@ -1,7 +1,336 @@
 #include "ui/MainWindow.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include "batch/Session.h"
+#include "core/CommandLine.h"
+#include "core/Config.h"
+#include "core/DirectoryScan.h"
+#include "core/FileHelpers.h"
+#include "core/Selection.h"
+#include "ui/ContentsTable.h"
+#include "ui/DirectoryPane.h"
+#include "ui/DosFont.h"
+#include "ui/FileTable.h"
+#include "ui/FileTableModel.h"
+#include "ui/StatusFrame.h"
+
+// The resources live in the static ui library; they must be registered by hand.
+static void initResources() {
+    Q_INIT_RESOURCE(quarrow);
+}
+
 namespace quarrow {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {}
+namespace {
+
+// The text boxes take lines ended by CR LF (or a lone CR) and give them back that way.
+QString toEditorText(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
+QString fromEditorText(const QString& text) {
+    QString lines = text;
+    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return lines;
+}
+
+// A tab caption shows an archive's name letter for letter, '&' included.
+QString literalCaption(const QString& caption) {
+    QString text = caption;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QMessageBox::StandardButton standardButton(MsgAnswer answer) {
+    switch (answer) {
+        case MsgAnswer::Yes:
+            return QMessageBox::Yes;
+        case MsgAnswer::No:
+            return QMessageBox::No;
+        case MsgAnswer::Cancel:
+            return QMessageBox::Cancel;
+        case MsgAnswer::Ok:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
+// Qt filters are "Name (*.x);;All (*)"; the callers may also give the "Name|*.x|All|*.*" form.
+QString qtFilter(const QString& filter) {
+    if (!filter.contains(QLatin1Char('|')) || filter.contains(QStringLiteral(";;"))) return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(';', ' ') +
+                       QStringLiteral(")");
+    return filters.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
+    : QMainWindow(parent), state_(state), engine_(engine) {
+    initResources();
+    setObjectName(QStringLiteral("Form1"));
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    buildMenus();
+    buildToolbar();
+    buildWidgets();
+    // The directory list shows the process's current directory; nothing is scanned until
+    // the directory changes or the listing is refreshed.
+    dirPane_->setPath(QDir::currentPath());
+    connectCommands();
+    if (engine_) session_ = std::make_unique<Session>(state_, *this, *engine_);
+    resize(1024, 740);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::startUp(const QStringList& arguments) {
+    txtNfo_->setFont(DosFont(6));
+    lowerPane_->show();
+    statusFrame_->hide();
+    statusFrame_->fileBar()->setRange(0, 100);
+    statusFrame_->fileBar()->setValue(0);
+    state_.HelpFile = kHelpFileName;
+    state_.VersionText = kVersionText;
+    setWindowTitle(state_.VersionText);
+    // "&Zip-Cmds" is only the contents table's pop-up, never on the menu bar.
+    zipMenu_->menuAction()->setEnabled(false);
+    zipMenu_->menuAction()->setVisible(false);
+    LoadConfig(state_, *this);
+    refreshFavorites();
+    listing_ = ListFiles(dirPane_->path());
+    TakeArguments(arguments, state_);
+    if (state_.CmdArgCount > 0) openArchiveView();
+}
+
+// --- StatusUi ---
+
+void MainWindow::SetStatus(const QString& text) {
+    message_->setText(text);
+    message_->repaint();
+}
+
+void MainWindow::processEvents() {
+    QCoreApplication::processEvents();
+}
+
+MsgAnswer MainWindow::messageBox(const MessageBox& box) {
+    if (messageBoxHook) return messageBoxHook(box);
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    switch (box.icon) {
+        case MsgIcon::Information:
+            icon = QMessageBox::Information;
+            break;
+        case MsgIcon::Warning:
+            icon = QMessageBox::Warning;
+            break;
+        case MsgIcon::Critical:
+            icon = QMessageBox::Critical;
+            break;
+        case MsgIcon::Question:
+            icon = QMessageBox::Question;
+            break;
+        case MsgIcon::None:
+            break;
+    }
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    if (box.buttons == MsgButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
+    if (box.buttons == MsgButtons::YesNoCancel)
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    QMessageBox dialog(icon, box.title.isEmpty() ? kProgramTitle : box.title, box.text, buttons,
+                       this);
+    dialog.setDefaultButton(standardButton(box.defaultButton));
+    switch (dialog.exec()) {
+        case QMessageBox::Yes:
+            return MsgAnswer::Yes;
+        case QMessageBox::No:
+            return MsgAnswer::No;
+        case QMessageBox::Cancel:
+            return MsgAnswer::Cancel;
+        default:
+            break;
+    }
+    // Escape or the window frame: the box's own way out.
+    if (box.buttons == MsgButtons::YesNo) return MsgAnswer::No;
+    if (box.buttons == MsgButtons::YesNoCancel) return MsgAnswer::Cancel;
+    return MsgAnswer::Ok;
+}
+
+void MainWindow::configChanged() {
+    refreshFavorites();
+}
+
+// --- BusyUi ---
+
+void MainWindow::setOverallRange(int maximum) {
+    statusFrame_->overallBar()->setRange(0, maximum);
+}
+void MainWindow::setOverallValue(int value) {
+    statusFrame_->overallBar()->setValue(value);
+}
+void MainWindow::setFileProgress(int percent) {
+    statusFrame_->fileBar()->setValue(percent);
+}
+void MainWindow::setProgressBarsVisible(bool visible) {
+    statusFrame_->setProgressBarsVisible(visible);
+}
+void MainWindow::setTotalText(const QString& text) {
+    statusFrame_->setTotalText(text);
+}
+void MainWindow::setFilesLeftText(const QString& text) {
+    statusFrame_->setFilesLeftText(text);
+}
+void MainWindow::setGoodText(const QString& text) {
+    statusFrame_->setGoodText(text);
+}
+void MainWindow::setBadText(const QString& text) {
+    statusFrame_->setBadText(text);
+}
+void MainWindow::setCountersVisible(bool visible) {
+    statusFrame_->setCountersVisible(visible);
+}
+
+void MainWindow::setStatusFrameVisible(bool visible) {
+    if (visible) {
+        lowerPane_->hide();
+        statusFrame_->setBusyParts(true);
+        statusFrame_->show();
+    } else {
+        statusFrame_->setBusyParts(false);
+        statusFrame_->hide();
+        lowerPane_->show();
+    }
+}
+
+void MainWindow::setControlsEnabled(bool enabled) {
+    busy_ = !enabled;
+    for (QMenu* menu : {fileMenu_, viewMenu_, zipMenu_, favMenu_, helpMenu_}) {
+        menu->menuAction()->setEnabled(enabled);
+        menu->setEnabled(enabled);
+    }
+    action(QStringLiteral("MnuAbout"))->setEnabled(enabled);
+    for (QAction* button : toolbar_->actions()) button->setEnabled(enabled);
+    dirPane_->favoritesBox()->setEnabled(enabled);
+    dirPane_->driveBox()->setEnabled(enabled);
+    dirPane_->directoryList()->setEnabled(enabled);
+    fileTable_->setEnabled(enabled);
+    tabs_->setEnabled(enabled);
+    if (enabled) {
+        upperPane_->setEnabled(true);
+        activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MainWindow::scrollToFileRow(int row) {
+    fileTable_->scrollToRow(row - 1);
+}
+
+// --- ViewUi ---
+
+QString MainWindow::currentDir() const {
+    return WithSeparator(dirPane_->path());
+}
+
+void MainWindow::rescanDirectory() {
+    directoryChanged();
+}
+
+void MainWindow::removeSelectedFileRows() {
+    fileTable_->model()->removeRows(fileTable_->selectedFlags());
+    txtTotals_->setText(TotalsText(fileTable_->model()->rows()));
+}
+
+QString MainWindow::rebuildSelection() {
+    const SelectionResult result =
+        UpdateSelection(state_, fileTable_->model()->rows(), fileTable_->selectedFlags(),
+                        fileTable_->currentRow(), currentDir());
+    txtSelected_->setText(result.selectedText);
+    if (!state_.Dolist.isEmpty() && !result.name.isEmpty()) setViewZipCaption(result.name);
+    return result.name;
+}
+
+void MainWindow::clearContents() {
+    contents_->contents()->clear();
+}
+void MainWindow::addContentsRow(const ContentsRow& row) {
+    contents_->contents()->append(row);
+}
+QVector<ContentsRow> MainWindow::contentsRows() const {
+    return contents_->contents()->rows();
+}
+QVector<int> MainWindow::selectedContentsRows() const {
+    return contents_->selectedRows();
+}
+void MainWindow::removeContentsRow(int index) {
+    contents_->contents()->removeAt(index);
+}
+void MainWindow::setContentsVisible(bool visible) {
+    contents_->setVisible(visible);
+}
+
+QString MainWindow::descriptionText() const {
+    return fromEditorText(txtRtn_->toPlainText());
+}
+void MainWindow::setDescriptionText(const QString& text) {
+    txtRtn_->setPlainText(toEditorText(text));
+}
+void MainWindow::setNfoText(const QString& text) {
+    txtNfo_->setPlainText(toEditorText(text));
+}
+void MainWindow::setViewZipCaption(const QString& caption) {
+    tabs_->setTabText(1, literalCaption(caption));
+}
+void MainWindow::setNfoCaption(const QString& caption) {
+    tabs_->setTabText(2, literalCaption(caption));
+}
+
+// --- DialogUi ---
+
+QStringList MainWindow::chooseOpenFiles(const QString& title, const QString& filter,
+                                        bool multiSelect) {
+    if (multiSelect)
+        return QFileDialog::getOpenFileNames(this, title, currentDir(), qtFilter(filter));
+    const QString path = QFileDialog::getOpenFileName(this, title, currentDir(), qtFilter(filter));
+    return path.isEmpty() ? QStringList() : QStringList{path};
+}
+
+QString MainWindow::chooseSaveFile(const QString& title, const QString& filter) {
+    return QFileDialog::getSaveFileName(this, title, currentDir(), qtFilter(filter));
+}
+
+bool MainWindow::openWithDesktop(const QString& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A batch runs inside this window's handlers; it must end before the window does.
+    if (busy_) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit programEnded();
+}
 
 }  // namespace quarrow

@@ -1,14 +1,200 @@
 #pragma once
 
+#include <QHash>
 #include <QMainWindow>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "core/AppState.h"
+#include "core/Ui.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+class QToolBar;
 
 namespace quarrow {
 
-// Placeholder until the window shell lands.
-class MainWindow : public QMainWindow {
+class ContentsTable;
+class DirectoryPane;
+class FileTable;
+class ScanProgressWindow;
+class Session;
+class StatusFrame;
+class ZipEngine;
+
+// The program's title, shown on message boxes that give none.
+inline const QString kProgramTitle = QStringLiteral("Quarrow");
+
+// Form1, the main window: the directory browser and file table, the preview tabs, the
+// "File Status" frame, toolbar, menus and status bar. It implements the window interface
+// for the algorithms and forwards every command to them; it holds no algorithm itself.
+class MainWindow : public QMainWindow, public Ui {
     Q_OBJECT
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // engine may be null (no archive commands then); it must outlive the window.
+    MainWindow(AppState& state, ZipEngine* engine, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence, once, before the window is shown; arguments are the
+    // process's arguments without the program name.
+    void startUp(const QStringList& arguments);
+
+    // --- commands, as the toolbar, menus, keys and mouse reach them ---
+    // A toolbar button's key; an unknown key does nothing.
+    void toolbarButtonClicked(const QString& key);
+    // The directory list moved (Dir1 change) and "Refresh File Listing".
+    void directoryChanged();
+    void scanDirectory();
+    void selectAllFiles();
+    void deselectAll();
+    void setReportView();
+    void setListView();
+    void setIconView();
+    void exitProgram();
+    void addFavorite();
+    void clearFavorites();
+    // An entry of the quick-directory box was chosen.
+    void favoriteChosen(int index);
+
+    // --- the widgets, for the views' owners and the tests ---
+    AppState& state() const { return state_; }
+    Session* session() const { return session_.get(); }
+    DirectoryPane* directoryPane() const { return dirPane_; }
+    FileTable* fileTable() const { return fileTable_; }
+    ContentsTable* contentsTable() const { return contents_; }
+    StatusFrame* statusFrame() const { return statusFrame_; }
+    ScanProgressWindow* scanProgress() const { return scanProgress_; }
+    QTabWidget* tabs() const { return tabs_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    QMenu* fileMenu() const { return fileMenu_; }
+    QMenu* zipMenu() const { return zipMenu_; }
+    QMenu* favoritesMenu() const { return favMenu_; }
+    // The menu item or toolbar button of that name (MnuExit, ...), or null.
+    QAction* action(const QString& name) const { return actions_.value(name); }
+    bool isBusy() const { return busy_; }
+
+    // Test hooks: when set, they answer instead of the real message box and About window.
+    std::function<MsgAnswer(const MessageBox&)> messageBoxHook;
+    std::function<void()> aboutModalHook;
+
+    // --- StatusUi ---
+    void SetStatus(const QString& text) override;
+    void processEvents() override;
+    MsgAnswer messageBox(const MessageBox& box) override;
+    void configChanged() override;
+
+    // --- BusyUi ---
+    void setOverallRange(int maximum) override;
+    void setOverallValue(int value) override;
+    void setFileProgress(int percent) override;
+    void setProgressBarsVisible(bool visible) override;
+    void setTotalText(const QString& text) override;
+    void setFilesLeftText(const QString& text) override;
+    void setGoodText(const QString& text) override;
+    void setBadText(const QString& text) override;
+    void setCountersVisible(bool visible) override;
+    void setStatusFrameVisible(bool visible) override;
+    void setControlsEnabled(bool enabled) override;
+    void scrollToFileRow(int row) override;
+
+    // --- ViewUi ---
+    QString currentDir() const override;
+    void rescanDirectory() override;
+    void removeSelectedFileRows() override;
+    QString rebuildSelection() override;
+    int listedFileCount() const override { return int(listing_.size()); }
+    void clearContents() override;
+    void addContentsRow(const ContentsRow& row) override;
+    QVector<ContentsRow> contentsRows() const override;
+    QVector<int> selectedContentsRows() const override;
+    void removeContentsRow(int index) override;
+    void setContentsVisible(bool visible) override;
+    QString descriptionText() const override;
+    void setDescriptionText(const QString& text) override;
+    void setNfoText(const QString& text) override;
+    void setViewZipCaption(const QString& caption) override;
+    void setNfoCaption(const QString& caption) override;
+    void showStatusOfFiles() override;
+
+    // --- DialogUi ---
+    std::optional<QString> chooseDirectory(const QString& title, const QString& confirmCaption,
+                                           const QString& startDir) override;
+    std::optional<ExtractChoice> chooseExtract() override;
+    int askFileExists(const FileFacts& existing, const FileFacts& incoming) override;
+    QStringList chooseOpenFiles(const QString& title, const QString& filter,
+                                bool multiSelect) override;
+    QString chooseSaveFile(const QString& title, const QString& filter) override;
+    bool openWithDesktop(const QString& path) override;
+
+signals:
+    // Exit or the window frame: the program ends.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // MainWindowLayout.cpp
+    void buildWidgets();
+    QWidget* buildUpperPane();
+    QWidget* buildLowerPane();
+    void buildStatusBar();
+    // MainWindowMenus.cpp
+    void buildMenus();
+    void buildToolbar();
+    void connectCommands();
+    void runCommand(const QString& actionName);
+    void popUp(QMenu* menu, const QPoint& globalPos);
+    // MainWindowCommands.cpp
+    void openArchiveView();
+    void fileRowClicked();
+    void deleteKeyReleased();
+    void contentsDoubleClicked();
+    void openSetup(int tab);
+    void showAbout();
+    void showAboutModal();
+    void showHelp();
+    void refreshFavorites();
+    void updateClock();
+
+    AppState& state_;
+    ZipEngine* engine_;
+    std::unique_ptr<Session> session_;
+
+    QToolBar* toolbar_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* viewMenu_ = nullptr;
+    QMenu* zipMenu_ = nullptr;
+    QMenu* favMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, std::function<void()>> toolbarCommands_;
+    QHash<QString, std::function<void()>> menuCommands_;
+
+    QWidget* upperPane_ = nullptr;  // Frame1
+    DirectoryPane* dirPane_ = nullptr;
+    FileTable* fileTable_ = nullptr;
+    QLabel* txtSelected_ = nullptr;
+    QLabel* txtTotals_ = nullptr;
+    QWidget* lowerPane_ = nullptr;  // Frame2
+    QTabWidget* tabs_ = nullptr;    // SSTab1
+    QPlainTextEdit* txtRtn_ = nullptr;
+    ContentsTable* contents_ = nullptr;  // MainList
+    QPlainTextEdit* txtNfo_ = nullptr;
+    StatusFrame* statusFrame_ = nullptr;          // Frame3
+    ScanProgressWindow* scanProgress_ = nullptr;  // FrmStats
+    QLabel* clock_ = nullptr;
+    QLabel* date_ = nullptr;
+    QLabel* message_ = nullptr;
+
+    QStringList listing_;  // File1: the names of the current directory's archives
+    bool busy_ = false;
+    bool inClickPreview_ = false;
+    bool ending_ = false;
 };
 
 }  // namespace quarrow

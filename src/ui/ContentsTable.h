@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <QVector>
+
+#include "core/Rows.h"
+
+namespace quarrow {
+
+// The entries of the viewed archive, in the order the engine listed them.
+class ContentsModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void clear();
+    void append(const ContentsRow& row);
+    void removeAt(int index);
+    const QVector<ContentsRow>& rows() const { return rows_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QVector<ContentsRow> rows_;
+};
+
+// The contents table (MainList) on the "View Zip" page.
+class ContentsTable : public QTableView {
+    Q_OBJECT
+public:
+    explicit ContentsTable(QWidget* parent = nullptr);
+
+    ContentsModel* contents() const { return model_; }
+    // Selected rows, in table order.
+    QVector<int> selectedRows() const;
+
+signals:
+    void rightPressed(const QPoint& globalPos);
+    void rowDoubleClicked();
+
+protected:
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    ContentsModel* model_;
+};
+
+}  // namespace quarrow

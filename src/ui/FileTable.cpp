@@ -1,0 +1,143 @@
+#include "ui/FileTable.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QTableView>
+
+#include "ui/FileTableModel.h"
+
+namespace quarrow {
+
+FileTable::FileTable(QWidget* parent)
+    : QStackedWidget(parent),
+      model_(new FileTableModel(this)),
+      selection_(new QItemSelectionModel(model_, this)),
+      report_(new QTableView),
+      list_(new QListView),
+      icons_(new QListView) {
+    report_->setObjectName(QStringLiteral("ReportView"));
+    report_->setModel(model_);
+    report_->setSelectionModel(selection_);
+    report_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    report_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    report_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    report_->setShowGrid(false);
+    report_->setWordWrap(false);
+    report_->setIconSize(QSize(16, 16));
+    report_->verticalHeader()->hide();
+    // Fixed row heights: no row is ever measured, however many there are.
+    report_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    report_->verticalHeader()->setDefaultSectionSize(report_->fontMetrics().height() + 6);
+    report_->horizontalHeader()->setHighlightSections(false);
+    report_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    report_->horizontalHeader()->setStretchLastSection(true);
+    report_->setColumnWidth(FileTableModel::NameColumn, 220);
+    report_->setColumnWidth(FileTableModel::SizeColumn, 100);
+    report_->setColumnWidth(FileTableModel::DateColumn, 170);
+
+    for (QListView* view : {list_, icons_}) {
+        view->setModel(model_);
+        view->setSelectionModel(selection_);
+        view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->setUniformItemSizes(true);
+        view->setLayoutMode(QListView::Batched);
+        view->setBatchSize(2000);
+        view->setResizeMode(QListView::Adjust);
+        view->setMovement(QListView::Static);
+    }
+    list_->setObjectName(QStringLiteral("ListView"));
+    list_->setViewMode(QListView::ListMode);
+    list_->setFlow(QListView::TopToBottom);
+    list_->setWrapping(true);
+    list_->setIconSize(QSize(16, 16));
+    icons_->setObjectName(QStringLiteral("IconView"));
+    icons_->setViewMode(QListView::IconMode);
+    icons_->setIconSize(QSize(32, 32));
+    icons_->setGridSize(QSize(110, 64));
+    icons_->setWordWrap(true);
+
+    addWidget(report_);
+    addWidget(list_);
+    addWidget(icons_);
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(report_), static_cast<QAbstractItemView*>(list_),
+          static_cast<QAbstractItemView*>(icons_)})
+        watch(view);
+    setCurrentWidget(report_);
+}
+
+void FileTable::watch(QAbstractItemView* view) {
+    // The window pops up its own menu on the press; no second menu on the context event.
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    connect(view, &QAbstractItemView::clicked, this, [this] { emit rowClicked(); });
+}
+
+QAbstractItemView* FileTable::currentView() const {
+    return static_cast<QAbstractItemView*>(currentWidget());
+}
+
+void FileTable::setView(View view) {
+    view_ = view;
+    QAbstractItemView* target = view == View::Report ? static_cast<QAbstractItemView*>(report_)
+                                : view == View::List ? static_cast<QAbstractItemView*>(list_)
+                                                     : static_cast<QAbstractItemView*>(icons_);
+    setCurrentWidget(target);
+    const QModelIndex current = selection_->currentIndex();
+    if (current.isValid()) target->scrollTo(current);
+}
+
+QVector<bool> FileTable::selectedFlags() const {
+    QVector<bool> flags(model_->rowCount(), false);
+    // Ranges, not indexes: "Select All Files" on 100,000 rows is one range.
+    for (const QItemSelectionRange& range : selection_->selection())
+        for (int row = range.top(); row <= range.bottom() && row < flags.size(); ++row)
+            flags[row] = true;
+    return flags;
+}
+
+int FileTable::currentRow() const {
+    const QModelIndex current = selection_->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void FileTable::selectAll() {
+    if (model_->rowCount() == 0) return;
+    const QItemSelection all(model_->index(0, 0),
+                             model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
+    selection_->select(all, QItemSelectionModel::ClearAndSelect);
+}
+
+void FileTable::clearSelection() {
+    selection_->clearSelection();
+}
+
+void FileTable::scrollToRow(int row) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    currentView()->scrollTo(model_->index(row, 0));
+}
+
+bool FileTable::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            emit rightPressed(mouse->globalPosition().toPoint());
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && !key->isAutoRepeat()) {
+            emit deleteReleased();
+            return true;
+        }
+    }
+    return QStackedWidget::eventFilter(watched, event);
+}
+
+}  // namespace quarrow

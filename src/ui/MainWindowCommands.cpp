@@ -1,0 +1,191 @@
+// What each command of the main window starts. The window forwards; the operations live
+// in core/ and batch/.
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "batch/Session.h"
+#include "core/Config.h"
+#include "core/DirectoryScan.h"
+#include "core/Favorites.h"
+#include "ui/ContentsTable.h"
+#include "ui/DirectoryPane.h"
+#include "ui/FileTable.h"
+#include "ui/FileTableModel.h"
+#include "ui/MainWindow.h"
+#include "ui/ScanProgressWindow.h"
+#include "ui/StatusFrame.h"
+
+namespace quarrow {
+
+namespace {
+// A directory with more names than this shows the scan pop-up.
+constexpr int kQuietScanLimit = 100;
+}  // namespace
+
+void MainWindow::connectCommands() {
+    // The batch operations, by toolbar key; the menu items of the same operations below.
+    toolbarCommands_ = {
+        {QStringLiteral("exit"), [this] { exitProgram(); }},
+    };
+    auto operation = [this](const char* key) {
+        return [this, key] { toolbarButtonClicked(QString::fromLatin1(key)); };
+    };
+    menuCommands_ = {
+        {QStringLiteral("MnuDeselect"), [this] { deselectAll(); }},
+        {QStringLiteral("MnuSelect"), [this] { selectAllFiles(); }},
+        {QStringLiteral("MnuEditNfo"), [this] { openSetup(0); }},
+        {QStringLiteral("MnuEditShitlist"), [this] { openSetup(1); }},
+        {QStringLiteral("MnuEditFavorits"), [this] { openSetup(2); }},
+        {QStringLiteral("MnuMiscSet"), [this] { openSetup(3); }},
+        {QStringLiteral("MnuReportView"), [this] { setReportView(); }},
+        {QStringLiteral("MnuListView"), [this] { setListView(); }},
+        {QStringLiteral("MnuIconView"), [this] { setIconView(); }},
+        {QStringLiteral("MnuReFresh"), [this] { directoryChanged(); }},
+        {QStringLiteral("MnuUnzip"), operation("unzip")},
+        {QStringLiteral("MnuText"), operation("list")},
+        {QStringLiteral("MnuAddFileZip"), operation("add")},
+        {QStringLiteral("MnuClean"), operation("clean")},
+        {QStringLiteral("MnuComment"), operation("comments")},
+        {QStringLiteral("MnuAddDiz"), operation("diz")},
+        {QStringLiteral("MnuTest"), operation("test")},
+        {QStringLiteral("MnuExit"), [this] { exitProgram(); }},
+        {QStringLiteral("MnuFavClear"), [this] { clearFavorites(); }},
+        {QStringLiteral("MnuEditFav"), [this] { openSetup(2); }},
+        {QStringLiteral("MnuAdd"), [this] { addFavorite(); }},
+        {QStringLiteral("MnuAbout"), [this] { showAbout(); }},
+        {QStringLiteral("MNuQuarrow"), [this] { showHelp(); }},
+    };
+
+    connect(dirPane_, &DirectoryPane::pathChanged, this, [this] { directoryChanged(); });
+    connect(dirPane_, &DirectoryPane::favoriteChosen, this, &MainWindow::favoriteChosen);
+    connect(dirPane_, &DirectoryPane::directoryRightPressed, this,
+            [this](const QPoint& at) { popUp(favMenu_, at); });
+    connect(fileTable_, &FileTable::rightPressed, this,
+            [this](const QPoint& at) { popUp(fileMenu_, at); });
+    connect(fileTable_, &FileTable::rowClicked, this, &MainWindow::fileRowClicked);
+    connect(fileTable_, &FileTable::deleteReleased, this, &MainWindow::deleteKeyReleased);
+    connect(contents_, &ContentsTable::rightPressed, this,
+            [this](const QPoint& at) { popUp(zipMenu_, at); });
+    connect(contents_, &ContentsTable::rowDoubleClicked, this, &MainWindow::contentsDoubleClicked);
+    connect(statusFrame_, &StatusFrame::abortRequested, this, [this] { state_.AbortFlag = 1; });
+}
+
+void MainWindow::directoryChanged() {
+    listing_ = ListFiles(dirPane_->path());
+    scanDirectory();
+    processEvents();
+}
+
+void MainWindow::scanDirectory() {
+    SetStatus(QStringLiteral("Setting up Directory..."));
+    FileTableModel* model = fileTable_->model();
+    model->setRows({});
+    const int count = int(listing_.size());
+    const bool showPopup = count > kQuietScanLimit;
+    QProgressBar* bar = scanProgress_->bar();
+    bar->setRange(0, count);
+    bar->setValue(0);
+    if (showPopup) {
+        scanProgress_->adjustSize();
+        scanProgress_->move(geometry().center() - scanProgress_->rect().center());
+        scanProgress_->show();
+        scanProgress_->raise();
+    }
+    QElapsedTimer sincePaint;
+    sincePaint.start();
+    QVector<FileRow> rows = ScanRows(dirPane_->path(), listing_, [&](int done, int) {
+        if (!showPopup) return;
+        bar->setValue(done);
+        // Paint the moving bar now and then, without taking user input mid-scan.
+        if (sincePaint.elapsed() >= 50) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            sincePaint.restart();
+        }
+    });
+    model->setRows(std::move(rows));
+    txtTotals_->setText(TotalsText(model->rows()));
+    scanProgress_->hide();
+    SetStatus(QStringLiteral("Ready..."));
+}
+
+void MainWindow::selectAllFiles() {
+    fileTable_->selectAll();
+    rebuildSelection();
+}
+
+void MainWindow::deselectAll() {
+    fileTable_->clearSelection();
+    rebuildSelection();
+    state_.Dolist.clear();
+}
+
+void MainWindow::setReportView() {
+    fileTable_->setView(FileTable::View::Report);
+}
+void MainWindow::setListView() {
+    fileTable_->setView(FileTable::View::List);
+}
+void MainWindow::setIconView() {
+    fileTable_->setView(FileTable::View::Icon);
+}
+
+void MainWindow::exitProgram() {
+    SaveConfig(state_, *this);
+    if (aboutModalHook)
+        aboutModalHook();
+    else
+        showAboutModal();
+    ending_ = true;
+    close();
+}
+
+void MainWindow::addFavorite() {
+    AddFavorite(state_, *this, currentDir());
+    refreshFavorites();
+}
+
+void MainWindow::clearFavorites() {
+    ClearFavorites(state_, *this);
+    refreshFavorites();
+}
+
+void MainWindow::refreshFavorites() {
+    dirPane_->setFavorites(state_.Favorites);
+}
+
+void MainWindow::favoriteChosen(int index) {
+    QComboBox* box = dirPane_->favoritesBox();
+    if (index < 0 || index >= box->count()) return;
+    const QString chosen = box->itemText(index);
+    switch (GoToFavorite(chosen, currentDir(), false, *this)) {
+        case FavoriteOutcome::MoveTo:
+            dirPane_->setPath(chosen);
+            break;
+        case FavoriteOutcome::RemoveEntry:
+            dirPane_->removeFavoriteAt(index);
+            break;
+        case FavoriteOutcome::Created:
+        case FavoriteOutcome::Nothing:
+            break;
+    }
+}
+
+void MainWindow::fileRowClicked() {
+    // A click that arrives while the previous preview still lets events run is dropped.
+    if (busy_ || inClickPreview_) return;
+    inClickPreview_ = true;
+    rebuildSelection();
+    inClickPreview_ = false;
+}
+
+void MainWindow::openArchiveView() {}
+
+void MainWindow::deleteKeyReleased() {}
+
+void MainWindow::contentsDoubleClicked() {}
+
+}  // namespace quarrow

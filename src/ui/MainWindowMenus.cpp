@@ -1,0 +1,158 @@
+// The menu bar, the toolbar and the pop-up menus, built from one table of names and
+// captions; every item is connected by its name.
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <vector>
+
+#include "ui/ContentsTable.h"
+#include "ui/DirectoryPane.h"
+#include "ui/FileTable.h"
+#include "ui/MainWindow.h"
+
+namespace quarrow {
+
+namespace {
+
+struct MenuSpec {
+    const char* name;
+    const char* caption;
+    std::vector<MenuSpec> items;
+};
+
+const std::vector<MenuSpec>& menuBarSpec() {
+    static const std::vector<MenuSpec> spec = {
+        {"MnuFile",
+         "&File",
+         {{"MnuDeselect", "Deselect all", {}},
+          {"MnuSelect", "Select All Files", {}},
+          {"MnuSetup",
+           "Setup",
+           {{"MnuEditNfo", "Edit/Add Release Nfos", {}},
+            {"MnuEditShitlist", "Edit/Add Shitlist", {}},
+            {"MnuEditFavorits", "Edit/Add Most Used Dirs", {}},
+            {"MnuMiscSet", "Other Config Settings", {}}}},
+          {"MnuView",
+           "View",
+           {{"MnuReportView", "Report View", {}},
+            {"MnuListView", "List View", {}},
+            {"MnuIconView", "Icon View", {}},
+            {"MnuReFresh", "Refresh File Listing", {}}}},
+          {"MnuMisc",
+           "Misc Commands",
+           {{"MnuNewZip", "Create New Archive", {}},
+            {"MnuUnzip", "Extract Archives", {}},
+            {"MnuText", "Create Filelist w/Disz", {}},
+            {"MnuAddFileZip", "Add Files to Archives", {}},
+            {"MnuClean", "Process Archive Files", {}},
+            {"MnuComment", "Change Archive Comments", {}},
+            {"MnuAddDiz", "Add Current Diz to Archives", {}}}},
+          {"MnuTest", "Test Archives", {}},
+          {"MnuDeleteFiles", "Delete Files", {}},
+          {"MnuCopyFiles", "Copy Files", {}},
+          {"MnuMoveFile", "Move Files", {}},
+          {"MnuExit", "&Exit", {}}}},
+        {"MnuZip",
+         "&Zip-Cmds",
+         {{"MnuNfolist", "Add to Nfo List", {}},
+          {"MnuAddShit", "Add to shitlist", {}},
+          {"NmuRemove", "Remove File", {}},
+          {"MnuAddFile", "Add File", {}},
+          {"MnuUnzipLunch", "Unzip w/Lunch", {}},
+          {"MnuUnZipFiles", "Unzip Files", {}}}},
+        {"MnuFav",
+         "&Favorites",
+         {{"MnuFavClear", "Clear Favorites", {}},
+          {"MnuEditFav", "Edit Favorites", {}},
+          {"MnuAdd", "Add Favorites", {}}}},
+        {"MnuHelp",
+         "&Help",
+         {{"MnuAbout", "About Quarrow", {}}, {"MNuQuarrow", "Help  on Quarrow", {}}}},
+    };
+    return spec;
+}
+
+struct ToolbarSpec {
+    const char* caption;
+    const char* key;
+};
+
+constexpr ToolbarSpec kToolbar[] = {
+    {"TEST", "test"},   {"PROCESS", "clean"}, {"UNZIP", "unzip"},    {"COMMENTS", "comments"},
+    {"ADD DIZ", "diz"}, {"ADD FILE", "add"},  {"MAKE LIST", "list"}, {"EXIT", "exit"},
+};
+
+}  // namespace
+
+void MainWindow::buildMenus() {
+    std::function<void(QMenu*, const MenuSpec&)> addItems = [&](QMenu* menu, const MenuSpec& spec) {
+        for (const MenuSpec& item : spec.items) {
+            const QString name = QString::fromLatin1(item.name);
+            if (item.items.empty()) {
+                QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+                action->setObjectName(name);
+                actions_.insert(name, action);
+                connect(action, &QAction::triggered, this, [this, name] { runCommand(name); });
+            } else {
+                QMenu* sub = menu->addMenu(QString::fromLatin1(item.caption));
+                sub->setObjectName(name);
+                sub->menuAction()->setObjectName(name);
+                actions_.insert(name, sub->menuAction());
+                addItems(sub, item);
+            }
+        }
+    };
+    for (const MenuSpec& top : menuBarSpec()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(top.caption));
+        const QString name = QString::fromLatin1(top.name);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        actions_.insert(name, menu->menuAction());
+        addItems(menu, top);
+    }
+    fileMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuFile"));
+    viewMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuView"));
+    zipMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuZip"));
+    favMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuFav"));
+    helpMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuHelp"));
+}
+
+void MainWindow::buildToolbar() {
+    toolbar_ = addToolBar(QStringLiteral("Toolbar1"));
+    toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    QFont bold = toolbar_->font();
+    bold.setBold(true);
+    int position = 1;
+    for (const ToolbarSpec& button : kToolbar) {
+        QAction* action = toolbar_->addAction(QString::fromLatin1(button.caption));
+        const QString key = QString::fromLatin1(button.key);
+        const QString name = QStringLiteral("Toolbar1_%1").arg(position++);
+        action->setObjectName(name);
+        action->setData(key);
+        action->setFont(bold);
+        actions_.insert(name, action);
+        connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClicked(key); });
+    }
+}
+
+void MainWindow::toolbarButtonClicked(const QString& key) {
+    const auto command = toolbarCommands_.constFind(key);
+    if (command != toolbarCommands_.constEnd() && *command) (*command)();
+}
+
+void MainWindow::runCommand(const QString& actionName) {
+    const auto command = menuCommands_.constFind(actionName);
+    if (command != menuCommands_.constEnd() && *command) (*command)();
+}
+
+void MainWindow::popUp(QMenu* menu, const QPoint& globalPos) {
+    if (busy_ || !menu) return;
+    menu->exec(globalPos);
+}
+
+}  // namespace quarrow
