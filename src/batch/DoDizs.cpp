@@ -3,6 +3,7 @@
 #include <QSaveFile>
 
 #include "batch/BusyState.h"
+#include "batch/Preview.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
 #include "zip/Reports.h"
@@ -56,13 +57,11 @@ void DoDizs(Session& session) {
     if (!busy.CheckSelection()) return;
     busy.ResetProgress();
 
-    const QString path = DescriptionFilePath(state.settings);
-    if (path.isEmpty()) {
-        tell(ui, QStringLiteral("No work directory is set, so the description cannot be "
-                                "written. Choose one in the setup window. No archive was "
-                                "changed."));
+    if (WorkDirectory(state).isEmpty()) {
+        tell(ui, MissingWorkDirText(state) + QStringLiteral(" No archive was changed."));
         return;
     }
+    const QString path = DescriptionFilePath(state.settings);
     state.WorkFile = path;
     ClearAttributes(path, &ui);
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "batch/BusyState.h"
+#include "batch/Preview.h"
 #include "core/Cp437.h"
 #include "core/DirectoryScan.h"
 #include "core/FileHelpers.h"
@@ -125,11 +126,10 @@ void MakeList(Session& session) {
     BusyState busy(state, ui);
 
     if (!busy.CheckSelection()) return;
-    const QString workDir = state.settings.WorkPath;
-    if (workDir.isEmpty() || !QFileInfo(workDir).isDir()) {
-        tell(ui, QStringLiteral("The work directory \"") + workDir +
-                     QStringLiteral("\" does not exist, so no description can be extracted. "
-                                    "Choose one in the setup window."));
+    const QString workDir = WorkDirectory(state);
+    if (workDir.isEmpty()) {
+        tell(ui, MissingWorkDirText(state) +
+                     QStringLiteral(" No description can be extracted for the listing."));
         return;
     }
 
