@@ -10,6 +10,7 @@
 #include "zip/EntryStream.h"
 #include "zip/FileSpec.h"
 #include "zip/ResultCodes.h"
+#include "zip/ZipStructure.h"
 
 namespace quarrow {
 
@@ -133,8 +134,11 @@ qint16 LibzipEngine::TestArchive(qint16) {
 
 qint16 LibzipEngine::VerifyArchive() {
     CancelOperation = false;
-    LibzipArchive archive;
-    return archive.open(ArchivePath, true);
+    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    ZipLayout layout;
+    if (const qint16 code = ReadLayout(ArchivePath, layout)) return code;
+    if (layout.split) return ZipResult::SplitArchive;
+    return CheckStructure(ArchivePath, layout);
 }
 
 qint16 LibzipEngine::ListContents() {
