@@ -4,27 +4,14 @@
 #include <QFileInfo>
 
 #include "batch/BusyState.h"
+#include "batch/DoUnZip.h"
 #include "batch/SafeCopy.h"
-#include "core/DirectoryScan.h"
 #include "core/Favorites.h"
 #include "core/FileHelpers.h"
 
 namespace quarrow {
 
 namespace {
-
-FileFacts factsOf(const QString& path) {
-    const QFileInfo info(path);
-    return {path, QString::number(info.size()), DateTimeText(info.lastModified())};
-}
-
-// The "File Already Exists" prompt for the batch entry at index and its target.
-int askReplace(Session& session, int index, const QString& target) {
-    AppState& state = session.state;
-    state.ReplaceAnswer =
-        qint16(session.ui.askFileExists(factsOf(target), factsOf(state.Dolist.at(index))));
-    return state.ReplaceAnswer;
-}
 
 class Run {
 public:
@@ -67,7 +54,7 @@ public:
         // The exact name: on a file system that tells case apart, a differently spelt file
         // is not replaced, and a dot file is replaced only after asking.
         if ((existing.exists() || existing.isSymLink()) && replaceState_ < 2) {
-            replaceState_ = askReplace(session_, index, target);
+            replaceState_ = AskReplace(session_, index, target);
             if (replaceState_ == 0) return;
         }
         QString error;
