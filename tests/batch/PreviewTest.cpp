@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "batch/Preview.h"
+#include "core/Cp437.h"
+#include "support/FakeUi.h"
+#include "support/ScriptedEngine.h"
+#include "support/ZipFixtures.h"
+
+namespace quarrow {
+namespace {
+
+using test::FakeUi;
+using test::FixtureEntry;
+
+const QByteArray kDiz = "Game 1.0 (c) Nobody\r\nLine two\r\n";
+const QByteArray kNfoA = "This is a.nfo\r\nsecond line\r\n";
+const QByteArray kNfoB = "This is b.nfo\r\n";
+
+// Files of a directory, sorted, without "." and "..".
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class PreviewTest : public ::testing::Test {
+protected:
+    QTemporaryDir root;
+    QString zips, work;
+    AppState state;
+    FakeUi ui;
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+    std::unique_ptr<Session> session;
+
+    void SetUp() override {
+        ASSERT_TRUE(root.isValid());
+        ASSERT_TRUE(engine) << "the libzip engine";
+        zips = root.filePath("zips");
+        work = root.filePath("work");
+        ASSERT_TRUE(QDir().mkpath(zips));
+        ASSERT_TRUE(QDir().mkpath(work));
+        state.settings.WorkPath = work + "/";
+        state.NfoList = {"a.nfo", "b.nfo"};
+        state.HomeDir = root.path();
+        ui.dir = zips + "/";
+        ui.state = &state;
+        session = std::make_unique<Session>(state, ui, *engine);
+    }
+
+    QString makeZip(const QString& name, const QVector<FixtureEntry>& entries) {
+        const QString path = zips + "/" + name;
+        EXPECT_TRUE(test::MakeZip(path, entries));
+        return path;
+    }
+
+    // The click preview of name in the zips directory.
+    void click(const QString& name) {
+        ui.selectionName = name;
+        ui.selectionBatch = {zips + "/" + name};
+        ClickPreview(*session);
+    }
+
+    QStringList contentsNames() const {
+        QStringList names;
+        for (const ContentsRow& row : ui.contents)
+            names << (row.path.isEmpty() ? row.name : row.path + "/" + row.name);
+        return names;
+    }
+};
+
+TEST_F(PreviewTest, DescriptionNfoAndContentsOfTheClickedArchive) {
+    struct Case {
+        const char* what;
+        QVector<FixtureEntry> entries;
+        QString description;
+        QString nfoCaption;
+        QStringList captionsSeen;
+        QString nfo;
+    };
+    const QVector<Case> cases = {
+        {"description and a.nfo",
+         {{"file_id.diz", kDiz}, {"a.nfo", kNfoA}, {"docs/", {}}, {"docs/readme.txt", "r"}},
+         kDiz,
+         "a.nfo",
+         {"a.nfo"},
+         kNfoA},
+        {"only b.nfo: the caption passes through the missing a.nfo",
+         {{"b.nfo", kNfoB}, {"prog.exe", "MZ"}},
+         kNoDizText,
+         "b.nfo",
+         {kNoNfoCaption, "b.nfo"},
+         kNfoB},
+        {"neither",
+         {{"prog.exe", "MZ"}},
+         kNoDizText,
+         kNoNfoCaption,
+         {kNoNfoCaption, kNoNfoCaption},
+         ""},
+        {"names stored in upper case are found under the list's names",
+         {{"FILE_ID.DIZ", kDiz}, {"A.NFO", kNfoA}},
+         kDiz,
+         "a.nfo",
+         {"a.nfo"},
+         kNfoA},
+        {"an empty a.nfo shows its name, then the search goes on",
+         {{"a.nfo", ""}, {"b.nfo", kNfoB}},
+         kNoDizText,
+         "b.nfo",
+         {"a.nfo", "b.nfo"},
+         kNfoB},
+        {"lines ending in a lone LF come back joined by CR LF",
+         {{"file_id.diz", "one\ntwo"}, {"b.nfo", "x\ny\n"}},
+         "one\r\ntwo\r\n",
+         "b.nfo",
+         {kNoNfoCaption, "b.nfo"},
+         "x\r\ny\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.nfoCaptions.clear();
+        ui.statuses.clear();
+        const QString archive = makeZip("x.zip", c.entries);
+        click("x.zip");
+
+        EXPECT_EQ(state.ZipName, archive);
+        EXPECT_EQ(ui.viewZipCaption, "x.zip");
+        EXPECT_EQ(ui.description, c.description);
+        EXPECT_EQ(state.DizText, c.description);
+        EXPECT_EQ(ui.nfoCaption, c.nfoCaption);
+        EXPECT_EQ(ui.nfoCaptions, c.captionsSeen);
+        EXPECT_EQ(ui.nfo, c.nfo);
+        QStringList expected;
+        for (const FixtureEntry& e : c.entries) {
+            QString name = e.name;
+            if (name.endsWith('/')) name = name.chopped(1) + "/<dir>";
+            expected << name;
+        }
+        EXPECT_EQ(contentsNames(), expected);
+        EXPECT_TRUE(ui.contentsVisible);
+        EXPECT_EQ(state.InPreview, 0);
+        EXPECT_EQ(state.Dolist, QStringList{archive}) << "the batch follows the selection";
+        EXPECT_EQ(ui.statuses.last(), kReadyText);
+        EXPECT_TRUE(state.statusOfFiles.messages.isEmpty())
+            << "names the archive lacks are not reported during the preview";
+    }
+}
+
+TEST_F(PreviewTest, StepsRunInOrderAndInPreviewOnlyWhileTheClickPreviewRuns) {
+    makeZip("x.zip", {{"file_id.diz", kDiz}, {"a.nfo", kNfoA}});
+    test::ScriptedEngine recorder(engine.get());
+    session.reset();
+    Session recorded(state, ui, recorder);
+    QStringList log;
+    recorder.beforeCall = [&](const QString& method) {
+        log << method + " spec=" + QString(recorder.FileSpec).replace('\r', '|') +
+                   " target=" + recorder.TargetDir +
+                   " overwrite=" + QString::number(recorder.OverwriteMode) +
+                   " visible=" + (ui.contentsVisible ? "1" : "0") +
+                   " preview=" + QString::number(state.InPreview);
+    };
+    ui.onProcessEvents = [&] {
+        log << "events preview=" + QString::number(state.InPreview) +
+                   " nfo=" + (ui.nfo.isEmpty() ? "0" : "1") +
+                   " diz=" + (ui.description.isEmpty() ? "0" : "1");
+    };
+    ui.selectionName = "x.zip";
+    ClickPreview(recorded);
+
+    EXPECT_EQ(log, (QStringList{
+                       "Extract spec=file_id.diz|a.nfo|b.nfo| target=" + work +
+                           "/ overwrite=2 visible=1 preview=1",
+                       "ListContents spec=*.* target=" + work + "/ overwrite=2 visible=0 preview=1",
+                       "events preview=1 nfo=1 diz=0",
+                       "events preview=1 nfo=1 diz=1",
+                   }));
+    EXPECT_EQ(recorder.calls,
+              (QStringList{"Extract " + zips + "/x.zip", "ListContents " + zips + "/x.zip"}));
+    EXPECT_EQ(state.InPreview, 0);
+    EXPECT_EQ(ui.rebuildSelectionCalls, 1);
+
+    // The start-up preview sets no InPreview, keeps the engine's overwrite mode, fills the
+    // text boxes before the listing, and leaves the batch alone.
+    log.clear();
+    recorder.calls.clear();
+    recorder.OverwriteMode = 1;
+    state.Dolist = {"/kept"};
+    state.CmdArgCount = 1;
+    state.CmdArgs[1] = zips + "/x.zip";
+    ui.description.clear();
+    ui.nfo.clear();
+    recorder.beforeCall = [&](const QString& method) {
+        log << method + " overwrite=" + QString::number(recorder.OverwriteMode) +
+                   " preview=" + QString::number(state.InPreview) +
+                   " texts=" + (ui.nfo.isEmpty() || ui.description.isEmpty() ? "0" : "1");
+    };
+    OpenArchiveView(recorded);
+    EXPECT_EQ(log, (QStringList{"Extract overwrite=1 preview=0 texts=0",
+                                "ListContents overwrite=1 preview=0 texts=1"}));
+    EXPECT_EQ(state.Dolist, QStringList{"/kept"});
+    EXPECT_EQ(ui.rebuildSelectionCalls, 1);
+}
+
+TEST_F(PreviewTest, ClickWhilePreviewRunsIsIgnored) {
+    makeZip("x.zip", {{"a.nfo", kNfoA}});
+    int nested = 0;
+    ui.onProcessEvents = [&] {
+        ++nested;
+        ClickPreview(*session);
+    };
+    click("x.zip");
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(ui.rebuildSelectionCalls, 1);
+    EXPECT_EQ(ui.nfo, kNfoA);
+}
+
+TEST_F(PreviewTest, WorkPathWithOrWithoutTrailingSeparator) {
+    makeZip("x.zip", {{"file_id.diz", kDiz}, {"a.nfo", kNfoA}});
+    for (const QString& workPath : {work, work + "/"}) {
+        SCOPED_TRACE(workPath.toStdString());
+        state.settings.WorkPath = workPath;
+        ASSERT_TRUE(test::WriteAll(work + "/old.nfo", "old"));
+        click("x.zip");
+        EXPECT_EQ(ui.description, kDiz);
+        EXPECT_EQ(ui.nfo, kNfoA);
+        EXPECT_EQ(filesIn(work), (QStringList{"a.nfo", "file_id.diz"}));
+        EXPECT_TRUE(ClearWorkFiles(*session));
+        EXPECT_TRUE(filesIn(work).isEmpty());
+    }
+}
+
+TEST_F(PreviewTest, SecondPreviewLeavesNoNfoOfTheFirst) {
+    makeZip("first.zip", {{"FILE_ID.DIZ", kDiz}, {"A.NFO", kNfoA}, {"b.nfo", kNfoB}});
+    makeZip("second.zip", {{"prog.exe", "MZ"}});
+    click("first.zip");
+    EXPECT_EQ(filesIn(work), (QStringList{"A.NFO", "FILE_ID.DIZ", "b.nfo"}));
+    click("second.zip");
+    EXPECT_TRUE(filesIn(work).isEmpty());
+    EXPECT_EQ(ui.viewZipCaption, "second.zip");
+    EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
+    EXPECT_EQ(ui.nfo, QString());
+    EXPECT_EQ(ui.description, kNoDizText);
+    EXPECT_EQ(contentsNames(), QStringList{"prog.exe"});
+}
+
+TEST_F(PreviewTest, Cp437ArtShownAsBoxDrawingAndWrittenBackToTheSameBytes) {
+    const QByteArray art =
+        "\xC9\xCD\xCD\xCD\xCD\xBB\r\n\xBA\xB0\xB1\xB2\xDB\xBA\r\n\xC8\xCD\xCD\xCD\xCD\xBC\r\n";
+    const QByteArray diz = "\xDA\xC4\xC4\xBF Game \x9B 5\r\n\xC0\xC4\xC4\xD9\r\n";
+    makeZip("art.zip", {{"file_id.diz", diz}, {"a.nfo", art}});
+    click("art.zip");
+    EXPECT_EQ(ui.nfo, QString::fromUtf8("╔════╗\r\n║░▒▓█║\r\n╚════╝\r\n"));
+    EXPECT_EQ(ui.description, QString::fromUtf8("┌──┐ Game ¢ 5\r\n└──┘\r\n"));
+    EXPECT_EQ(state.DizText, ui.description);
+    bool lossless = false;
+    EXPECT_EQ(unicodeToCp437(ui.nfo, &lossless), art);
+    EXPECT_TRUE(lossless);
+    EXPECT_EQ(unicodeToCp437(state.DizText), diz);
+}
+
+TEST_F(PreviewTest, ArchiveThatCannotBeReadGivesTheEmptyOutcome) {
+    ASSERT_TRUE(test::WriteAll(zips + "/junk.zip", QByteArray(4096, 'x')));
+    const QStringList corpus = {"libzip-regress/bogus.zip", "libzip-regress/testfile-truncated.zip",
+                                "libzip-regress/incons-eocd-magic-bad.zip"};
+    // The empty name: a click with no current row previews the directory itself.
+    QStringList names = {"junk.zip", "missing.zip", ""};
+    for (const QString& c : corpus) {
+        ASSERT_TRUE(QFile::copy(test::Corpus(c), zips + "/" + QFileInfo(c).fileName()));
+        names << QFileInfo(c).fileName();
+    }
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ui.contents = {ContentsRow{"stale", "", "", "", "", "", ""}};
+        ui.nfo = "stale";
+        click(name);
+        EXPECT_EQ(state.ZipName, zips + "/" + name);
+        EXPECT_TRUE(ui.contents.isEmpty());
+        EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
+        EXPECT_EQ(ui.nfo, QString());
+        EXPECT_EQ(ui.description, kNoDizText);
+        EXPECT_EQ(ui.statuses.last(), kReadyText);
+        EXPECT_TRUE(filesIn(work).isEmpty());
+    }
+}
+
+TEST_F(PreviewTest, StartUpPreviewOfTheCommandLineArchive) {
+    const QString archive =
+        makeZip("Start Up.zip", {{"file_id.diz", kDiz}, {"b.nfo", kNfoB}, {"docs/a.txt", "a"}});
+    state.CmdArgCount = 1;
+    state.CmdArgs[1] = archive;
+    OpenArchiveView(*session);
+    EXPECT_EQ(ui.viewZipCaption, "Start Up.zip");
+    EXPECT_EQ(state.ZipName, archive);
+    EXPECT_EQ(ui.description, kDiz);
+    EXPECT_EQ(ui.nfoCaption, "b.nfo");
+    EXPECT_EQ(ui.nfo, kNfoB);
+    EXPECT_EQ(contentsNames(), (QStringList{"file_id.diz", "b.nfo", "docs/a.txt"}));
+    EXPECT_EQ(ui.statuses.last(), kReadyText);
+    EXPECT_EQ(ui.rebuildSelectionCalls, 0);
+
+    // A command-line name of no existing file: the same outcome as an unreadable archive.
+    state.CmdArgs[1] = zips + "/nothing here.zip";
+    OpenArchiveView(*session);
+    EXPECT_EQ(ui.viewZipCaption, "nothing here.zip");
+    EXPECT_TRUE(ui.contents.isEmpty());
+    EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
+    EXPECT_EQ(ui.nfo, QString());
+    EXPECT_EQ(ui.description, kNoDizText);
+    EXPECT_EQ(ui.statuses.last(), kReadyText);
+    EXPECT_TRUE(filesIn(work).isEmpty());
+
+    // Without an argument nothing happens.
+    ui.statuses.clear();
+    state.CmdArgCount = 0;
+    OpenArchiveView(*session);
+    EXPECT_TRUE(ui.statuses.isEmpty());
+}
+
+TEST_F(PreviewTest, DirectoryWithoutArchivesOnlyClearsTheWorkFiles) {
+    makeZip("x.zip", {{"a.nfo", kNfoA}});
+    click("x.zip");
+    state.DizText = "kept?";
+    ui.listedFiles = 0;
+    click("x.zip");
+    EXPECT_EQ(state.DizText, QString());
+    EXPECT_TRUE(filesIn(work).isEmpty());
+    EXPECT_EQ(ui.nfo, kNfoA) << "tabs and tables keep their content";
+    EXPECT_EQ(contentsNames(), QStringList{"a.nfo"});
+    EXPECT_EQ(ui.rebuildSelectionCalls, 1);
+    EXPECT_EQ(state.InPreview, 0);
+}
+
+TEST_F(PreviewTest, EmptyNfoListKeepsTheCaption) {
+    state.NfoList.clear();
+    makeZip("x.zip", {{"file_id.diz", kDiz}, {"a.nfo", kNfoA}});
+    ui.nfoCaption = "earlier";
+    click("x.zip");
+    EXPECT_EQ(ui.nfoCaption, "earlier");
+    EXPECT_EQ(ui.nfo, QString());
+    EXPECT_EQ(ui.description, kDiz);
+    EXPECT_EQ(filesIn(work), QStringList{"file_id.diz"});
+}
+
+}  // namespace
+}  // namespace quarrow
