@@ -39,10 +39,10 @@ public:
     void showLists();
 
 private:
-    struct ListTab;
     void buildListTab(int tab);
     void showFields();
     void enterEntry(int tab);
+    void leaveEntry(int tab);
     void addToList(int tab);
     void removeSelected(int tab);
     void searchWorkPath();
@@ -65,6 +65,7 @@ private:
     QPushButton* removeButton_[2] = {};
     QPushButton* doneButton_[2] = {};
     QLineEdit* entry_[2] = {};
+    QWidget* filler_[2] = {};
     QLineEdit* workPath_ = nullptr;
     QLineEdit* commentFile_ = nullptr;
     QLineEdit* nfoFile_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 #include "core/AppState.h"
@@ -26,6 +27,8 @@ public:
 
     // Show what state.statusOfFiles holds now.
     void refresh();
+    // The tester "Test w/PkZip" runs; tests point it at a program that is not there.
+    void setUnzipProgram(const QString& program) { unzipProgram_ = program; }
 
 signals:
     // The window was closed and its rows and lines discarded.
@@ -44,6 +47,8 @@ private:
     QPushButton* saveLog_ = nullptr;
     QPushButton* testUnzip_ = nullptr;
     QPushButton* ok_ = nullptr;
+    QLabel* note_ = nullptr;
+    QString unzipProgram_ = QStringLiteral("unzip");
 };
 
 }  // namespace quarrow

@@ -1,0 +1,154 @@
+#include "ui/DirectoryPicker.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "core/Favorites.h"
+#include "core/FileHelpers.h"
+#include "ui/DialogParent.h"
+#include "ui/DirectoryTree.h"
+#include "ui/DriveList.h"
+#include "ui/SetupDialog.h"
+
+namespace quarrow {
+
+DirectoryPicker::DirectoryPicker(AppState& state, StatusUi& ui, const QString& title,
+                                 const QString& confirmCaption, const QString& startDir,
+                                 QWidget* parent)
+    : QDialog(parent), state_(state), ui_(ui) {
+    setObjectName(QStringLiteral("FrmDir"));
+    // The work-path search sets no title of its own.
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Select Directory") : title);
+
+    auto* menuBar = new QMenuBar(this);
+    favMenu_ = menuBar->addMenu(QStringLiteral("Favorites"));
+    favMenu_->setObjectName(QStringLiteral("MnuFav"));
+    QAction* clear = favMenu_->addAction(QStringLiteral("Clear"));
+    clear->setObjectName(QStringLiteral("MnuFavClear"));
+    QAction* edit = favMenu_->addAction(QStringLiteral("Edit"));
+    edit->setObjectName(QStringLiteral("MnuEditFav"));
+    QAction* add = favMenu_->addAction(QStringLiteral("Add"));
+    add->setObjectName(QStringLiteral("MnuAddFav"));
+    connect(clear, &QAction::triggered, this, [this] {
+        ClearFavorites(state_, ui_);
+        fillFavorites();
+    });
+    connect(edit, &QAction::triggered, this, [this] { editFavorites(); });
+    connect(add, &QAction::triggered, this, [this] {
+        AddFavorite(state_, ui_, currentDir());
+        fillFavorites();
+    });
+
+    drives_ = new DriveList(this);
+    drives_->setObjectName(QStringLiteral("Drive1"));
+    favorites_ = new QComboBox(this);
+    favorites_->setObjectName(QStringLiteral("Combo1"));
+    favorites_->setPlaceholderText(QStringLiteral("Select Favorite!"));
+    favorites_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    favorites_->setMinimumContentsLength(18);
+    dirs_ = new DirectoryTree(this);
+    dirs_->setObjectName(QStringLiteral("FileDir1"));
+    dirs_->setMinimumSize(320, 300);
+    dirs_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(dirs_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { favMenu_->exec(dirs_->viewport()->mapToGlobal(at)); });
+    connect(dirs_, &DirectoryTree::dirChanged, this,
+            [this](const QString& dir) { drives_->showDriveOf(dir); });
+
+    confirm_ =
+        new QPushButton(confirmCaption.isEmpty() ? QStringLiteral("OK") : confirmCaption, this);
+    confirm_->setObjectName(QStringLiteral("Command1"));
+    confirm_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("CANCLE"), this);
+    cancel_->setObjectName(QStringLiteral("Command2"));
+    cancel_->setAutoDefault(false);
+    connect(confirm_, &QPushButton::clicked, this, [this] {
+        result_ = currentDir();
+        accept();
+    });
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(drives_, &QComboBox::activated, this, [this](int index) { driveChosen(index); });
+    connect(favorites_, &QComboBox::activated, this, [this](int index) { favoriteChosen(index); });
+
+    auto* grid = new QGridLayout(this);
+    grid->setMenuBar(menuBar);
+    grid->addWidget(drives_, 0, 0);
+    grid->addWidget(favorites_, 0, 1);
+    grid->addWidget(dirs_, 1, 0, 1, 2);
+    grid->addWidget(confirm_, 2, 0, 1, 2);
+    grid->addWidget(cancel_, 3, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+
+    fillFavorites();
+    const QFileInfo start(startDir);
+    setCurrentDir(!startDir.isEmpty() && start.isDir() ? startDir : state_.HomeDir);
+    if (currentDir().isEmpty()) setCurrentDir(QStringLiteral("/"));
+}
+
+std::optional<QString> DirectoryPicker::choose(AppState& state, StatusUi& ui, const QString& title,
+                                               const QString& confirmCaption,
+                                               const QString& startDir, QWidget* parent) {
+    DirectoryPicker picker(state, ui, title, confirmCaption, startDir, DialogParent(parent));
+    picker.exec();
+    return picker.result();
+}
+
+QString DirectoryPicker::currentDir() const {
+    return dirs_->currentDir();
+}
+
+void DirectoryPicker::setCurrentDir(const QString& dir) {
+    if (dirs_->setCurrentDir(dir)) drives_->showDriveOf(currentDir());
+}
+
+void DirectoryPicker::fillFavorites() {
+    favorites_->clear();
+    favorites_->addItems(state_.Favorites);
+    favorites_->setCurrentIndex(-1);
+}
+
+void DirectoryPicker::favoriteChosen(int index) {
+    if (index < 0) return;
+    const QString chosen = favorites_->itemText(index);
+    switch (GoToFavorite(chosen, WithSeparator(currentDir()), true, ui_)) {
+        case FavoriteOutcome::MoveTo:
+            setCurrentDir(chosen);
+            break;
+        case FavoriteOutcome::RemoveEntry:
+            favorites_->removeItem(index);
+            favorites_->setCurrentIndex(-1);
+            break;
+        case FavoriteOutcome::Nothing:
+        case FavoriteOutcome::Created:
+            break;
+    }
+}
+
+void DirectoryPicker::driveChosen(int index) {
+    const QString drive = drives_->itemText(index);
+    // A drive that cannot be read changes nothing.
+    if (!DriveList::readable(drive) || !dirs_->setCurrentDir(drive)) {
+        drives_->showDriveOf(currentDir());
+        return;
+    }
+    drives_->showDriveOf(currentDir());
+}
+
+void DirectoryPicker::editFavorites() {
+    if (SetupDialog* open = SetupDialog::current()) {
+        // Opened from the setup window's own search: no second setup window, that one
+        // turns to its favourites.
+        open->setTab(SetupDialog::FavoritesTab);
+    } else if (editFavoritesHook) {
+        editFavoritesHook(this);
+    } else if (auto* whole = dynamic_cast<Ui*>(&ui_)) {
+        SetupDialog::open(state_, *whole, SetupDialog::FavoritesTab, this);
+    }
+    fillFavorites();
+}
+
+}  // namespace quarrow

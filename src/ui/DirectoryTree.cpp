@@ -1,0 +1,52 @@
+#include "ui/DirectoryTree.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+namespace quarrow {
+
+DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
+    model_ = new QFileSystemModel(this);
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
+    model_->setReadOnly(true);
+    model_->setRootPath(QStringLiteral("/"));
+    setModel(model_);
+    for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
+    header()->hide();
+    setRootIndex(model_->index(QStringLiteral("/")).parent());
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) { nodeChosen(index); });
+}
+
+bool DirectoryTree::setCurrentDir(const QString& dir) {
+    const QFileInfo info(dir);
+    if (dir.isEmpty() || !info.isDir()) return false;
+    const QString path = QDir::cleanPath(info.absoluteFilePath());
+    const QModelIndex index = model_->index(path);
+    if (!index.isValid()) return false;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
+    expand(index);
+    if (currentIndex() != index) {
+        setCurrentIndex(index);  // reaches nodeChosen
+    } else if (current_ != path) {
+        nodeChosen(index);
+    }
+    scrollTo(index);
+    return true;
+}
+
+void DirectoryTree::nodeChosen(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const QString path = model_->filePath(index);
+    if (path.isEmpty() || path == current_) return;
+    current_ = path;
+    emit dirChanged(current_);
+}
+
+}  // namespace quarrow

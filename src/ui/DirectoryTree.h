@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QTreeView>
+
+class QFileSystemModel;
+
+namespace quarrow {
+
+// The dialogs' directory list: a tree of directories (hidden ones left out) opened down to
+// the directory shown. Choosing a node makes it the directory shown.
+class DirectoryTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit DirectoryTree(QWidget* parent = nullptr);
+
+    QString currentDir() const { return current_; }
+    // Show dir (made absolute and clean); a directory that does not exist changes nothing.
+    // Emits dirChanged when the directory shown changes.
+    bool setCurrentDir(const QString& dir);
+
+signals:
+    void dirChanged(const QString& dir);
+
+private:
+    void nodeChosen(const QModelIndex& index);
+
+    QFileSystemModel* model_ = nullptr;
+    QString current_;
+};
+
+}  // namespace quarrow

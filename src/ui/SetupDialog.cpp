@@ -1,0 +1,379 @@
+#include "ui/SetupDialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "batch/FileDialogs.h"
+#include "core/Config.h"
+#include "core/Favorites.h"
+#include "ui/DialogParent.h"
+
+namespace quarrow {
+
+namespace {
+
+// The setup windows open now, the newest last.
+QVector<SetupDialog*> g_open;
+
+constexpr qint16 kLevels[4] = {9, 2, 1, 0};
+
+QPushButton* Button(const QString& name, const QString& caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    // Enter in an entry box must not press APPLY.
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* Field(const QString& name, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setMinimumWidth(320);
+    return field;
+}
+
+QCheckBox* Toggle(const QString& name, const QString& caption, QWidget* parent) {
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(name);
+    return box;
+}
+
+// The rows of the list control that are selected, highest first.
+QVector<int> SelectedRowsDescending(QAbstractItemView* view) {
+    QVector<int> rows;
+    for (const QModelIndex& index : view->selectionModel()->selectedRows()) rows << index.row();
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+}  // namespace
+
+SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
+    : QDialog(parent), state_(state), ui_(ui) {
+    setObjectName(QStringLiteral("FrmSetup"));
+    setWindowTitle(QStringLiteral("Setup"));
+    g_open << this;
+    connect(this, &QObject::destroyed, [this] { g_open.removeAll(this); });
+
+    nfoAtOpen_ = state_.NfoList;
+    shitAtOpen_ = state_.Shitlist;
+    favAtOpen_ = state_.Favorites;
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("SSTab1"));
+    buildListTab(NfoFiles);
+    buildListTab(CleanFiles);
+
+    // Favorites.
+    auto* favPage = new QWidget(tabs_);
+    favView_ = new QListWidget(favPage);
+    favView_->setObjectName(QStringLiteral("List3"));
+    favView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QPushButton* favRemove = Button(QStringLiteral("Command14"), QStringLiteral("Remove"), favPage);
+    connect(favRemove, &QPushButton::clicked, this, [this] { removeSelected(FavoritesTab); });
+    auto* favButtons = new QHBoxLayout;
+    favButtons->addStretch();
+    favButtons->addWidget(favRemove);
+    auto* favLayout = new QVBoxLayout(favPage);
+    favLayout->addWidget(favView_, 1);
+    favLayout->addLayout(favButtons);
+    tabs_->addTab(favPage, QStringLiteral("Favorites"));
+
+    // Misc Settings.
+    auto* misc = new QWidget(tabs_);
+    auto* paths = new QGridLayout;
+    workPath_ = Field(QStringLiteral("TxtTempPath"), misc);
+    commentFile_ = Field(QStringLiteral("TxtNfoFile"), misc);
+    nfoFile_ = Field(QStringLiteral("TxtNfoPath"), misc);
+    defaultPath_ = Field(QStringLiteral("TxtSavePath"), misc);
+    QPushButton* searchWork = Button(QStringLiteral("CmdSearch"), QStringLiteral("SEARCH"), misc);
+    QPushButton* searchComment = Button(QStringLiteral("Command4"), QStringLiteral("SEARCH"), misc);
+    QPushButton* searchNfo = Button(QStringLiteral("Command1"), QStringLiteral("SEARCH"), misc);
+    connect(searchWork, &QPushButton::clicked, this, [this] { searchWorkPath(); });
+    connect(searchComment, &QPushButton::clicked, this, [this] { searchCommentFile(); });
+    connect(searchNfo, &QPushButton::clicked, this, [this] { searchNfoFile(); });
+    const struct {
+        const char* caption;
+        QLineEdit* field;
+        QPushButton* search;
+    } rows[] = {{"Work Path:", workPath_, searchWork},
+                {"Zip-Comment:", commentFile_, searchComment},
+                {"Your NFO File:", nfoFile_, searchNfo},
+                {"Default Path:", defaultPath_, nullptr}};
+    int row = 0;
+    for (const auto& r : rows) {
+        auto* label = new QLabel(QString::fromLatin1(r.caption), misc);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setBuddy(r.field);
+        paths->addWidget(label, row, 0);
+        paths->addWidget(r.field, row, 1);
+        if (r.search) paths->addWidget(r.search, row, 2);
+        ++row;
+    }
+    paths->setColumnStretch(1, 1);
+
+    auto* toggles = new QGroupBox(QStringLiteral("Toggles"), misc);
+    toggles->setObjectName(QStringLiteral("Frame1"));
+    safeZip_ = Toggle(QStringLiteral("ChkSafeZip"), QStringLiteral("Use SafeZip Mode"), toggles);
+    includeDirs_ = Toggle(QStringLiteral("ChkIncludDir"),
+                          QStringLiteral("Include Sub Directorys in Zip Files"), toggles);
+    recurse_ = Toggle(QStringLiteral("ChkRecurse"), QStringLiteral("Recurse Directorys"), toggles);
+    randomNfo_ =
+        Toggle(QStringLiteral("ChkRandom"), QStringLiteral("Make Random # Nfo files"), toggles);
+    extDesc_ = Toggle(QStringLiteral("ChkExtDesc"),
+                      QStringLiteral("Add Extend Desc. To Text Listings"), toggles);
+    auto* toggleLayout = new QVBoxLayout(toggles);
+    for (QCheckBox* box : {safeZip_, includeDirs_, recurse_, randomNfo_, extDesc_})
+        toggleLayout->addWidget(box);
+    toggleLayout->addStretch();
+
+    auto* compression = new QGroupBox(QStringLiteral("Compression Type"), misc);
+    compression->setObjectName(QStringLiteral("Frame2"));
+    auto* compressionLayout = new QVBoxLayout(compression);
+    const char* levelCaptions[4] = {"Best Compression", "Normal Compression", "Fastest Compression",
+                                    "Store With No Compression"};
+    for (int i = 0; i < 4; ++i) {
+        level_[i] = new QRadioButton(QString::fromLatin1(levelCaptions[i]), compression);
+        level_[i]->setObjectName(QStringLiteral("Option%1").arg(i + 1));
+        compressionLayout->addWidget(level_[i]);
+    }
+    compressionLayout->addStretch();
+
+    auto* frames = new QHBoxLayout;
+    frames->addWidget(toggles, 3);
+    frames->addWidget(compression, 2);
+    auto* miscLayout = new QVBoxLayout(misc);
+    miscLayout->addLayout(paths);
+    miscLayout->addSpacing(6);
+    miscLayout->addLayout(frames, 1);
+    tabs_->addTab(misc, QStringLiteral("Misc Settings"));
+
+    QPushButton* apply = Button(QStringLiteral("CmdExitConfig"), QStringLiteral("APPLY"), this);
+    apply->setMinimumWidth(100);
+    connect(apply, &QPushButton::clicked, this, [this] { this->apply(); });
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(apply);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_, 1);
+    layout->addLayout(bottom);
+    setMinimumSize(640, 440);
+
+    // The window frame (and Escape) close without APPLY.
+    connect(this, &QDialog::rejected, this, [this] { closedByFrame(); });
+
+    showFields();
+    showLists();
+    setTab(tab);
+}
+
+void SetupDialog::buildListTab(int tab) {
+    const bool nfo = tab == NfoFiles;
+    auto* page = new QWidget(tabs_);
+    auto* view = new QTreeWidget(page);
+    view->setObjectName(nfo ? QStringLiteral("ListView1") : QStringLiteral("ListView2"));
+    view->setHeaderLabels({QStringLiteral("File Names")});
+    view->setRootIsDecorated(false);
+    view->setUniformRowHeights(true);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    (nfo ? nfoView_ : cleanView_) = view;
+
+    removeButton_[tab] = Button(nfo ? QStringLiteral("CmdNfoRe") : QStringLiteral("Command2"),
+                                QStringLiteral("Remove"), page);
+    addButton_[tab] = Button(nfo ? QStringLiteral("CmdNfoAd") : QStringLiteral("Command3"),
+                             QStringLiteral("Add"), page);
+    entry_[tab] = new QLineEdit(page);
+    entry_[tab]->setObjectName(nfo ? QStringLiteral("TxtAddNfo") : QStringLiteral("TxtAddClean"));
+    doneButton_[tab] = Button(nfo ? QStringLiteral("CmdDone") : QStringLiteral("CmdAddClean"),
+                              QStringLiteral("Add to List"), page);
+    filler_[tab] = new QWidget(page);
+    filler_[tab]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    for (QPushButton* button : {removeButton_[tab], addButton_[tab], doneButton_[tab]})
+        button->setMinimumWidth(90);
+
+    connect(addButton_[tab], &QPushButton::clicked, this, [this, tab] { enterEntry(tab); });
+    connect(doneButton_[tab], &QPushButton::clicked, this, [this, tab] { addToList(tab); });
+    connect(entry_[tab], &QLineEdit::returnPressed, this, [this, tab] { addToList(tab); });
+    connect(removeButton_[tab], &QPushButton::clicked, this, [this, tab] { removeSelected(tab); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(removeButton_[tab]);
+    buttons->addWidget(addButton_[tab]);
+    buttons->addWidget(entry_[tab], 1);
+    buttons->addWidget(filler_[tab], 1);
+    buttons->addWidget(doneButton_[tab]);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(view, 1);
+    pageLayout->addLayout(buttons);
+    tabs_->addTab(page, nfo ? QStringLiteral("Nfo Files") : QStringLiteral("Clean Files"));
+    leaveEntry(tab);
+}
+
+void SetupDialog::open(AppState& state, Ui& ui, int tab, QWidget* parent) {
+    SetupDialog dialog(state, ui, tab, DialogParent(parent));
+    dialog.exec();
+}
+
+SetupDialog* SetupDialog::current() {
+    return g_open.isEmpty() ? nullptr : g_open.last();
+}
+
+void SetupDialog::setTab(int tab) {
+    tabs_->setCurrentIndex(std::clamp(tab, 0, 3));
+}
+
+QStringList& SetupDialog::listOf(int tab) {
+    switch (tab) {
+        case NfoFiles:
+            return state_.NfoList;
+        case CleanFiles:
+            return state_.Shitlist;
+        default:
+            return state_.Favorites;
+    }
+}
+
+void SetupDialog::showFields() {
+    const Settings& s = state_.settings;
+    workPath_->setText(s.WorkPath);
+    commentFile_->setText(s.CommentFile);
+    nfoFile_->setText(s.NfoFile);
+    defaultPath_->setText(s.DefaultPath);
+    safeZip_->setChecked(s.SafeZipMode == 1);
+    includeDirs_->setChecked(s.IncludeDirs == 1);
+    recurse_->setChecked(s.RecurseDirs == 1);
+    randomNfo_->setChecked(s.RandomNfo == 1);
+    extDesc_->setChecked(s.ExtDesc == 1);
+    // A level the window has no option for shows as normal compression.
+    int option = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (s.CompressLevel == kLevels[i]) option = i;
+    }
+    level_[option]->setChecked(true);
+}
+
+void SetupDialog::showLists() {
+    for (int tab : {NfoFiles, CleanFiles}) {
+        QTreeWidget* view = tab == NfoFiles ? nfoView_ : cleanView_;
+        view->clear();
+        QList<QTreeWidgetItem*> items;
+        for (const QString& name : listOf(tab)) items << new QTreeWidgetItem({name});
+        view->addTopLevelItems(items);
+    }
+    favView_->clear();
+    favView_->addItems(state_.Favorites);
+}
+
+void SetupDialog::enterEntry(int tab) {
+    addButton_[tab]->hide();
+    filler_[tab]->hide();
+    removeButton_[tab]->setEnabled(false);
+    entry_[tab]->show();
+    doneButton_[tab]->show();
+    entry_[tab]->setFocus();
+    entry_[tab]->selectAll();
+}
+
+void SetupDialog::leaveEntry(int tab) {
+    entry_[tab]->hide();
+    doneButton_[tab]->hide();
+    addButton_[tab]->show();
+    filler_[tab]->show();
+    removeButton_[tab]->setEnabled(true);
+}
+
+void SetupDialog::addToList(int tab) {
+    QStringList& list = listOf(tab);
+    const QString text = entry_[tab]->text();
+    const bool listed = std::any_of(list.begin(), list.end(), [&](const QString& name) {
+        return name.compare(text, Qt::CaseInsensitive) == 0;
+    });
+    if (!listed) {
+        list << text;
+        QTreeWidget* view = tab == NfoFiles ? nfoView_ : cleanView_;
+        view->addTopLevelItem(new QTreeWidgetItem({text}));
+    }
+    leaveEntry(tab);
+}
+
+void SetupDialog::removeSelected(int tab) {
+    QAbstractItemView* view = tab == NfoFiles     ? static_cast<QAbstractItemView*>(nfoView_)
+                              : tab == CleanFiles ? static_cast<QAbstractItemView*>(cleanView_)
+                                                  : static_cast<QAbstractItemView*>(favView_);
+    const QVector<int> rows = SelectedRowsDescending(view);
+    if (rows.isEmpty()) return;
+    QStringList& list = listOf(tab);
+    for (int row : rows) {
+        if (row < list.size()) list.removeAt(row);
+    }
+    showLists();
+}
+
+void SetupDialog::searchWorkPath() {
+    state_.AbortFlag = 0;
+    // The picker reads the favourites from their file when it opens; removals made on the
+    // "Favorites" tab must not come back with it.
+    if (state_.Favorites != favAtOpen_) WritePaths(state_, ui_);
+    PickDirectory(state_, ui_, QString(), QStringLiteral("OK"));
+    if (state_.AbortFlag == 0) workPath_->setText(state_.PickedDir);
+    showLists();
+}
+
+void SetupDialog::searchCommentFile() {
+    const QString path = PickFile(ui_, QStringLiteral("Select A Zip-Comment"));
+    if (!path.isEmpty()) commentFile_->setText(path);
+}
+
+void SetupDialog::searchNfoFile() {
+    const QString path = PickFile(ui_, QStringLiteral("Select A Temp Directory"));
+    if (!path.isEmpty()) nfoFile_->setText(path);
+}
+
+void SetupDialog::apply() {
+    Settings& s = state_.settings;
+    s.WorkPath = workPath_->text();
+    s.CommentFile = commentFile_->text();
+    s.NfoFile = nfoFile_->text();
+    s.DefaultPath = defaultPath_->text();
+    for (int i = 0; i < 4; ++i) {
+        if (level_[i]->isChecked()) {
+            s.CompressLevel = kLevels[i];
+            break;
+        }
+    }
+    s.SafeZipMode = safeZip_->isChecked() ? 1 : 0;
+    s.IncludeDirs = includeDirs_->isChecked() ? 1 : 0;
+    s.RecurseDirs = recurse_->isChecked() ? 1 : 0;
+    s.RandomNfo = randomNfo_->isChecked() ? 1 : 0;
+    s.ExtDesc = extDesc_->isChecked() ? 1 : 0;
+    SaveConfig(state_, ui_);
+    applied_ = true;
+    accept();
+    LoadConfig(state_, ui_);
+}
+
+void SetupDialog::closedByFrame() {
+    // Field edits are dropped; list edits already changed the shared lists and are kept,
+    // so they are written now rather than lost to the next re-read of the files.
+    if (applied_) return;
+    if (state_.NfoList == nfoAtOpen_ && state_.Shitlist == shitAtOpen_ &&
+        state_.Favorites == favAtOpen_)
+        return;
+    SaveConfig(state_, ui_);
+    ui_.configChanged();
+}
+
+}  // namespace quarrow

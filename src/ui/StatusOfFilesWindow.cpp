@@ -1,0 +1,188 @@
+#include "ui/StatusOfFilesWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "batch/StatusLog.h"
+
+namespace quarrow {
+
+namespace {
+
+// Runs a callback when the window is closed through its frame or by "OK".
+class CloseWatcher : public QObject {
+public:
+    CloseWatcher(QObject* parent, std::function<void()> onClose)
+        : QObject(parent), onClose_(std::move(onClose)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() && event->type() == QEvent::Close) onClose_();
+        return false;
+    }
+
+private:
+    std::function<void()> onClose_;
+};
+
+// Keeps the window painted while Info-ZIP works, without taking clicks meanwhile.
+class RepaintOnly : public StatusUi {
+public:
+    void SetStatus(const QString&) override {}
+    void processEvents() override {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    MsgAnswer messageBox(const MessageBox&) override { return MsgAnswer::Ok; }
+};
+
+QIcon BadArchiveIcon(const QStyle* style) {
+    QIcon icon(QStringLiteral(":/quarrow/archive-16.png"));
+    if (icon.availableSizes().isEmpty()) icon = style->standardIcon(QStyle::SP_FileIcon);
+    return icon;
+}
+
+}  // namespace
+
+StatusOfFilesWindow::StatusOfFilesWindow(AppState& state, QWidget* parent, DialogUi* dialogs)
+    : QWidget(parent, Qt::Window), state_(state), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("FrmBad"));
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("SSTab1"));
+    badZips_ = new QTreeWidget(tabs_);
+    badZips_->setObjectName(QStringLiteral("LstBadZips"));
+    badZips_->setHeaderLabels({QStringLiteral("FileName"), QStringLiteral("Size"),
+                               QStringLiteral("Last Accessed"), QStringLiteral("File Attributes")});
+    badZips_->setRootIsDecorated(false);
+    badZips_->setUniformRowHeights(true);
+    badZips_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    badZips_->header()->setStretchLastSection(true);
+    badZips_->setColumnWidth(0, 220);
+    badZips_->setColumnWidth(1, 100);
+    badZips_->setColumnWidth(2, 140);
+    messages_ = new QListWidget(tabs_);
+    messages_->setObjectName(QStringLiteral("List1"));
+    messages_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tabs_->addTab(badZips_, QStringLiteral("Bad Archives"));
+    tabs_->addTab(messages_, QStringLiteral("Misc. Report"));
+
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("lbNote"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    saveLog_ = new QPushButton(QStringLiteral("Save Log"), this);
+    saveLog_->setObjectName(QStringLiteral("CmdSaveLog"));
+    testUnzip_ = new QPushButton(QStringLiteral("Test w/PkZip"), this);
+    testUnzip_->setObjectName(QStringLiteral("CmdTestZip"));
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setObjectName(QStringLiteral("CmdOK"));
+    QFont bold = ok_->font();
+    bold.setBold(true);
+    ok_->setFont(bold);
+    ok_->setDefault(true);
+    for (QPushButton* button : {saveLog_, testUnzip_, ok_}) button->setMinimumWidth(100);
+    connect(saveLog_, &QPushButton::clicked, this, [this] { saveLog(); });
+    connect(testUnzip_, &QPushButton::clicked, this, [this] { testWithUnzip(); });
+    connect(ok_, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(note_, 1);
+    buttons->addWidget(saveLog_);
+    buttons->addWidget(testUnzip_);
+    buttons->addWidget(ok_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_, 1);
+    layout->addLayout(buttons);
+    resize(640, 360);
+
+    installEventFilter(new CloseWatcher(this, [this] { discard(); }));
+    refresh();
+}
+
+void StatusOfFilesWindow::refresh() {
+    const StatusOfFiles& status = state_.statusOfFiles;
+    setWindowTitle(status.caption);
+
+    badZips_->clear();
+    const QIcon icon = BadArchiveIcon(style());
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(status.badZips.size());
+    for (const BadZipRow& row : status.badZips) {
+        auto* item = new QTreeWidgetItem({row.fileName, row.size, row.date, row.status});
+        item->setIcon(0, icon);
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        item->setToolTip(0, row.fullPath);
+        rows << item;
+    }
+    badZips_->addTopLevelItems(rows);
+
+    messages_->clear();
+    messages_->addItems(status.messages);
+    messages_->scrollToBottom();
+    testUnzip_->setEnabled(!status.badZips.isEmpty());
+}
+
+void StatusOfFilesWindow::discard() {
+    state_.statusOfFiles.reset();
+    note_->clear();
+    refresh();
+    emit closed();
+}
+
+void StatusOfFilesWindow::saveLog() {
+    const QString title = QStringLiteral("Save Log");
+    const QString filter = QStringLiteral("Text files (*.txt);;All files (*)");
+    const QString path = dialogs_ ? dialogs_->chooseSaveFile(title, filter)
+                                  : QFileDialog::getSaveFileName(this, title, QString(), filter);
+    if (path.isEmpty()) return;
+    QString error;
+    if (SaveStatusLog(state_.statusOfFiles, path, &error)) {
+        note_->setStyleSheet(QString());
+        note_->setText(QStringLiteral("Log saved to %1").arg(path));
+    } else {
+        note_->setStyleSheet(QStringLiteral("color: #b00000;"));
+        note_->setText(QStringLiteral("The log was not saved: %1").arg(error));
+    }
+}
+
+void StatusOfFilesWindow::testWithUnzip() {
+    const QStringList paths = BadZipPaths(state_.statusOfFiles);
+    if (paths.isEmpty()) return;
+    for (QPushButton* button : {saveLog_, testUnzip_, ok_}) button->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RepaintOnly repaint;
+    const InfoZipTestResult result = RunInfoZipTest(paths, &repaint, unzipProgram_);
+    QApplication::restoreOverrideCursor();
+    for (QPushButton* button : {saveLog_, ok_}) button->setEnabled(true);
+
+    // The tester's own words go to the report, where "Save Log" keeps them too.
+    QStringList lines = result.output.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    }
+    while (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    state_.statusOfFiles.messages << lines;
+    refresh();
+    tabs_->setCurrentWidget(messages_);
+    if (!result.installed) {
+        note_->setStyleSheet(QStringLiteral("color: #b00000;"));
+        note_->setText(kInfoZipMissing);
+    } else {
+        note_->setStyleSheet(QString());
+        note_->setText(QStringLiteral("Info-ZIP tested %1 archive(s); see \"Misc. Report\".")
+                           .arg(paths.size()));
+    }
+}
+
+}  // namespace quarrow
