@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "BatchOpsFixture.h"
+#include "batch/DoUnZip.h"
+#include "core/DirectoryScan.h"
+
+namespace quarrow {
+namespace {
+
+using namespace test;
+
+TEST(NamedFilesSpec, NamesSeparatedByBlanksCommasOrSemicolons) {
+    struct Case {
+        const char* text;
+        const char* spec;
+    };
+    const Case cases[] = {
+        {"readme.txt", "readme.txt\r"},
+        {"readme.txt *.nfo", "readme.txt\r*.nfo\r"},
+        {"a.txt,b.txt; c.txt", "a.txt\rb.txt\rc.txt\r"},
+        {"  \"read me.txt\" docs/*.doc ", "read me.txt\rdocs/*.doc\r"},
+        {"a.txt\r\nb.txt", "a.txt\rb.txt\r"},
+        {"", "*.*"},
+        {" , ; ", "*.*"},
+        {"\"\"", "*.*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(NamedFilesSpec(QString::fromUtf8(c.text)), QString::fromUtf8(c.spec));
+    }
+}
+
+class DoUnZipTest : public BatchOpsFixture {
+protected:
+    ExtractChoice choice(ExtractChoice::Overwrite overwrite = ExtractChoice::Overwrite::Never,
+                         bool fullDirectories = false) const {
+        ExtractChoice c;
+        c.target = path(QStringLiteral("out"));
+        c.overwrite = overwrite;
+        c.fullDirectories = fullDirectories;
+        return c;
+    }
+    QString out(const QString& name) const { return path(QStringLiteral("out/") + name); }
+    void makeOut() { QDir(dir.path()).mkpath(QStringLiteral("out")); }
+};
+
+TEST_F(DoUnZipTest, ExtractSetsTheEngineFromTheChoice) {
+    makeOut();
+    struct Case {
+        const char* name;
+        ExtractChoice::Files files;
+        const char* named;
+        ExtractChoice::Overwrite overwrite;
+        bool full;
+        const char* spec;
+        qint16 mode;
+    };
+    const Case cases[] = {
+        {"selected files, never", ExtractChoice::Files::Selected, "ignored",
+         ExtractChoice::Overwrite::Never, false, "*.*", 1},
+        {"all files, ask, full paths", ExtractChoice::Files::All, "", ExtractChoice::Overwrite::Ask,
+         true, "*.*", 0},
+        {"named files, always", ExtractChoice::Files::Named, "a.txt *.nfo",
+         ExtractChoice::Overwrite::Always, false, "a.txt\r*.nfo\r", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtractChoice ch = choice(c.overwrite, c.full);
+        ch.files = c.files;
+        ch.namedFiles = QString::fromUtf8(c.named);
+        state.AbortFlag = 1;
+        ApplyExtractChoice(*session, ch);
+        EXPECT_EQ(state.AbortFlag, 0);
+        EXPECT_EQ(engine->FileSpec, QString::fromUtf8(c.spec));
+        EXPECT_EQ(engine->OverwriteMode, c.mode);
+        EXPECT_EQ(engine->KeepPaths, c.full);
+        EXPECT_EQ(state.PickedDir, path(QStringLiteral("out/")));
+        EXPECT_EQ(engine->TargetDir, path(QStringLiteral("out/")));
+    }
+    EXPECT_TRUE(ui.boxes.isEmpty());
+}
+
+TEST_F(DoUnZipTest, TargetKeepsOneSeparatorAndIsCreatedOnlyWhenWanted) {
+    makeOut();
+    ExtractChoice ch = choice();
+    ch.target = path(QStringLiteral("out/"));
+    ApplyExtractChoice(*session, ch);
+    EXPECT_EQ(state.PickedDir, path(QStringLiteral("out/")));
+
+    ch.target = QStringLiteral("/");
+    ApplyExtractChoice(*session, ch);
+    EXPECT_EQ(state.PickedDir, QStringLiteral("/"));
+
+    const QString old = engine->TargetDir;
+    ch.target = path(QStringLiteral("new"));
+    ui.answers = {MsgAnswer::No};
+    ApplyExtractChoice(*session, ch);
+    EXPECT_EQ(state.AbortFlag, 1);
+    EXPECT_EQ(engine->TargetDir, old);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
+
+    ui.answers = {MsgAnswer::Yes};
+    ApplyExtractChoice(*session, ch);
+    EXPECT_EQ(state.AbortFlag, 0);
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("new"))).isDir());
+    EXPECT_EQ(engine->TargetDir, path(QStringLiteral("new/")));
+}
+
+TEST_F(DoUnZipTest, CancelFrameOrEmptyTargetEndsWithNothingChanged) {
+    const QString a = goodArchive(QStringLiteral("A.ZIP"));
+    struct Case {
+        const char* name;
+        std::optional<ExtractChoice> choice;
+        int boxes;
+    };
+    ExtractChoice empty = choice();
+    empty.target = QStringLiteral("  ");
+    const Case cases[] = {
+        {"CANCLE or the window frame", std::nullopt, 0},
+        {"empty target would be the root", empty, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.boxes.clear();
+        ui.controlsHistory.clear();
+        state.Dolist = {a};
+        ui.extracts = {c.choice};
+        DoUnZip(*session);
+        EXPECT_EQ(state.AbortFlag, 1);
+        EXPECT_EQ(state.Dolist, QStringList{a});  // the batch stays for another try
+        EXPECT_TRUE(ui.controlsHistory.isEmpty());
+        EXPECT_EQ(ui.boxes.size(), c.boxes);
+        EXPECT_FALSE(engine->methods().contains(QStringLiteral("Extract")));
+    }
+}
+
+TEST_F(DoUnZipTest, NeverOverwriteExtractsEveryArchiveAndKeepsExistingFiles) {
+    makeOut();
+    const QString a = makeArchive(QStringLiteral("A.ZIP"), {{QStringLiteral("a.txt"), "new a"}});
+    const QString b = makeArchive(QStringLiteral("B.ZIP"), {{QStringLiteral("b.txt"), "new b"}});
+    const QString c = makeArchive(QStringLiteral("C.ZIP"), {{QStringLiteral("keep.txt"), "new"}});
+    ASSERT_TRUE(WriteAll(out(QStringLiteral("keep.txt")), "old"));
+    state.Dolist = {a, b, c};
+    ui.extracts = {choice()};
+
+    DoUnZip(*session);
+
+    EXPECT_EQ(ReadAll(out(QStringLiteral("a.txt"))), QByteArray("new a"));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("b.txt"))), QByteArray("new b"));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("keep.txt"))), QByteArray("old"));
+    EXPECT_EQ(ui.totalText, QStringLiteral("3"));
+    EXPECT_EQ(ui.filesLeftHistory,
+              (QStringList{QStringLiteral(" 3"), QStringLiteral("3"), QStringLiteral("2"),
+                           QStringLiteral("1"), QStringLiteral("0")}));
+    EXPECT_EQ(ui.overallHistory, (QVector<int>{0, 1, 2, 3}));
+    EXPECT_FALSE(ui.countersVisible);
+    EXPECT_EQ(ui.statuses, (QStringList{QStringLiteral("Unziping File:") + a,
+                                        QStringLiteral("Unziping File:") + b,
+                                        QStringLiteral("Unziping File:") + c}));
+    // The kept file is reported under its archive.
+    EXPECT_EQ(
+        state.statusOfFiles.messages,
+        QStringList{c + QStringLiteral("  Can't process 'keep.txt', file is already up to date.")});
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    expectIdle();
+}
+
+TEST_F(DoUnZipTest, FullDirectoriesOnThenOffInTheNextOpening) {
+    makeOut();
+    const QString a =
+        makeArchive(QStringLiteral("A.ZIP"), {{QStringLiteral("docs/setup/install.txt"), "install"},
+                                              {QStringLiteral("top.txt"), "top"}});
+    state.Dolist = {a};
+    ui.extracts = {choice(ExtractChoice::Overwrite::Never, true)};
+    DoUnZip(*session);
+    EXPECT_EQ(ReadAll(out(QStringLiteral("docs/setup/install.txt"))), QByteArray("install"));
+    EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("install.txt"))));
+
+    state.Dolist = {a};
+    ExtractChoice flat = choice(ExtractChoice::Overwrite::Never, false);
+    flat.target = path(QStringLiteral("flat"));
+    ui.answers = {MsgAnswer::Yes};  // create the new target
+    ui.extracts = {flat};
+    DoUnZip(*session);
+    EXPECT_EQ(ReadAll(path(QStringLiteral("flat/install.txt"))), QByteArray("install"));
+    EXPECT_EQ(ReadAll(path(QStringLiteral("flat/top.txt"))), QByteArray("top"));
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("flat/docs"))));
+}
+
+TEST_F(DoUnZipTest, AlwaysAskYesReplacesNoKeepsCancelStopsOneArchive) {
+    makeOut();
+    for (const char* name : {"one.txt", "two.txt", "c1.txt", "c2.txt"})
+        ASSERT_TRUE(WriteAll(out(QString::fromLatin1(name)), "old"));
+    const QString a = makeArchive(QStringLiteral("A.ZIP"), {{QStringLiteral("one.txt"), "new"},
+                                                            {QStringLiteral("two.txt"), "new"}});
+    const QString b = makeArchive(QStringLiteral("B.ZIP"), {{QStringLiteral("c1.txt"), "new"},
+                                                            {QStringLiteral("c2.txt"), "new"},
+                                                            {QStringLiteral("b-new.txt"), "new"}});
+    const QString c = makeArchive(QStringLiteral("C.ZIP"), {{QStringLiteral("fresh.txt"), "new"}});
+    state.Dolist = {a, b, c};
+    ui.extracts = {choice(ExtractChoice::Overwrite::Ask)};
+    ui.answers = {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::Cancel};
+
+    DoUnZip(*session);
+
+    EXPECT_EQ(ReadAll(out(QStringLiteral("one.txt"))), QByteArray("new"));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("two.txt"))), QByteArray("old"));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("c1.txt"))), QByteArray("old"));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("c2.txt"))), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("b-new.txt"))));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("fresh.txt"))), QByteArray("new"));
+    auto question = [&](const char* name) {
+        return QStringLiteral("The file '") + out(QString::fromLatin1(name)) +
+               QStringLiteral("' already exists. Do you want to replace this file?");
+    };
+    EXPECT_EQ(ui.boxTexts(),
+              (QStringList{question("one.txt"), question("two.txt"), question("c1.txt")}));
+    EXPECT_TRUE(ui.answers.empty());
+    EXPECT_EQ(ui.filesLeftText, QStringLiteral("0"));
+    expectIdle();
+}
+
+TEST_F(DoUnZipTest, AbortDuringTheSecondOfFiveExtractsNoMore) {
+    makeOut();
+    QStringList batch;
+    for (int i = 1; i <= 5; ++i)
+        batch << makeArchive(QStringLiteral("R%1.ZIP").arg(i),
+                             {{QStringLiteral("r%1.txt").arg(i), QByteArray(3000, 'r')}});
+    state.Dolist = batch;
+    ui.extracts = {choice()};
+    ui.onProcessEvents = [&] {
+        if (state.ZipName == batch[1]) state.AbortFlag = 1;
+    };
+
+    DoUnZip(*session);
+
+    EXPECT_TRUE(QFileInfo::exists(out(QStringLiteral("r1.txt"))));
+    EXPECT_TRUE(QFileInfo::exists(out(QStringLiteral("r2.txt"))));
+    for (int i = 3; i <= 5; ++i)
+        EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("r%1.txt").arg(i)))) << i;
+    EXPECT_EQ(ui.filesLeftText, QStringLiteral("3"));
+    expectIdle();
+}
+
+TEST_F(DoUnZipTest, EmptyBatchWarnsWithoutTheDialog) {
+    state.Dolist.clear();
+    DoUnZip(*session);
+    EXPECT_EQ(ui.boxTexts(),
+              QStringList{QStringLiteral("You Need to Select Some Files Befor Picking This!")});
+    EXPECT_TRUE(ui.controlsHistory.isEmpty());
+}
+
+TEST_F(DoUnZipTest, AskReplaceShowsBothFilesAndKeepsTheAnswer) {
+    const QString source = path(QStringLiteral("src/GAME.ZIP"));
+    const QString target = path(QStringLiteral("dst/GAME.ZIP"));
+    ASSERT_TRUE(WriteAll(source, QByteArray(1000, 's')));
+    ASSERT_TRUE(WriteAll(target, QByteArray(2000, 't')));
+    const QDateTime older = QDateTime::currentDateTime().addDays(-3);
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(older, QFileDevice::FileModificationTime));
+    }
+    state.Dolist = {path(QStringLiteral("src/OTHER.ZIP")), source};
+
+    struct Case {
+        int given;
+        qint16 answer;
+    };
+    // 0 "NO" (also what the window frame gives), 1 "YES", 2 "YES to ALL"; anything else is NO.
+    const Case cases[] = {{1, 1}, {2, 2}, {0, 0}, {-1, 0}, {7, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        ui.fileExistsPrompts.clear();
+        ui.fileExistsAnswers = {c.given};
+        state.ReplaceAnswer = 5;
+        EXPECT_EQ(AskReplace(*session, 1, target), c.answer);
+        EXPECT_EQ(state.ReplaceAnswer, c.answer);
+        ASSERT_EQ(ui.fileExistsPrompts.size(), 1);
+        const auto& [existing, incoming] = ui.fileExistsPrompts[0];
+        EXPECT_EQ(existing.path, target);
+        EXPECT_EQ(existing.size, QStringLiteral("2000"));
+        EXPECT_EQ(existing.date, DateTimeText(QFileInfo(target).lastModified()));
+        EXPECT_EQ(incoming.path, source);
+        EXPECT_EQ(incoming.size, QStringLiteral("1000"));
+        EXPECT_EQ(incoming.date, DateTimeText(QFileInfo(source).lastModified()));
+        EXPECT_NE(existing.date, incoming.date);
+    }
+}
+
+}  // namespace
+}  // namespace quarrow
