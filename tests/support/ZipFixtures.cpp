@@ -38,7 +38,7 @@ bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries, const QB
         // libzip writes no file for an archive without entries: write the bare end record.
         zip_discard(archive);
         QByteArray eocd("PK\x05\x06", 4);
-        eocd.append(16, '\0');
+        eocd.append(18, '\0');
         eocd[20] = char(comment.size() & 0xff);
         eocd[21] = char((comment.size() >> 8) & 0xff);
         eocd.append(comment);
