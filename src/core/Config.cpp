@@ -70,7 +70,10 @@ bool WriteLines(const QString& path, const QStringList& lines, StatusUi& ui) {
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     ok = ok && file.write(bytes) == bytes.size();
-    ok = ok && file.commit();
+    // QSaveFile::commit does not see a failed flush of its buffer (a short write: disk
+    // full, file size limit) and would rename the cut-off file into place.
+    ok = ok && file.flush() && file.error() == QFileDevice::NoError;
+    if (ok) ok = file.commit();
     if (!ok) {
         ui.SetStatus(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
         file.cancelWriting();

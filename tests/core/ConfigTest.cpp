@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include "core/Config.h"
+#include "support/FakeUi.h"
+#include "support/QtPrinters.h"
+
+using namespace quarrow;
+using quarrow::test::FakeUi;
+
+namespace {
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+void Put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+// A program directory and a home directory of its own for each test.
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(cfg.isValid() && home.isValid());
+        state.ConfigDir = cfg.path();
+        state.HomeDir = home.path();
+    }
+    QString File(const char* name) const { return cfg.path() + "/" + name; }
+    QByteArray H() const { return home.path().toUtf8(); }
+
+    QTemporaryDir cfg, home;
+    AppState state;
+    FakeUi ui;
+};
+
+}  // namespace
+
+TEST_F(ConfigTest, FirstStartWritesTheDefaultsAndHoldsLess) {
+    LoadConfig(state, ui);
+
+    const QByteArray h = H();
+    EXPECT_EQ(Bytes(File("quarrow.cfg")), h + "/test\r\n" + h + "/test/ugh.nfo\r\n" + h +
+                                              "/test/ugh.exe\r\n" + h +
+                                              "/\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    EXPECT_EQ(Bytes(File("nfo.cfg")), "vantry.nfo\r\n");
+    EXPECT_EQ(Bytes(File("shitlist.cfg")), "grelb.nfo\r\n");
+    EXPECT_EQ(Bytes(File("paths.cfg")), "/media/cd/\r\n");
+
+    Settings expected;
+    expected.WorkPath = home.path() + "/test";
+    expected.CommentFile = home.path() + "/test/ugh.nfo";
+    expected.NfoFile = home.path() + "/test/ugh.exe";
+    EXPECT_EQ(state.settings, expected);  // DefaultPath stays empty, every integer 0
+    EXPECT_TRUE(state.NfoList.isEmpty());
+    EXPECT_TRUE(state.Shitlist.isEmpty());
+    EXPECT_TRUE(state.Favorites.isEmpty());
+    EXPECT_TRUE(QFileInfo(home.path() + "/test").isDir());
+
+    ASSERT_FALSE(ui.statuses.isEmpty());
+    EXPECT_EQ(ui.statuses.first(), "Reading Config Files...");
+    EXPECT_EQ(ui.statuses.last(), "Done.. There are  0 Nfo,  0 Trash,  0 Paths");
+    EXPECT_EQ(ui.statuses.size(), 2) << ui.statuses.join(" | ").toStdString();
+    EXPECT_GE(ui.configChangedCalls, 1);
+}
+
+TEST_F(ConfigTest, TheDefaultEntriesAreReadAtTheNextStart) {
+    LoadConfig(state, ui);
+    AppState next;
+    next.ConfigDir = state.ConfigDir;
+    next.HomeDir = state.HomeDir;
+    LoadConfig(next, ui);
+    EXPECT_EQ(next.NfoList, QStringList{"vantry.nfo"});
+    EXPECT_EQ(next.Shitlist, QStringList{"grelb.nfo"});
+    EXPECT_EQ(next.Favorites, QStringList{"/media/cd/"});
+    EXPECT_EQ(next.settings.DefaultPath, home.path() + "/");
+    EXPECT_EQ(ui.statuses.last(), "Done.. There are  1 Nfo,  1 Trash,  1 Paths");
+}
+
+TEST_F(ConfigTest, SavingAfterTheFirstStartWritesTheEmptyLists) {
+    LoadConfig(state, ui);
+    ASSERT_TRUE(SaveConfig(state, ui));
+    const QByteArray h = H();
+    EXPECT_EQ(Bytes(File("quarrow.cfg")),
+              h + "/test\r\n" + h + "/test/ugh.nfo\r\n" + h +
+                  "/test/ugh.exe\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    for (const char* list : {"nfo.cfg", "shitlist.cfg", "paths.cfg"})
+        EXPECT_EQ(Bytes(File(list)), "");
+}
+
+TEST_F(ConfigTest, SaveAndLoadRoundTripByteForByte) {
+    Settings& s = state.settings;
+    s.WorkPath = home.path() + "/work";
+    s.CommentFile = "/srv/comment.txt";
+    s.NfoFile = "/srv/my group.nfo";
+    s.DefaultPath = "/srv/zips/";
+    s.SafeZipMode = 1;
+    s.IncludeDirs = 0;
+    s.RecurseDirs = 1;
+    s.RandomNfo = 1;
+    s.CompressLevel = 9;
+    s.ExtDesc = -1;
+    state.NfoList = {"release.nfo", "", "group.nfo"};
+    state.Shitlist = {"ad.txt", "spam.url"};
+    state.Favorites = {"/srv/zips/", "/srv/in/", "/srv/zips/"};
+    ASSERT_TRUE(SaveConfig(state, ui));
+
+    const QByteArray main =
+        "/srv/comment.txt\r\n/srv/my group.nfo\r\n/srv/zips/\r\n"
+        " 1 \r\n 0 \r\n 1 \r\n 1 \r\n 9 \r\n-1 \r\n";
+    EXPECT_EQ(Bytes(File("quarrow.cfg")), H() + "/work\r\n" + main);
+    EXPECT_EQ(Bytes(File("nfo.cfg")), "release.nfo\r\n\r\ngroup.nfo\r\n");
+    EXPECT_EQ(Bytes(File("shitlist.cfg")), "ad.txt\r\nspam.url\r\n");
+    EXPECT_EQ(Bytes(File("paths.cfg")), "/srv/zips/\r\n/srv/in/\r\n/srv/zips/\r\n");
+    EXPECT_TRUE(QFileInfo(home.path() + "/work").isDir());  // created by the writer
+
+    AppState back;
+    back.ConfigDir = state.ConfigDir;
+    back.HomeDir = state.HomeDir;
+    LoadConfig(back, ui);
+    EXPECT_EQ(back.settings, state.settings);
+    EXPECT_EQ(back.NfoList, state.NfoList);
+    EXPECT_EQ(back.Shitlist, state.Shitlist);
+    EXPECT_EQ(back.Favorites, state.Favorites);
+    EXPECT_EQ(ui.statuses.last(), "Done.. There are  3 Nfo,  2 Trash,  3 Paths");
+
+    const QByteArray before = Bytes(File("quarrow.cfg")) + Bytes(File("nfo.cfg")) +
+                              Bytes(File("shitlist.cfg")) + Bytes(File("paths.cfg"));
+    ASSERT_TRUE(SaveConfig(back, ui));
+    EXPECT_EQ(Bytes(File("quarrow.cfg")) + Bytes(File("nfo.cfg")) + Bytes(File("shitlist.cfg")) +
+                  Bytes(File("paths.cfg")),
+              before);
+}
+
+TEST_F(ConfigTest, ListReadersAcceptEveryLineEnd) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList list;       // nfo.cfg keeps empty lines
+        QStringList favorites;  // paths.cfg skips them
+    };
+    const Case cases[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}, {"a", "b"}},
+        {"a lone CR", "a\rb\r", {"a", "b"}, {"a", "b"}},
+        {"a lone LF", "a\nb\n", {"a", "b"}, {"a", "b"}},
+        {"a last line without its end", "a\r\nb", {"a", "b"}, {"a", "b"}},
+        {"an empty line between two names", "a\r\n\r\nb\r\n", {"a", "", "b"}, {"a", "b"}},
+        {"CR-only empty lines", "a\r\rb", {"a", "", "b"}, {"a", "b"}},
+        {"an empty file", "", {}, {}},
+        {"a file of one line end", "\r\n", {""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(File("nfo.cfg"), c.bytes);
+        Put(File("shitlist.cfg"), c.bytes);
+        Put(File("paths.cfg"), c.bytes);
+        ReadNfoList(state, ui);
+        ReadShitlist(state, ui);
+        ReadPaths(state, ui);
+        EXPECT_EQ(state.NfoList, c.list);
+        EXPECT_EQ(state.Shitlist, c.list);
+        EXPECT_EQ(state.Favorites, c.favorites);
+    }
+    // Reading again replaces the list rather than adding to it.
+    ReadPaths(state, ui);
+    EXPECT_EQ(state.Favorites.size(), 0);
+}
+
+TEST_F(ConfigTest, MainConfigWithCrOnlyLinesAndBareDigits) {
+    Put(File("quarrow.cfg"), "/w\r/c\r/n\r/d\r1\r0\r1\r0\r2\r1");
+    ReadMainConfig(state, ui);
+    Settings expected{"/w", "/c", "/n", "/d", 1, 0, 1, 0, 2, 1};
+    EXPECT_EQ(state.settings, expected);
+}
+
+TEST_F(ConfigTest, AShortOrDamagedMainConfigIsReadAsFarAsItGoes) {
+    const Settings before{
+        home.path() + "/old-work", "/old/c", "/old/n", "/old/d", 7, 7, 7, 7, 7, 7};
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        Settings expected;
+    };
+    const Case cases[] = {
+        {"two lines", "/w\r\n/c\r\n", {"/w", "/c", "/old/n", "/old/d", 7, 7, 7, 7, 7, 7}},
+        {"six lines",
+         "/w\r\n/c\r\n/n\r\n/d\r\n 1 \r\n 0 \r\n",
+         {"/w", "/c", "/n", "/d", 1, 0, 7, 7, 7, 7}},
+        {"a text where the third number belongs",
+         "/w\r\n/c\r\n/n\r\n/d\r\n 1 \r\n 0 \r\nyes\r\n 1 \r\n 9 \r\n 1 \r\n",
+         {"/w", "/c", "/n", "/d", 1, 0, 7, 7, 7, 7}},
+        {"an empty line where a number belongs",
+         "/w\r\n/c\r\n/n\r\n/d\r\n\r\n 1 \r\n",
+         {"/w", "/c", "/n", "/d", 7, 7, 7, 7, 7, 7}},
+        {"a number too large for the setting",
+         "/w\r\n/c\r\n/n\r\n/d\r\n 1 \r\n 99999 \r\n",
+         {"/w", "/c", "/n", "/d", 1, 7, 7, 7, 7, 7}},
+        {"lines after the tenth are ignored",
+         "/w\r\n/c\r\n/n\r\n/d\r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 5 \r\n 1 \r\nextra\r\n",
+         {"/w", "/c", "/n", "/d", 1, 1, 1, 1, 5, 1}},
+        {"an empty file", "", before},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.settings = before;
+        Put(File("quarrow.cfg"), c.bytes);
+        ReadMainConfig(state, ui);
+        EXPECT_EQ(state.settings, c.expected);
+        // A damaged file is read, never replaced by the defaults.
+        EXPECT_EQ(Bytes(File("quarrow.cfg")), c.bytes);
+    }
+}
+
+TEST_F(ConfigTest, TheWorkDirectoryIsCreatedOneLevelWithoutAsking) {
+    Put(File("quarrow.cfg"), (home.path() + "/work\r\n/c\r\n/n\r\n/d\r\n").toUtf8());
+    ReadMainConfig(state, ui);
+    EXPECT_TRUE(QFileInfo(home.path() + "/work").isDir());
+    EXPECT_TRUE(ui.boxes.isEmpty());
+
+    // A work directory whose parent is missing is reported, and loading goes on.
+    const QString deep = home.path() + "/missing/work";
+    Put(File("quarrow.cfg"), (deep + "\r\n/c\r\n/n\r\n/d\r\n").toUtf8());
+    LoadConfig(state, ui);
+    EXPECT_FALSE(QFileInfo::exists(deep));
+    EXPECT_EQ(state.settings.WorkPath, deep);
+    EXPECT_TRUE(ui.statuses.filter(deep).size() >= 1) << ui.statuses.join(" | ").toStdString();
+    EXPECT_EQ(ui.statuses.last(), "Done.. There are  0 Nfo,  0 Trash,  0 Paths");
+}
+
+TEST_F(ConfigTest, EachOperationNamesItsFileInWorkFile) {
+    using Op = std::function<void()>;
+    const std::pair<const char*, Op> ops[] = {
+        {"quarrow.cfg", [&] { ReadMainConfig(state, ui); }},
+        {"nfo.cfg", [&] { ReadNfoList(state, ui); }},
+        {"shitlist.cfg", [&] { ReadShitlist(state, ui); }},
+        {"paths.cfg", [&] { ReadPaths(state, ui); }},
+        {"quarrow.cfg", [&] { WriteMainConfig(state, ui); }},
+        {"nfo.cfg", [&] { WriteNfoList(state, ui); }},
+        {"shitlist.cfg", [&] { WriteShitlist(state, ui); }},
+        {"paths.cfg", [&] { WritePaths(state, ui); }},
+    };
+    for (const auto& [file, op] : ops) {
+        SCOPED_TRACE(file);
+        state.WorkFile.clear();
+        op();
+        EXPECT_EQ(state.WorkFile, File(file));
+    }
+}
+
+TEST_F(ConfigTest, AFileThatCannotBeWrittenIsReportedAndReturnsFalse) {
+    // A configuration directory that is a file: no temporary file can be made beside the
+    // targets, whoever runs the test.
+    const QString notADir = cfg.path() + "/plain-file";
+    Put(notADir, "x");
+    state.ConfigDir = notADir;
+    state.Favorites = {"/a/"};
+    EXPECT_FALSE(WritePaths(state, ui));
+    ASSERT_FALSE(ui.statuses.isEmpty());
+    EXPECT_TRUE(ui.statuses.last().contains(notADir + "/paths.cfg"))
+        << ui.statuses.last().toStdString();
+
+    ui.statuses.clear();
+    EXPECT_FALSE(SaveConfig(state, ui));
+    // Every file is tried and named.
+    for (const char* name : {"quarrow.cfg", "nfo.cfg", "shitlist.cfg", "paths.cfg"})
+        EXPECT_EQ(ui.statuses.filter(notADir + "/" + name).size(), 1) << name;
+}
+
+TEST_F(ConfigTest, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
+    state.settings.WorkPath = home.path() + "/work";
+    state.NfoList = {"old.nfo"};
+    ASSERT_TRUE(SaveConfig(state, ui));
+    const QByteArray oldMain = Bytes(File("quarrow.cfg"));
+    const QByteArray oldNfo = Bytes(File("nfo.cfg"));
+
+    // A file size limit cuts the new files short after 16 bytes, root or not.
+    state.settings.CommentFile = QString(200, QLatin1Char('c'));
+    state.NfoList = {QString(200, QLatin1Char('n'))};
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool mainOk = WriteMainConfig(state, ui);
+    const bool nfoOk = WriteNfoList(state, ui);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(mainOk);
+    EXPECT_FALSE(nfoOk);
+    EXPECT_EQ(Bytes(File("quarrow.cfg")), oldMain);
+    EXPECT_EQ(Bytes(File("nfo.cfg")), oldNfo);
+    EXPECT_EQ(ui.statuses.filter(File("quarrow.cfg")).size(), 1);
+    EXPECT_EQ(ui.statuses.filter(File("nfo.cfg")).size(), 1);
+    // No temporary file is left beside them.
+    EXPECT_EQ(QDir(cfg.path()).entryList(QDir::Files | QDir::Hidden).size(), 4)
+        << QDir(cfg.path()).entryList(QDir::Files | QDir::Hidden).join(", ").toStdString();
+}
+
+TEST_F(ConfigTest, AReadOnlyConfigDirectoryKeepsTheOldFile) {
+    state.Favorites = {"/old/"};
+    ASSERT_TRUE(WritePaths(state, ui));
+    ASSERT_TRUE(QFile::setPermissions(cfg.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    if (geteuid() == 0) {
+        QFile::setPermissions(
+            cfg.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        GTEST_SKIP() << "running as root: directory permissions do not stop writes (the "
+                        "size-limit and not-a-directory cases cover the failure)";
+    }
+    state.Favorites = {"/new/"};
+    const bool ok = WritePaths(state, ui);
+    QFile::setPermissions(cfg.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Bytes(File("paths.cfg")), "/old/\r\n");
+    EXPECT_EQ(ui.statuses.filter(File("paths.cfg")).size(), 1);
+}
+
+TEST_F(ConfigTest, AMissingFileThatCannotBeCreatedLeavesTheDefaultsHeld) {
+    const QString notADir = cfg.path() + "/plain-file";
+    Put(notADir, "x");
+    state.ConfigDir = notADir;
+    LoadConfig(state, ui);
+    EXPECT_EQ(state.settings.WorkPath, home.path() + "/test");
+    EXPECT_TRUE(state.NfoList.isEmpty());
+    EXPECT_EQ(ui.statuses.filter("Could not").size(), 4) << ui.statuses.join(" | ").toStdString();
+    EXPECT_EQ(ui.statuses.last(), "Done.. There are  0 Nfo,  0 Trash,  0 Paths");
+}
+
+TEST(ResolveConfigDir, TheProgramDirectoryWhenWritableElseThePerUserOne) {
+    // The per-user directory of this test lives in a temporary directory too.
+    QTemporaryDir program, xdg;
+    ASSERT_TRUE(program.isValid() && xdg.isValid());
+    const bool hadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", xdg.path().toUtf8());
+    EXPECT_EQ(ResolveConfigDir(program.path()), program.path());
+    EXPECT_EQ(ResolveConfigDir(program.path() + "/"), program.path());
+    // Nothing is left behind by the check.
+    EXPECT_TRUE(QDir(program.path())
+                    .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+
+    const QString perUser =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quarrow";
+    Put(program.path() + "/not-a-dir", "x");
+    EXPECT_EQ(ResolveConfigDir(program.path() + "/not-a-dir"), perUser);
+    EXPECT_EQ(ResolveConfigDir(program.path() + "/missing"), perUser);
+    EXPECT_EQ(perUser, xdg.path() + "/quarrow");
+    EXPECT_TRUE(QFileInfo(perUser).isDir());
+    if (hadXdg)
+        qputenv("XDG_CONFIG_HOME", savedXdg);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
