@@ -3,6 +3,7 @@
 #include "batch/BusyState.h"
 #include "batch/FileDialogs.h"
 #include "core/DialogResult.h"
+#include "core/FileHelpers.h"
 #include "zip/Reports.h"
 
 namespace quarrow {
@@ -12,6 +13,16 @@ QString AddFilesSpec(const QString& dialogResult) {
     const int count = CountDialogFiles(dialogResult);
     for (int k = 1; k <= count; ++k) {
         const QString name = DialogFileAt(dialogResult, k);
+        if (!name.isEmpty()) spec += name + QLatin1Char('\r');
+    }
+    return spec;
+}
+
+QString AddedNamesSpec(const QString& dialogResult) {
+    QString spec;
+    const int count = CountDialogFiles(dialogResult);
+    for (int k = 1; k <= count; ++k) {
+        const QString name = FileNameOf(DialogFileAt(dialogResult, k));
         if (!name.isEmpty()) spec += name + QLatin1Char('\r');
     }
     return spec;
@@ -52,9 +63,13 @@ void AddtoZip(Session& session) {
 
     ui.rescanDirectory();
     ui.processEvents();
-    // The last archive's new entries join the contents table; with no archive there is
-    // nothing of this run to list.
-    if (!batch.isEmpty()) engine.ListContents();
+    // The last archive's new entries join the contents table. They are stored under their
+    // names alone, so the listing matches the names, not the paths on disk; with no archive
+    // there is nothing of this run to list.
+    if (!batch.isEmpty()) {
+        engine.FileSpec = AddedNamesSpec(picked);
+        engine.ListContents();
+    }
 
     busy.HideStatusFrame();
     busy.EnableControls();

@@ -11,6 +11,8 @@ namespace quarrow {
 
 // The engine's name list for a multi-select dialog result: each full path followed by CR.
 QString AddFilesSpec(const QString& dialogResult);
+// The same files by their names alone, as the archives store them: each followed by CR.
+QString AddedNamesSpec(const QString& dialogResult);
 
 // Empties the batch. Neither clears nor reads AbortFlag: every archive gets the files.
 void AddtoZip(Session& session);

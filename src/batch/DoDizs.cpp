@@ -88,6 +88,7 @@ void DoDizs(Session& session) {
     int filesLeft = int(batch.size());
     for (int i = 0; i < batch.size(); ++i) {
         ui.setFileProgress(0);
+        ui.processEvents();  // an "Abort" click reaches the flag between archives
         if (state.AbortFlag == 1) break;
         const QString& entry = batch.at(i);
         state.ZipName = entry;

@@ -157,6 +157,7 @@ void MakeList(Session& session) {
             bool failed = false;
             for (int i = 0; i < batch.size() && !failed; ++i) {
                 ui.setFileProgress(0);
+                ui.processEvents();  // an "Abort" click reaches the flag between archives
                 if (state.AbortFlag == 1) break;
                 const QString& archive = batch.at(i);
                 ui.SetStatus(QStringLiteral("Adding to list:") + archive);
