@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include "support/QtPrinters.h"
+
 namespace quarrow::test {
 
 struct FixtureEntry {

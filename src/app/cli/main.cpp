@@ -1,6 +1,277 @@
+// quarrow-cli: the batch operations of Quarrow from a terminal and from scripts. It runs the
+// very same operations as the desktop program, through a terminal implementation of the
+// window interface.
+
+#include <cstdio>
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include "app/cli/TerminalUi.h"
+#include "batch/AddtoZip.h"
+#include "batch/DoDizs.h"
+#include "batch/DoFileOp.h"
+#include "batch/DoProcess.h"
+#include "batch/DoTest.h"
+#include "batch/DoUnZip.h"
+#include "batch/MakeList.h"
+#include "batch/Preview.h"
+#include "batch/Session.h"
+#include "batch/UpdateComments.h"
+#include "core/Config.h"
+#include "core/Cp437.h"
+#include "zip/LibzipEngine.h"
+#include "zip/ZipEngine.h"
+
+using namespace quarrow;
+using quarrow::cli::Answers;
+using quarrow::cli::TerminalUi;
+using quarrow::cli::UsageError;
+
+namespace {
+
+const char kUsage[] =
+    "usage: quarrow-cli [--config-dir DIR] [--yes] COMMAND [OPTIONS] ARCHIVE...\n"
+    "\n"
+    "  test ARCHIVE...                 test the archives in the given order\n"
+    "  process ARCHIVE...              test, remove shitlist entries, replace the comment,\n"
+    "                                  add your NFO (as configured)\n"
+    "  extract --to DIR [--files SPEC] [--overwrite never|ask|always] [--full-paths] ARCHIVE...\n"
+    "  add-diz --diz FILE ARCHIVE...   add FILE's bytes as each archive's file_id.diz\n"
+    "  add --file PATH [--file PATH]... ARCHIVE...\n"
+    "  comment [--comment-file FILE] ARCHIVE...\n"
+    "  list --out FILE ARCHIVE...      append a text listing of the archives to FILE\n"
+    "  contents ARCHIVE                the entries: Name, Date, Time, Size, Packed, Ratio, Path\n"
+    "  preview ARCHIVE                 the description and the NFO, as UTF-8\n"
+    "  delete ARCHIVE...\n"
+    "  copy --to DIR ARCHIVE...\n"
+    "  move --to DIR ARCHIVE...\n"
+    "\n"
+    "  --config-dir DIR   where quarrow.cfg, nfo.cfg, shitlist.cfg and paths.cfg are read\n"
+    "                     (default: the desktop program's configuration directory)\n"
+    "  --yes              answer every question Yes (replace existing files, delete)\n"
+    "\n"
+    "Without --yes questions are asked on the terminal; without a terminal the safe answer\n"
+    "is taken (No: keep the existing file). Ctrl-C stops after the archive in progress.\n"
+    "Exit status: 0 all good, 1 an archive was bad or a step failed, 2 usage error.\n";
+
+int usageError(const QString& reason) {
+    std::fprintf(stderr, "quarrow-cli: %s\n\n%s", reason.toLocal8Bit().constData(), kUsage);
+    return 2;
+}
+
+void printLine(const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+
+struct Command {
+    QString name;
+    QString configDir;
+    Answers answers;
+    QStringList archives;
+    QString commentFile;
+};
+
+// Parses the options after the command; returns an error text, empty when fine.
+QString parseOptions(const QStringList& args, Command& cmd) {
+    ExtractChoice extract;
+    bool extractWanted = cmd.name == QLatin1String("extract");
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString* out) -> bool {
+            if (i + 1 >= args.size()) return false;
+            *out = args[++i];
+            return true;
+        };
+        QString v;
+        if (a == QLatin1String("--to")) {
+            if (!value(&v)) return QStringLiteral("--to needs a directory");
+            cmd.answers.directory = absolute(v);
+            extract.target = absolute(v);
+        } else if (a == QLatin1String("--files") && extractWanted) {
+            if (!value(&v)) return QStringLiteral("--files needs names");
+            extract.files = ExtractChoice::Files::Named;
+            extract.namedFiles = v;
+        } else if (a == QLatin1String("--overwrite") && extractWanted) {
+            if (!value(&v)) return QStringLiteral("--overwrite needs never, ask or always");
+            if (v == QLatin1String("never")) extract.overwrite = ExtractChoice::Overwrite::Never;
+            else if (v == QLatin1String("ask")) extract.overwrite = ExtractChoice::Overwrite::Ask;
+            else if (v == QLatin1String("always")) extract.overwrite = ExtractChoice::Overwrite::Always;
+            else return QStringLiteral("--overwrite takes never, ask or always, not ") + v;
+        } else if (a == QLatin1String("--full-paths") && extractWanted) {
+            extract.fullDirectories = true;
+        } else if (a == QLatin1String("--diz") && cmd.name == QLatin1String("add-diz")) {
+            if (!value(&v)) return QStringLiteral("--diz needs a file");
+            QFile file(v);
+            if (!file.open(QIODevice::ReadOnly))
+                return QStringLiteral("cannot read the description file ") + v;
+            cmd.answers.description = cp437ToUnicode(file.readAll());
+        } else if (a == QLatin1String("--file") && cmd.name == QLatin1String("add")) {
+            if (!value(&v)) return QStringLiteral("--file needs a path");
+            cmd.answers.openFiles << absolute(v);
+        } else if (a == QLatin1String("--comment-file") && cmd.name == QLatin1String("comment")) {
+            if (!value(&v)) return QStringLiteral("--comment-file needs a file");
+            cmd.commentFile = absolute(v);
+            cmd.answers.openFiles = {cmd.commentFile};
+        } else if (a == QLatin1String("--out") && cmd.name == QLatin1String("list")) {
+            if (!value(&v)) return QStringLiteral("--out needs a file");
+            cmd.answers.saveFile = absolute(v);
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return QStringLiteral("unknown option ") + a + QStringLiteral(" for ") + cmd.name;
+        } else {
+            cmd.archives << absolute(a);
+        }
+    }
+    if (extractWanted) {
+        if (!cmd.answers.directory) return QStringLiteral("extract needs --to DIR");
+        cmd.answers.extract = extract;
+    }
+    if ((cmd.name == QLatin1String("copy") || cmd.name == QLatin1String("move")) &&
+        !cmd.answers.directory)
+        return cmd.name + QStringLiteral(" needs --to DIR");
+    if (cmd.name == QLatin1String("add-diz") && cmd.answers.description.isNull())
+        return QStringLiteral("add-diz needs --diz FILE");
+    if (cmd.name == QLatin1String("add") && cmd.answers.openFiles.isEmpty())
+        return QStringLiteral("add needs --file PATH");
+    if (cmd.name == QLatin1String("list") && !cmd.answers.saveFile)
+        return QStringLiteral("list needs --out FILE");
+    if (cmd.archives.isEmpty()) return cmd.name + QStringLiteral(" needs an archive");
+    if ((cmd.name == QLatin1String("contents") || cmd.name == QLatin1String("preview")) &&
+        cmd.archives.size() != 1)
+        return cmd.name + QStringLiteral(" takes one archive");
+    return {};
+}
+
+QString programDir() {
+    return QCoreApplication::applicationDirPath();
+}
+
+int run(Command& cmd) {
+    AppState state;
+    state.VersionText = kVersionText;
+    state.HomeDir = QDir::homePath();
+    state.ProgramDir = programDir();
+    state.ConfigDir = cmd.configDir.isEmpty() ? ResolveConfigDir(state.ProgramDir) : cmd.configDir;
+
+    TerminalUi ui(state, cmd.answers);
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+    if (!engine) {
+        std::fprintf(stderr, "quarrow-cli: no zip engine\n");
+        return 1;
+    }
+    Session session(state, ui, *engine);
+    LoadConfig(state, ui);
+    if (!cmd.commentFile.isEmpty()) state.settings.CommentFile = cmd.commentFile;
+    state.Dolist = cmd.archives;
+    TerminalUi::installInterruptHandler();
+
+    const QString& name = cmd.name;
+    bool counts = false;
+    if (name == QLatin1String("test")) {
+        DoTest(session);
+        counts = true;
+    } else if (name == QLatin1String("process")) {
+        DoProcess(session);
+        counts = true;
+    } else if (name == QLatin1String("extract")) {
+        DoUnZip(session);
+    } else if (name == QLatin1String("add-diz")) {
+        DoDizs(session);
+    } else if (name == QLatin1String("add")) {
+        AddtoZip(session);
+    } else if (name == QLatin1String("comment")) {
+        UpdateComments(session);
+    } else if (name == QLatin1String("list")) {
+        MakeList(session);
+    } else if (name == QLatin1String("delete")) {
+        DoFileOp(session, 0);
+    } else if (name == QLatin1String("copy")) {
+        DoFileOp(session, 1);
+    } else if (name == QLatin1String("move")) {
+        DoFileOp(session, 2);
+    } else if (name == QLatin1String("contents")) {
+        if (!QFileInfo(cmd.archives[0]).isFile()) {
+            std::fprintf(stderr, "quarrow-cli: %s: no such archive\n",
+                         cmd.archives[0].toLocal8Bit().constData());
+            return 1;
+        }
+        state.ZipName = cmd.archives[0];
+        ui.clearContents();
+        engine->FileSpec = QStringLiteral("*.*");
+        engine->ArchivePath = state.ZipName;
+        const qint16 code = engine->ListContents();
+        for (const ContentsRow& row : ui.contentsRows())
+            printLine(QStringList{row.name, row.date, row.time, row.size, row.packed, row.ratio,
+                                  row.path}
+                          .join(QLatin1Char('\t')));
+        ui.flushStatusOfFiles();
+        return code == 0 ? 0 : 1;
+    } else if (name == QLatin1String("preview")) {
+        state.CmdArgs[1] = cmd.archives[0];
+        state.CmdArgCount = 1;
+        OpenArchiveView(session);
+        printLine(QStringLiteral("== File_id.diz"));
+        std::fputs(ui.descriptionText().toUtf8().constData(), stdout);
+        printLine(QStringLiteral("== Nfo: ") + ui.nfoCaption());
+        std::fputs(ui.nfoText().toUtf8().constData(), stdout);
+        ui.flushStatusOfFiles();
+        return QFileInfo(cmd.archives[0]).isFile() ? 0 : 1;
+    }
+    ui.flushStatusOfFiles();
+    if (counts)
+        printLine(QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount()));
+    std::fflush(stdout);
+    const bool failed = ui.badCount() > 0 || !state.statusOfFiles.messages.isEmpty() ||
+                        !state.statusOfFiles.badZips.isEmpty() || ui.failures() > 0 ||
+                        (counts && ui.goodCount() < cmd.archives.size()) ||
+                        TerminalUi::interrupted();
+    return failed ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    PrepareTimeZone();
     QCoreApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("quarrow"));
+
+    QStringList args = app.arguments().mid(1);
+    Command cmd;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString a = args.takeFirst();
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a == QLatin1String("--yes")) {
+            cmd.answers.yes = true;
+        } else if (a == QLatin1String("--config-dir")) {
+            if (args.isEmpty()) return usageError(QStringLiteral("--config-dir needs a directory"));
+            cmd.configDir = absolute(args.takeFirst());
+            if (!QFileInfo(cmd.configDir).isDir())
+                return usageError(QStringLiteral("no such directory: ") + cmd.configDir);
+        } else {
+            return usageError(QStringLiteral("unknown option ") + a);
+        }
+    }
+    if (args.isEmpty()) return usageError(QStringLiteral("no command"));
+    cmd.name = args.takeFirst();
+    static const QStringList kCommands = {
+        QStringLiteral("test"),     QStringLiteral("process"), QStringLiteral("extract"),
+        QStringLiteral("add-diz"),  QStringLiteral("add"),     QStringLiteral("comment"),
+        QStringLiteral("list"),     QStringLiteral("contents"), QStringLiteral("preview"),
+        QStringLiteral("delete"),   QStringLiteral("copy"),    QStringLiteral("move")};
+    if (!kCommands.contains(cmd.name)) return usageError(QStringLiteral("unknown command ") + cmd.name);
+    if (const QString error = parseOptions(args, cmd); !error.isEmpty()) return usageError(error);
+    try {
+        return run(cmd);
+    } catch (const UsageError& e) {
+        return usageError(QString::fromStdString(e.what()));
+    }
 }

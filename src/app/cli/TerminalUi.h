@@ -1,0 +1,118 @@
+#pragma once
+
+// The window interface for a terminal: status on standard error, the status-of-files
+// lines on standard output, questions asked on the terminal (or answered safely without
+// one), and pickers answered from the command's options.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+#include <stdexcept>
+
+#include "core/AppState.h"
+#include "core/Ui.h"
+
+namespace quarrow::cli {
+
+// A picker was shown that the command's options do not answer.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The answers the options give to the window's dialogs.
+struct Answers {
+    bool yes = false;                       // --yes: every question answered Yes
+    std::optional<QString> directory;       // --to
+    std::optional<ExtractChoice> extract;   // extract's options
+    QStringList openFiles;                  // --file / --comment-file
+    std::optional<QString> saveFile;        // --out
+    QString description;                    // add-diz: the description box's text
+};
+
+class TerminalUi : public Ui {
+public:
+    TerminalUi(AppState& state, Answers answers);
+
+    // Ctrl-C acts as "Abort": the archive in progress finishes, the rest is not started.
+    static void installInterruptHandler();
+    static bool interrupted();
+
+    // --- StatusUi
+    void SetStatus(const QString& text) override;
+    void processEvents() override;
+    MsgAnswer messageBox(const MessageBox& box) override;
+
+    // --- BusyUi
+    void setOverallRange(int maximum) override { overallMax_ = maximum; }
+    void setOverallValue(int value) override;
+    void setFileProgress(int percent) override;
+    void setProgressBarsVisible(bool) override {}
+    void setTotalText(const QString&) override {}
+    void setFilesLeftText(const QString&) override {}
+    void setGoodText(const QString& text) override { good_ = text.trimmed().toInt(); }
+    void setBadText(const QString& text) override { bad_ = text.trimmed().toInt(); }
+    void setCountersVisible(bool) override {}
+    void setStatusFrameVisible(bool visible) override;
+    void setControlsEnabled(bool) override {}
+    void scrollToFileRow(int) override {}
+
+    // --- ViewUi
+    QString currentDir() const override;
+    void rescanDirectory() override {}
+    void removeSelectedFileRows() override {}
+    QString rebuildSelection() override { return {}; }
+    int listedFileCount() const override { return 1; }
+    void clearContents() override { contents_.clear(); }
+    void addContentsRow(const ContentsRow& row) override { contents_ << row; }
+    QVector<ContentsRow> contentsRows() const override { return contents_; }
+    QVector<int> selectedContentsRows() const override { return {}; }
+    void removeContentsRow(int index) override;
+    void setContentsVisible(bool) override {}
+    QString descriptionText() const override { return description_; }
+    void setDescriptionText(const QString& text) override { description_ = text; }
+    void setNfoText(const QString& text) override { nfo_ = text; }
+    void setViewZipCaption(const QString&) override {}
+    void setNfoCaption(const QString& caption) override { nfoCaption_ = caption; }
+    void showStatusOfFiles() override {}
+
+    // --- DialogUi
+    std::optional<QString> chooseDirectory(const QString& title, const QString& confirmCaption,
+                                           const QString& startDir) override;
+    std::optional<ExtractChoice> chooseExtract() override;
+    int askFileExists(const FileFacts& existing, const FileFacts& incoming) override;
+    QStringList chooseOpenFiles(const QString& title, const QString& filter,
+                                bool multiSelect) override;
+    QString chooseSaveFile(const QString& title, const QString& filter) override;
+    bool openWithDesktop(const QString& path) override;
+
+    // What the command showed.
+    int goodCount() const { return good_; }
+    int badCount() const { return bad_; }
+    int failures() const { return failures_; }
+    QString nfoCaption() const { return nfoCaption_; }
+    QString nfoText() const { return nfo_; }
+
+    // The status-of-files lines and rows gathered since the last call, to standard output.
+    // Returns how many there were.
+    int flushStatusOfFiles();
+
+private:
+    // y/N on the terminal; without one the safe answer (No).
+    bool askYesNo(const QString& question);
+    void clearProgressLine();
+
+    AppState& state_;
+    Answers answers_;
+    QVector<ContentsRow> contents_;
+    QString description_, nfo_, nfoCaption_;
+    int overallMax_ = 0, overallValue_ = 0, filePercent_ = 0;
+    int good_ = 0, bad_ = 0, failures_ = 0;
+    qsizetype printedMessages_ = 0;
+    qsizetype printedRows_ = 0;
+    bool stderrIsTerminal_ = false;
+    bool progressShown_ = false;
+    bool busy_ = false;
+};
+
+}  // namespace quarrow::cli

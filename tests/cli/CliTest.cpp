@@ -1,0 +1,311 @@
+// The console front end, run as the built program on real archives.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/ZipFixtures.h"
+
+using namespace quarrow::test;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+template <size_t N>
+QByteArray bytes(const char (&literal)[N]) {
+    return QByteArray(literal, N - 1);
+}
+
+const QString kCli = QStringLiteral(QUARROW_BIN_DIR "/quarrow-cli");
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        config = root + QStringLiteral("/config");
+        home = root + QStringLiteral("/home");
+        work = root + QStringLiteral("/work");
+        QDir().mkpath(config);
+        QDir().mkpath(home);
+        QDir().mkpath(work);
+        writeConfig({});
+    }
+
+    // quarrow.cfg with the work directory, comment and NFO files under the test's root.
+    void writeConfig(const QStringList& shitlist, const QString& nfoFile = {},
+                     const QString& commentFile = {}, int randomNfo = 0) {
+        const QByteArray crlf("\r\n");
+        QByteArray cfg = work.toUtf8() + crlf + commentFile.toUtf8() + crlf + nfoFile.toUtf8() +
+                         crlf + root.toUtf8() + crlf;
+        for (int v : {0, 0, 0, randomNfo, 9, 0}) cfg += " " + QByteArray::number(v) + " " + crlf;
+        ASSERT_TRUE(WriteAll(config + "/quarrow.cfg", cfg));
+        ASSERT_TRUE(WriteAll(config + "/nfo.cfg", "release.nfo\r\n"));
+        ASSERT_TRUE(WriteAll(config + "/shitlist.cfg", shitlist.join("\r\n").toUtf8() +
+                                                          (shitlist.isEmpty() ? "" : "\r\n")));
+        ASSERT_TRUE(WriteAll(config + "/paths.cfg", ""));
+    }
+
+    Result run(const QStringList& args, const QByteArray& input = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(root);
+        p.start(kCli, QStringList{"--config-dir", config} + args);
+        p.waitForStarted();
+        if (!input.isEmpty()) p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString good(const QString& name, const QVector<FixtureEntry>& entries = {
+                                          {"readme.txt", "hello\r\n"}, {"data/a.bin", "abc"}}) {
+        const QString path = root + "/" + name;
+        EXPECT_TRUE(MakeZip(path, entries));
+        return path;
+    }
+
+    // An archive whose only entry's stored data was damaged after writing.
+    QString bad(const QString& name) {
+        const QString path = good(name, {{"file.txt", QByteArray(4000, 'x'), true}});
+        QByteArray bytes = ReadAll(path);
+        const qsizetype at = bytes.indexOf(QByteArray(100, 'x'));
+        bytes[at + 50] = 'y';
+        EXPECT_TRUE(WriteAll(path, bytes));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString root, config, home, work;
+};
+
+TEST_F(Cli, HelpPrintsTheUsage) {
+    QProcess p;
+    p.start(kCli, {"--help"});
+    p.waitForFinished();
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("usage: quarrow-cli"));
+    for (const char* command : {"test", "process", "extract", "add-diz", "add", "comment", "list",
+                                "contents", "preview", "delete", "copy", "move"})
+        EXPECT_TRUE(out.contains(QString("  ") + command + " ")) << command;
+}
+
+TEST_F(Cli, UsageErrorsExitWithTwoAndAReason) {
+    struct Case {
+        QStringList args;
+        const char* reason;
+    };
+    const QVector<Case> cases = {
+        {{}, "no command"},
+        {{"frobnicate", "a.zip"}, "unknown command"},
+        {{"test"}, "needs an archive"},
+        {{"extract", "a.zip"}, "--to"},
+        {{"extract", "--to", root, "--overwrite", "sometimes", "a.zip"}, "--overwrite"},
+        {{"copy", "a.zip"}, "--to"},
+        {{"list", "a.zip"}, "--out"},
+        {{"contents", "a.zip", "b.zip"}, "one archive"},
+        {{"test", "--bogus", "a.zip"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains("usage: quarrow-cli"));
+    }
+}
+
+TEST_F(Cli, TestReportsBadArchivesAndTheSummary) {
+    const QString a = good("a.zip"), b = bad("b.zip"), c = good("c.zip");
+    const Result r = run({"test", "a.zip", "b.zip", "c.zip"});
+    EXPECT_EQ(r.exitCode, 1);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.last(), "Good Files: 2  Bad Files: 1");
+    EXPECT_TRUE(r.out.contains(b + "  Test failed - Errors in the archive.")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Had an Error!\tb.zip\t")) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("a.zip"));
+    EXPECT_TRUE(r.err.contains("Testing:" + a));
+
+    const Result allGood = run({"test", "a.zip", "c.zip"});
+    EXPECT_EQ(allGood.exitCode, 0) << allGood.out.toStdString();
+    EXPECT_EQ(allGood.out.trimmed(), "Good Files: 2  Bad Files: 0");
+}
+
+TEST_F(Cli, TestOfAMissingArchiveFails) {
+    const Result r = run({"test", "missing.zip"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(root + "/missing.zip  Could not find the archive file."))
+        << r.out.toStdString();
+}
+
+TEST_F(Cli, ProcessCleansCommentsAndAddsTheNfo) {
+    const QByteArray comment = bytes("\xC9\xCD\xCD\xBB\r\n\xBA Q \xBA\r\n");
+    ASSERT_TRUE(WriteAll(root + "/comment.txt", comment));
+    ASSERT_TRUE(WriteAll(root + "/mine.nfo", "my release nfo\r\n"));
+    writeConfig({"README.TXT", "ADVERT.EXE"}, root + "/mine.nfo", root + "/comment.txt");
+    const QString a = good("a.zip", {{"readme.txt", "junk"}, {"tool.exe", "MZ"}, {"docs/advert.exe", "ad"}});
+    const Result r = run({"process", "a.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(r.out.trimmed(), "Good Files: 1  Bad Files: 0");
+    EXPECT_EQ(ZipEntryNames(a), (QStringList{"tool.exe", "mine.nfo"}));
+    EXPECT_EQ(ZipComment(a), comment);
+}
+
+TEST_F(Cli, ExtractWritesIntoTheTarget) {
+    good("a.zip");
+    const Result declined = run({"extract", "--to", "out", "a.zip"});
+    EXPECT_EQ(declined.exitCode, 1) << "no terminal: the missing target is not created";
+    EXPECT_FALSE(QFile::exists(root + "/out"));
+    const Result flat = run({"--yes", "extract", "--to", "out", "a.zip"});
+    EXPECT_EQ(flat.exitCode, 0) << flat.err.toStdString();
+    EXPECT_EQ(ReadAll(root + "/out/readme.txt"), "hello\r\n");
+    EXPECT_EQ(ReadAll(root + "/out/a.bin"), "abc");
+
+    const Result full = run({"--yes", "extract", "--to", "full", "--full-paths", "--files", "a.bin", "a.zip"});
+    EXPECT_EQ(full.exitCode, 0) << full.err.toStdString();
+    EXPECT_EQ(ReadAll(root + "/full/data/a.bin"), "abc");
+    EXPECT_FALSE(QFile::exists(root + "/full/readme.txt"));
+}
+
+TEST_F(Cli, ExtractKeepsExistingFilesWithoutATerminal) {
+    good("a.zip");
+    ASSERT_TRUE(WriteAll(root + "/out/readme.txt", "mine"));
+    const Result asked = run({"extract", "--to", "out", "--overwrite", "ask", "a.zip"});
+    EXPECT_EQ(ReadAll(root + "/out/readme.txt"), "mine") << asked.err.toStdString();
+    const Result yes = run({"--yes", "extract", "--to", "out", "--overwrite", "ask", "a.zip"});
+    EXPECT_EQ(ReadAll(root + "/out/readme.txt"), "hello\r\n") << yes.err.toStdString();
+}
+
+TEST_F(Cli, AddDizAddFileAndComment) {
+    const QString a = good("a.zip"), b = good("b.zip");
+    const QByteArray diz = bytes("\xDB\xDB Super tool \xDB\xDB\r\nline two\r\n");
+    ASSERT_TRUE(WriteAll(root + "/desc.diz", diz));
+    Result r = run({"add-diz", "--diz", "desc.diz", "a.zip", "b.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& archive : {a, b}) EXPECT_EQ(ZipEntryData(archive, "file_id.diz"), diz);
+
+    ASSERT_TRUE(WriteAll(root + "/extra.txt", "extra"));
+    r = run({"add", "--file", "extra.txt", "a.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(ZipEntryData(a, "extra.txt"), "extra");
+
+    const QByteArray comment = bytes("\xB0\xB1\xB2 new comment\r\n");
+    ASSERT_TRUE(WriteAll(root + "/c.txt", comment));
+    r = run({"comment", "--comment-file", "c.txt", "a.zip", "b.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ZipComment(a), comment);
+    EXPECT_EQ(ZipComment(b), comment);
+}
+
+TEST_F(Cli, ListAppendsTheArchivesAndTheirDescriptions) {
+    good("tool.zip", {{"file_id.diz", "  Super tool\r\nsecond\r\n"}});
+    good("a.zip");
+    const Result r = run({"list", "--out", "list.txt", "tool.zip", "a.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = QString::fromLatin1(ReadAll(root + "/list.txt"));
+    EXPECT_TRUE(text.startsWith("tool.zip")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Super tool"));
+    EXPECT_TRUE(text.contains("No File ID!"));
+    EXPECT_TRUE(text.contains("a.zip"));
+}
+
+TEST_F(Cli, ContentsPrintsOneTabSeparatedRowPerEntry) {
+    good("a.zip", {{"readme.txt", QByteArray(1000, 'a')}, {"docs/setup/install.txt", ""}});
+    const Result r = run({"contents", "a.zip"});
+    EXPECT_EQ(r.exitCode, 0);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << r.out.toStdString();
+    const QStringList first = lines[0].split('\t');
+    ASSERT_EQ(first.size(), 7);
+    EXPECT_EQ(first[0], "readme.txt");
+    EXPECT_EQ(first[3], " 1000");
+    EXPECT_TRUE(first[5].endsWith('%'));
+    const QStringList second = lines[1].split('\t');
+    ASSERT_EQ(second.size(), 7);
+    EXPECT_EQ(second[0], "install.txt");
+    EXPECT_EQ(second[6], "docs/setup");
+}
+
+TEST_F(Cli, PreviewShowsDescriptionAndNfoAsUtf8) {
+    good("a.zip", {{"FILE_ID.DIZ", "\xC9\xCD\xBB diz\r\n"}, {"release.nfo", "\xB0\xB1\xB2\xDB nfo\r\n"}});
+    const Result r = run({"preview", "a.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("== File_id.diz\n")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("╔═╗ diz")));
+    EXPECT_TRUE(r.out.contains("== Nfo: release.nfo"));
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("░▒▓█ nfo")));
+
+    good("b.zip");
+    const Result none = run({"preview", "b.zip"});
+    EXPECT_TRUE(none.out.contains("No File Iddiz"));
+    EXPECT_TRUE(none.out.contains("== Nfo: NO NFO File!"));
+}
+
+TEST_F(Cli, DeleteAsksAndCopyMove) {
+    const QString a = good("a.zip"), b = good("b.zip");
+    Result r = run({"delete", "a.zip"});
+    EXPECT_TRUE(QFile::exists(a)) << "no terminal: the safe answer keeps the file";
+    EXPECT_EQ(r.exitCode, 1);
+    r = run({"--yes", "delete", "a.zip"});
+    EXPECT_FALSE(QFile::exists(a)) << r.err.toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(root + "/copies"));
+    ASSERT_TRUE(QDir().mkpath(root + "/moved"));
+    r = run({"copy", "--to", "copies", "b.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(ReadAll(root + "/copies/b.zip"), ReadAll(b));
+    r = run({"move", "--to", "moved", "b.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(b));
+    EXPECT_TRUE(QFile::exists(root + "/moved/b.zip"));
+}
+
+TEST_F(Cli, InterruptFinishesTheArchiveInProgressAndPrintsTheSummary) {
+    // Archives whose test takes a while: half a gigabyte of zeros to inflate and check.
+    QStringList names;
+    ASSERT_TRUE(MakeZip(root + "/big1.zip", {{"zeros.bin", QByteArray(512 << 20, '\0')}}));
+    for (int i = 1; i <= 5; ++i) {
+        names << QString("big%1.zip").arg(i);
+        if (i > 1) ASSERT_TRUE(QFile::copy(root + "/big1.zip", root + "/" + names.last()));
+    }
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(root);
+    p.start(kCli, QStringList{"--config-dir", config, "test"} + names);
+    ASSERT_TRUE(p.waitForStarted());
+    QByteArray err;
+    while (!err.contains("Testing:") && p.state() == QProcess::Running) {
+        p.waitForReadyRead(10000);
+        err += p.readAllStandardError();
+    }
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    const QString summary = lines.last();
+    ASSERT_TRUE(summary.startsWith("Good Files: ")) << summary.toStdString();
+    const int tested = summary.section(' ', 2, 2).toInt() + summary.section(' ', 6, 6).toInt();
+    EXPECT_GE(tested, 1) << "the archive in progress is finished";
+    EXPECT_LT(tested, 5) << "the rest is not started";
+}
+
+}  // namespace
