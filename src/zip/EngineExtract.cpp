@@ -45,7 +45,9 @@ qint16 LibzipEngine::Extract(qint16) {
     {
         FolderFd target;
         target.fd = OpenConfinedFolder(TargetDir, {}, false);
-        if (target.fd < 0) return CodeForErrno(errno);
+        // A missing or unusable target is an access problem, not a missing archive.
+        if (target.fd < 0)
+            return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
     }
 
     const FileSpecMatcher spec(FileSpec);

@@ -23,6 +23,10 @@ bool MatchesPart(const QString& name, const QString& pattern) {
 
 }  // namespace
 
+bool MatchesNamePattern(const QString& name, const QString& pattern) {
+    return MatchesPart(name, pattern);
+}
+
 QStringList SplitFileSpec(const QString& spec) {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     QStringList names = spec.split(lineEnd, Qt::SkipEmptyParts);

@@ -12,6 +12,9 @@
 
 namespace quarrow {
 
+// One name against one pattern of '*' and '?', ignoring case; "NAME.*" also matches "NAME".
+bool MatchesNamePattern(const QString& name, const QString& pattern);
+
 // The names of a spec in their order, without empty ones (CR, LF or CR LF end each).
 QStringList SplitFileSpec(const QString& spec);
 

@@ -177,17 +177,6 @@ qint16 LibzipEngine::ListContents() {
     return ZipResult::Success;
 }
 
-qint16 LibzipEngine::AddFiles(qint16) {
-    return GeneralError;
-}
-qint16 LibzipEngine::RemoveFiles() {
-    return GeneralError;
-}
-qint16 LibzipEngine::setCommentText(const QByteArray& comment) {
-    comment_ = comment;
-    return GeneralError;
-}
-
 std::unique_ptr<ZipEngine> createZipEngine() {
     return std::make_unique<LibzipEngine>();
 }

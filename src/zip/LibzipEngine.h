@@ -40,6 +40,7 @@
 // CloseBeforeTest and MultidiskMode read false: every method opens and closes its archive,
 // and split archives are refused. CancelOperation is cleared when a method starts.
 
+#include "zip/ArchiveRewriter.h"
 #include "zip/ZipEngine.h"
 
 namespace quarrow {
@@ -73,6 +74,7 @@ public:
 private:
     void skip(const QString& name, qint16 reason);
     void status(const StatusInfo& info);
+    RewriteRequest rewriteRequest(qint16 operation);
 
     QByteArray comment_;
 };

@@ -1,0 +1,160 @@
+// The changes: removing entries, adding files and replacing the comment, each written by
+// the rewriter to a temporary file and renamed over the archive only when complete.
+
+#include <zip.h>
+
+#include <QHash>
+#include <vector>
+
+#include "zip/AddList.h"
+#include "zip/ArchiveAccess.h"
+#include "zip/ArchiveRewriter.h"
+#include "zip/EntryFacts.h"
+#include "zip/FileSpec.h"
+#include "zip/LibzipEngine.h"
+#include "zip/ResultCodes.h"
+#include "zip/ZipStructure.h"
+
+namespace quarrow {
+
+namespace {
+
+// The setting (9 best, 2 normal, 1 fastest, 0 stored) as a deflate level.
+int DeflateLevel(int compressLevel) {
+    if (compressLevel == 2) return 6;
+    if (compressLevel >= 0 && compressLevel <= 9) return compressLevel;
+    return 6;
+}
+
+// Names compare as DOS did: without letter case, either separator.
+QString NameKey(QString name) {
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name.toCaseFolded();
+}
+
+}  // namespace
+
+// The archive's layout and its entry names as every other method decodes them (libzip's
+// reading, so that a name listed is the name removed or replaced). Returns the result code.
+static qint16 ReadForChange(const QString& path, ZipLayout& layout, QStringList& names) {
+    if (const qint16 code = CheckArchiveFile(path)) return code;
+    if (const qint16 code = ReadLayout(path, layout)) return code;
+    if (layout.split) return ZipResult::SplitArchive;
+    LibzipArchive archive;
+    if (const qint16 code = archive.open(path, false)) return code;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || quint64(count) != layout.entries.size()) return ZipResult::Corrupted;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        EntryFacts e;
+        int error = 0;
+        if (!ReadEntryFacts(archive.get(), zip_uint64_t(i), e, &error))
+            return CodeForLibzipError(error, 0);
+        names << e.name;
+    }
+    return ZipResult::Success;
+}
+
+RewriteRequest LibzipEngine::rewriteRequest(qint16 operation) {
+    RewriteRequest request;
+    request.level = DeflateLevel(CompressLevel);
+    request.safeMode = SafeMode;
+    request.cancelled = [this] { return CancelOperation; };
+    request.progress = [this, operation](const RewriteProgress& p) {
+        StatusInfo info;
+        info.Operation = operation;
+        info.FileName = p.fileName;
+        info.Size = p.fileTotal;
+        info.BytesProcessed = p.fileDone;
+        info.PercentDone =
+            qint16(p.fileTotal > 0 ? std::min<qint64>(100, p.fileDone * 100 / p.fileTotal) : 100);
+        info.BytesTotal = p.bytesTotal;
+        info.BytesTotalProcessed = p.bytesDone;
+        info.TotalPercentDone = qint16(
+            p.bytesTotal > 0 ? std::min<qint64>(100, p.bytesDone * 100 / p.bytesTotal) : 100);
+        status(info);
+    };
+    return request;
+}
+
+qint16 LibzipEngine::RemoveFiles() {
+    CancelOperation = false;
+    ZipLayout layout;
+    QStringList names;
+    if (const qint16 code = ReadForChange(ArchivePath, layout, names)) return code;
+
+    const FileSpecMatcher spec(FileSpec);
+    std::vector<bool> used(size_t(spec.patternCount()), false);
+    RewriteRequest request = rewriteRequest(StatusOperation::Removing);
+    for (int i = 0; i < names.size(); ++i) {
+        bool remove = false;
+        for (int p = 0; p < spec.patternCount(); ++p) {
+            if (spec.patternMatches(p, names[i])) {
+                used[size_t(p)] = true;
+                remove = true;
+            }
+        }
+        if (!remove) request.keep.push_back(i);
+    }
+    bool skipped = false;
+    for (int p = 0; p < spec.patternCount(); ++p) {
+        if (!used[size_t(p)]) {
+            skip(spec.patternText(p), SkipReason::FileNotFound);
+            skipped = true;
+        }
+    }
+    if (request.keep.size() != size_t(names.size())) {
+        if (const qint16 code = RewriteArchive(ArchivePath, layout, request)) return code;
+    }
+    return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
+}
+
+qint16 LibzipEngine::AddFiles(qint16) {
+    CancelOperation = false;
+    AddOptions options;
+    options.recurse = Recurse;
+    options.includeFolders = IncludeFolders;
+    options.keepPaths = KeepPaths;
+    options.exclude = ArchivePath;
+    const AddPlan plan = PlanAdditions(FileSpec, options);
+    for (const QString& name : plan.notFound) skip(name, SkipReason::FileNotFound);
+    const qint16 done = plan.notFound.isEmpty() ? ZipResult::Success : ZipResult::FilesSkipped;
+    if (plan.entries.empty()) return done;
+
+    // Two files under one name would leave one of them unreachable.
+    QHash<QString, int> newNames;
+    for (const NewEntry& e : plan.entries) {
+        if (newNames.contains(NameKey(e.name))) return ZipResult::RepeatedNames;
+        newNames.insert(NameKey(e.name), 1);
+    }
+
+    RewriteRequest request = rewriteRequest(StatusOperation::Adding);
+    request.add = plan.entries;
+    const qint16 present = CheckArchiveFile(ArchivePath);
+    if (present == ZipResult::ArchiveNotFound) {
+        if (const qint16 code = CreateArchive(ArchivePath, request)) return code;
+        return done;
+    }
+    ZipLayout layout;
+    QStringList names;
+    if (const qint16 code = ReadForChange(ArchivePath, layout, names)) return code;
+    for (int i = 0; i < names.size(); ++i)
+        if (!newNames.contains(NameKey(names[i]))) request.keep.push_back(i);
+    if (const qint16 code = RewriteArchive(ArchivePath, layout, request)) return code;
+    return done;
+}
+
+qint16 LibzipEngine::setCommentText(const QByteArray& comment) {
+    CancelOperation = false;
+    comment_ = comment;
+    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    ZipLayout layout;
+    if (const qint16 code = ReadLayout(ArchivePath, layout)) return code;
+    if (layout.split) return ZipResult::SplitArchive;
+    if (layout.comment == comment && layout.trailingBytes() == 0) return ZipResult::Success;
+    RewriteRequest request = rewriteRequest(StatusOperation::Commenting);
+    request.keep = KeepAll(layout);
+    request.comment = comment;
+    return RewriteArchive(ArchivePath, layout, request);
+}
+
+}  // namespace quarrow
