@@ -1,0 +1,120 @@
+// Runs the process operation over every archive of a directory, as the window would, and
+// prints its time, peak memory and the longest stretch without a chance for the window to
+// take input.
+//
+// batch-bench <archive-dir> <work-dir> <nfo-file> <comment-file> <shitlist names...>
+
+#include <sys/resource.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <cstdio>
+
+#include "batch/DoProcess.h"
+#include "batch/Session.h"
+#include "zip/LibzipEngine.h"
+
+using namespace quarrow;
+
+namespace {
+
+class BenchUi : public Ui {
+public:
+    QElapsedTimer clock;
+    qint64 last = 0, longestGap = 0;
+    int boxes = 0;
+
+    void SetStatus(const QString&) override { tick(); }
+    void processEvents() override { tick(); }
+    void tick() {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+    }
+    MsgAnswer messageBox(const MessageBox& box) override {
+        ++boxes;
+        return box.defaultButton;
+    }
+    void setOverallRange(int) override {}
+    void setOverallValue(int) override {}
+    void setFileProgress(int) override {}
+    void setProgressBarsVisible(bool) override {}
+    void setTotalText(const QString&) override {}
+    void setFilesLeftText(const QString&) override {}
+    void setGoodText(const QString&) override {}
+    void setBadText(const QString&) override {}
+    void setCountersVisible(bool) override {}
+    void setStatusFrameVisible(bool) override {}
+    void setControlsEnabled(bool) override {}
+    void scrollToFileRow(int) override {}
+    QString currentDir() const override { return {}; }
+    void rescanDirectory() override {}
+    void removeSelectedFileRows() override {}
+    QString rebuildSelection() override { return {}; }
+    int listedFileCount() const override { return 0; }
+    void clearContents() override { rows.clear(); }
+    void addContentsRow(const ContentsRow& row) override { rows << row; }
+    QVector<ContentsRow> contentsRows() const override { return rows; }
+    QVector<int> selectedContentsRows() const override { return {}; }
+    void removeContentsRow(int) override {}
+    void setContentsVisible(bool) override {}
+    QString descriptionText() const override { return {}; }
+    void setDescriptionText(const QString&) override {}
+    void setNfoText(const QString&) override {}
+    void setViewZipCaption(const QString&) override {}
+    void setNfoCaption(const QString&) override {}
+    void showStatusOfFiles() override {}
+    std::optional<QString> chooseDirectory(const QString&, const QString&,
+                                           const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<ExtractChoice> chooseExtract() override { return std::nullopt; }
+    int askFileExists(const FileFacts&, const FileFacts&) override { return 0; }
+    QStringList chooseOpenFiles(const QString&, const QString&, bool) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&) override { return {}; }
+    bool openWithDesktop(const QString&) override { return false; }
+
+    QVector<ContentsRow> rows;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr, "usage: %s archive-dir work-dir nfo-file comment-file names...\n",
+                     argv[0]);
+        return 2;
+    }
+    PrepareTimeZone();
+    AppState state;
+    const QDir archives(args[1]);
+    for (const QString& name : archives.entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name))
+        state.Dolist << archives.filePath(name);
+    state.settings.WorkPath = args[2];
+    state.settings.NfoFile = args[3];
+    state.settings.CommentFile = args[4];
+    state.settings.RandomNfo = 1;
+    state.settings.CompressLevel = 2;
+    state.Shitlist = args.mid(5);
+
+    BenchUi ui;
+    auto engine = createZipEngine();
+    Session session(state, ui, *engine);
+    const int count = int(state.Dolist.size());
+    ui.clock.start();
+    DoProcess(session);
+    const double seconds = ui.clock.nsecsElapsed() / 1e9;
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("archives %d seconds %.3f peak_kb %ld longest_gap_ms %lld messages %lld bad %lld\n",
+                count, seconds, usage.ru_maxrss, static_cast<long long>(ui.longestGap),
+                static_cast<long long>(state.statusOfFiles.messages.size()),
+                static_cast<long long>(state.statusOfFiles.badZips.size()));
+    for (const QString& line : state.statusOfFiles.messages)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    return 0;
+}

@@ -1,0 +1,105 @@
+#!/bin/sh
+# Processing a corpus of release archives: Quarrow's process operation (test, verify, list,
+# remove the unwanted entries, replace the comment, add a random-named NFO) beside the same
+# work done per archive with Info-ZIP (unzip -t, zip -d, zip -z, zip -g), in one run.
+#
+# Usage: bench/batch/run.sh [count]      (default 120 archives, 0.2-4 MB each)
+#   CORPUS=<dir>   process the archives of that directory instead (e.g. the corpus that
+#                  bench/engine builds); they are copied, never changed.
+#   WORK=<dir>     where copies and results go (default: a temporary directory).
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+count=${1:-120}
+
+"$root/scripts/deps.sh" zip unzip python3 time >/dev/null
+
+main="$root/build-batch1"
+cmake -S "$root" -B "$main" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$main" -j"$(nproc)" --target quarrow_batch >/dev/null
+build="$main/bench-batch"
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_BUILD="$main" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target batch-bench >/dev/null
+driver="$build/batch-bench"
+
+work=${WORK:-$(mktemp -d /tmp/quarrow-batch-bench.XXXXXX)}
+mkdir -p "$work"
+if [ -n "${CORPUS:-}" ]; then
+    corpus=$CORPUS
+else
+    corpus="$work/corpus"
+    if [ ! -f "$corpus/.done-$count" ]; then
+        rm -rf "$corpus"
+        python3 "$here/make_corpus.py" "$corpus" "$count" 1997
+        touch "$corpus/.done-$count"
+    fi
+fi
+
+printf '\xc9\xcd\xcd\xcd\xcd\xbb released by \xb2\xb1\xb0 QUARROW \xb0\xb1\xb2\r\n\xc8\xcd\xcd\xcd\xcd\xbc\r\n' >"$work/comment.txt"
+printf '\xdb\xdb bench release \xdb\xdb\r\n' >"$work/bench.nfo"
+
+fresh() {
+    rm -rf "$work/$1" "$work/$1-work"
+    mkdir -p "$work/$1" "$work/$1-work"
+    find "$corpus" -maxdepth 1 -iname '*.zip' -exec cp {} "$work/$1/" \;
+    sync
+}
+
+n=$(find "$corpus" -maxdepth 1 -iname '*.zip' | wc -l)
+bytes=$(find "$corpus" -maxdepth 1 -iname '*.zip' -printf '%s\n' | awk '{s+=$1} END {print s}')
+
+# Quarrow
+fresh quarrow
+/usr/bin/time -f '%e %M' -o "$work/quarrow.time" \
+    "$driver" "$work/quarrow" "$work/quarrow-work" "$work/bench.nfo" "$work/comment.txt" \
+    README.TXT advert.exe >"$work/quarrow.out" 2>"$work/quarrow.err"
+
+# Info-ZIP, archive by archive
+fresh infozip
+cat >"$work/infozip.sh" <<'SH'
+set -u
+cd "$1"
+i=0
+for a in *.zip *.ZIP; do
+    [ -f "$a" ] || continue
+    i=$((i + 1))
+    unzip -tqq "$a" >/dev/null 2>&1
+    zip -q -d -ic "$a" README.TXT '*/README.TXT' ADVERT.EXE '*/ADVERT.EXE' >/dev/null 2>&1
+    zip -q -z "$a" <"$2/comment.txt" >/dev/null 2>&1
+    nfo="$1-work/bench$(printf '%02d' $((i % 100))).nfo"
+    cp "$2/bench.nfo" "$nfo"
+    zip -q -g -j "$a" "$nfo" >/dev/null 2>&1
+done
+SH
+/usr/bin/time -f '%e %M' -o "$work/infozip.time" sh "$work/infozip.sh" "$work/infozip" "$work"
+
+check() {
+    ok=0
+    for a in "$work/$1"/*; do
+        unzip -tqq "$a" >/dev/null 2>&1 && ok=$((ok + 1))
+    done
+    echo "$ok"
+}
+q_ok=$(check quarrow)
+i_ok=$(check infozip)
+q_junk=$(for a in "$work/quarrow"/*; do unzip -Z1 "$a"; done | grep -ciE '(^|/)(readme\.txt|advert\.exe)$' || true)
+i_junk=$(for a in "$work/infozip"/*; do unzip -Z1 "$a"; done | grep -ciE '(^|/)(readme\.txt|advert\.exe)$' || true)
+
+read -r q_s q_kb <"$work/quarrow.time"
+read -r i_s i_kb <"$work/infozip.time"
+gap=$(sed -n 's/.*longest_gap_ms \([0-9]*\).*/\1/p' "$work/quarrow.out")
+msgs=$(sed -n 's/.*messages \([0-9]*\).*/\1/p' "$work/quarrow.out")
+
+echo
+echo "Processing $n archives, $((bytes / 1048576)) MB ($(nproc) cores; each tool runs on one)"
+printf '%-34s %10s %12s %12s %14s %12s\n' "" "seconds" "ms/archive" "peak MB" "pass unzip -t" "junk left"
+printf '%-34s %10s %12s %12s %14s %12s\n' "Quarrow process (driver)" "$q_s" \
+    "$(awk -v s="$q_s" -v n="$n" 'BEGIN {printf "%.1f", s * 1000 / n}')" \
+    "$(awk -v k="$q_kb" 'BEGIN {printf "%.1f", k / 1024}')" "$q_ok/$n" "$q_junk"
+printf '%-34s %10s %12s %12s %14s %12s\n' "unzip -t, zip -d, zip -z, zip -g" "$i_s" \
+    "$(awk -v s="$i_s" -v n="$n" 'BEGIN {printf "%.1f", s * 1000 / n}')" \
+    "$(awk -v k="$i_kb" 'BEGIN {printf "%.1f", k / 1024}')" "$i_ok/$n" "$i_junk"
+echo "ratio Quarrow / Info-ZIP: $(awk -v q="$q_s" -v i="$i_s" 'BEGIN {printf "%.2f", q / i}')"
+echo "longest stretch without a chance to take the Abort click: ${gap} ms; message lines: ${msgs}"
+[ -z "${WORK:-}" ] && rm -rf "$work"
+exit 0
