@@ -7,7 +7,18 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "batch/AddtoZip.h"
+#include "batch/ContentsCommands.h"
+#include "batch/DoDizs.h"
+#include "batch/DoFileOp.h"
+#include "batch/DoProcess.h"
+#include "batch/DoTest.h"
+#include "batch/DoUnZip.h"
+#include "batch/MakeList.h"
+#include "batch/NameLists.h"
+#include "batch/Preview.h"
 #include "batch/Session.h"
+#include "batch/UpdateComments.h"
 #include "core/Config.h"
 #include "core/DirectoryScan.h"
 #include "core/Favorites.h"
@@ -27,9 +38,32 @@ constexpr int kQuietScanLimit = 100;
 }  // namespace
 
 void MainWindow::connectCommands() {
+    // An operation needs the engine; without one its command does nothing.
+    auto withSession = [this](void (*run)(Session&)) {
+        return [this, run] {
+            if (session_) run(*session_);
+        };
+    };
     // The batch operations, by toolbar key; the menu items of the same operations below.
     toolbarCommands_ = {
+        {QStringLiteral("test"), withSession(&DoTest)},
+        {QStringLiteral("clean"), withSession(&DoProcess)},
+        {QStringLiteral("unzip"), withSession(&DoUnZip)},
+        {QStringLiteral("comments"), withSession(&UpdateComments)},
+        {QStringLiteral("diz"), withSession(&DoDizs)},
+        {QStringLiteral("add"), withSession(&AddtoZip)},
+        {QStringLiteral("list"), withSession(&MakeList)},
         {QStringLiteral("exit"), [this] { exitProgram(); }},
+    };
+    auto fileOp = [this](int kind) {
+        return [this, kind] {
+            if (session_) DoFileOp(*session_, kind);
+        };
+    };
+    auto unzipSelected = [this](UnzipMode mode) {
+        return [this, mode] {
+            if (session_) UnzipSelected(*session_, mode);
+        };
     };
     auto operation = [this](const char* key) {
         return [this, key] { toolbarButtonClicked(QString::fromLatin1(key)); };
@@ -45,6 +79,7 @@ void MainWindow::connectCommands() {
         {QStringLiteral("MnuListView"), [this] { setListView(); }},
         {QStringLiteral("MnuIconView"), [this] { setIconView(); }},
         {QStringLiteral("MnuReFresh"), [this] { directoryChanged(); }},
+        {QStringLiteral("MnuNewZip"), withSession(&CreateNewArchive)},
         {QStringLiteral("MnuUnzip"), operation("unzip")},
         {QStringLiteral("MnuText"), operation("list")},
         {QStringLiteral("MnuAddFileZip"), operation("add")},
@@ -52,7 +87,16 @@ void MainWindow::connectCommands() {
         {QStringLiteral("MnuComment"), operation("comments")},
         {QStringLiteral("MnuAddDiz"), operation("diz")},
         {QStringLiteral("MnuTest"), operation("test")},
+        {QStringLiteral("MnuDeleteFiles"), fileOp(kDeleteFiles)},
+        {QStringLiteral("MnuCopyFiles"), fileOp(kCopyFiles)},
+        {QStringLiteral("MnuMoveFile"), fileOp(kMoveFiles)},
         {QStringLiteral("MnuExit"), [this] { exitProgram(); }},
+        {QStringLiteral("MnuNfolist"), withSession(&AddToNfoList)},
+        {QStringLiteral("MnuAddShit"), withSession(&AddToShitlist)},
+        {QStringLiteral("NmuRemove"), withSession(&RemoveFile)},
+        {QStringLiteral("MnuAddFile"), withSession(&AddFile)},
+        {QStringLiteral("MnuUnzipLunch"), unzipSelected(UnzipMode::PickAndOpen)},
+        {QStringLiteral("MnuUnZipFiles"), unzipSelected(UnzipMode::Pick)},
         {QStringLiteral("MnuFavClear"), [this] { clearFavorites(); }},
         {QStringLiteral("MnuEditFav"), [this] { openSetup(2); }},
         {QStringLiteral("MnuAdd"), [this] { addFavorite(); }},
@@ -178,14 +222,23 @@ void MainWindow::fileRowClicked() {
     // A click that arrives while the previous preview still lets events run is dropped.
     if (busy_ || inClickPreview_) return;
     inClickPreview_ = true;
-    rebuildSelection();
+    if (session_)
+        ClickPreview(*session_);
+    else
+        rebuildSelection();
     inClickPreview_ = false;
 }
 
-void MainWindow::openArchiveView() {}
+void MainWindow::openArchiveView() {
+    if (session_) OpenArchiveView(*session_);
+}
 
-void MainWindow::deleteKeyReleased() {}
+void MainWindow::deleteKeyReleased() {
+    if (!busy_ && session_) DoFileOp(*session_, kDeleteFiles);
+}
 
-void MainWindow::contentsDoubleClicked() {}
+void MainWindow::contentsDoubleClicked() {
+    if (!busy_ && session_) UnzipSelected(*session_, UnzipMode::WorkDirAndOpen);
+}
 
 }  // namespace quarrow

@@ -1,0 +1,155 @@
+#pragma once
+
+// The real main window on the offscreen platform, with its configuration, home and work
+// directories in temporary directories. Message boxes are answered from a queue; the file
+// and directory dialogs, which would block, are recorded and answered as cancelled.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <deque>
+#include <memory>
+
+#include "batch/Session.h"
+#include "core/AppState.h"
+#include "support/ZipFixtures.h"
+#include "ui/DirectoryPane.h"
+#include "ui/FileTable.h"
+#include "ui/FileTableModel.h"
+#include "ui/MainWindow.h"
+#include "zip/ZipEngine.h"
+
+namespace quarrow::test {
+
+class TestWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+
+    QStringList openTitles, saveTitles, directoryTitles;
+    int extractDialogs = 0;
+    QStringList opened;
+    int statusOfFilesShown = 0;
+    std::function<void(const QString&)> onStatus;
+
+    std::optional<QString> chooseDirectory(const QString& title, const QString&,
+                                           const QString&) override {
+        directoryTitles << title;
+        return std::nullopt;
+    }
+    std::optional<ExtractChoice> chooseExtract() override {
+        ++extractDialogs;
+        return std::nullopt;
+    }
+    QStringList chooseOpenFiles(const QString& title, const QString&, bool) override {
+        openTitles << title;
+        return {};
+    }
+    QString chooseSaveFile(const QString& title, const QString&) override {
+        saveTitles << title;
+        return {};
+    }
+    bool openWithDesktop(const QString& path) override {
+        opened << path;
+        return true;
+    }
+    void showStatusOfFiles() override { ++statusOfFilesShown; }
+    void SetStatus(const QString& text) override {
+        MainWindow::SetStatus(text);
+        if (onStatus) onStatus(text);
+    }
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir program, home, dir;
+    AppState state;
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+    std::unique_ptr<TestWindow> window;
+    QVector<MessageBox> boxes;
+    std::deque<MsgAnswer> answers;
+    int aboutShown = 0;
+
+    void SetUp() override {
+        ASSERT_TRUE(program.isValid() && home.isValid() && dir.isValid());
+        state.ProgramDir = program.path();
+        state.ConfigDir = program.path();
+        state.HomeDir = home.path();
+        window = std::make_unique<TestWindow>(state, engine.get());
+        window->messageBoxHook = [this](const MessageBox& box) {
+            boxes << box;
+            if (box.buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question: " << box.text.toStdString();
+                return box.defaultButton;
+            }
+            const MsgAnswer answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+        window->aboutModalHook = [this] { ++aboutShown; };
+        window->startUp({});
+    }
+
+    QString statusText() const {
+        return window->findChild<QLabel*>(QStringLiteral("StatusMessage"))->text();
+    }
+    QString label(const char* name) const {
+        return window->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
+    QStringList boxTexts() const {
+        QStringList texts;
+        for (const MessageBox& box : boxes) texts << box.text;
+        return texts;
+    }
+    // Moves the directory list there, which lists and scans it.
+    void goTo(const QString& path) { window->directoryPane()->setPath(path); }
+    QString inDir(const QString& name) const { return dir.filePath(name); }
+    // A small real archive with a description.
+    void makeArchive(const QString& name, const QByteArray& diz = "A release\r\n") {
+        ASSERT_TRUE(MakeZip(inDir(name), {{QStringLiteral("file_id.diz"), diz},
+                                          {QStringLiteral("readme.txt"), "hello\n"}}));
+    }
+    FileTableModel* fileModel() const { return window->fileTable()->model(); }
+    QStringList tableNames() const {
+        QStringList names;
+        for (const FileRow& row : fileModel()->rows()) names << row.name;
+        return names;
+    }
+};
+
+// Runs action while waiting for a pop-up menu to open, closes it and returns it (null when
+// none opened).
+inline QMenu* PopupDuring(const std::function<void()>& action) {
+    QMenu* seen = nullptr;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            seen = menu;
+            menu->close();
+        }
+    });
+    poll.start();
+    action();
+    // A menu that is about to open does so on the next turns of the event loop.
+    for (int i = 0; i < 5 && !seen; ++i) QApplication::processEvents();
+    poll.stop();
+    return seen;
+}
+
+// A mouse click queued to the widget: it arrives only when pending events run.
+inline void PostClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, button,
+                                                    button, Qt::NoModifier));
+    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, button,
+                                                    Qt::NoButton, Qt::NoModifier));
+}
+
+}  // namespace quarrow::test
