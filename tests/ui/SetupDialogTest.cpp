@@ -87,10 +87,10 @@ TEST_F(SetupDialogTest, ShowsEveryTabCaptionAndControlOfTheWindow) {
         const char* name;
         const char* caption;
     } buttons[] = {
-        {"CmdNfoRe", "Remove"},     {"CmdNfoAd", "Add"},           {"CmdDone", "Add to List"},
-        {"Command2", "Remove"},     {"Command3", "Add"},           {"CmdAddClean", "Add to List"},
-        {"Command14", "Remove"},    {"CmdSearch", "SEARCH"},       {"Command4", "SEARCH"},
-        {"Command1", "SEARCH"},     {"CmdExitConfig", "APPLY"},
+        {"CmdNfoRe", "Remove"},  {"CmdNfoAd", "Add"},        {"CmdDone", "Add to List"},
+        {"Command2", "Remove"},  {"Command3", "Add"},        {"CmdAddClean", "Add to List"},
+        {"Command14", "Remove"}, {"CmdSearch", "SEARCH"},    {"Command4", "SEARCH"},
+        {"Command1", "SEARCH"},  {"CmdExitConfig", "APPLY"},
     };
     for (const auto& b : buttons) {
         SCOPED_TRACE(b.name);
@@ -249,8 +249,14 @@ TEST_P(SetupListTabTest, AddComparesWithoutCaseAndReturnsTheTabToIdle) {
         QString typed;
         QStringList after;
     } cases[] = {
-        {"a new name is appended as typed", {"vantry.nfo"}, "Other.NFO", {"vantry.nfo", "Other.NFO"}},
-        {"names differing only in case are already listed", {"vantry.nfo"}, "VANTRY.nfo", {"vantry.nfo"}},
+        {"a new name is appended as typed",
+         {"vantry.nfo"},
+         "Other.NFO",
+         {"vantry.nfo", "Other.NFO"}},
+        {"names differing only in case are already listed",
+         {"vantry.nfo"},
+         "VANTRY.nfo",
+         {"vantry.nfo"}},
         {"an empty entry adds an empty name", {"x.nfo"}, "", {"x.nfo", ""}},
         {"an empty entry adds nothing when one is listed", {"", "x.nfo"}, "", {"", "x.nfo"}},
     };
@@ -322,7 +328,9 @@ TEST_P(SetupListTabTest, SwitchingTabsKeepsTheEntryMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NfoAndCleanTabs, SetupListTabTest, ::testing::Values(0, 1),
-                         [](const auto& info) { return info.param == 0 ? "NfoFiles" : "CleanFiles"; });
+                         [](const auto& info) {
+                             return info.param == 0 ? "NfoFiles" : "CleanFiles";
+                         });
 
 TEST_F(SetupDialogTest, RemoveOnTheFavoritesTabTakesEverySelectedLine) {
     state.Favorites = QStringList{"/a/", "/b/", "/c/", "/d/"};

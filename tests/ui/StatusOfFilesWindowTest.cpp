@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "batch/DoTest.h"
+#include "batch/Session.h"
+#include "batch/StatusLog.h"
+#include "support/FakeUi.h"
+#include "support/ZipFixtures.h"
+#include "ui/StatusOfFilesWindow.h"
+
+namespace quarrow {
+namespace {
+
+using test::FakeUi;
+
+template <typename T>
+T* Child(QWidget& parent, const QString& name) {
+    T* child = parent.findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name.toStdString();
+    return child;
+}
+
+QStringList Messages(QWidget& window) {
+    QStringList lines;
+    auto* list = Child<QListWidget>(window, "List1");
+    for (int i = 0; list && i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+}
+
+class StatusOfFilesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        broken = temp.filePath("broken.zip");
+        ASSERT_TRUE(QFile::copy(test::Corpus("libzip-regress/broken.zip"), broken));
+        million = temp.filePath("million.zip");
+        ASSERT_TRUE(test::WriteAll(million, QByteArray(1'000'000, 'x')));
+    }
+
+    QTemporaryDir temp;
+    AppState state;
+    FakeUi ui;
+    QString broken, million;
+};
+
+TEST_F(StatusOfFilesWindowTest, ShowsTheRowsCaptionAndLinesOfATestRun) {
+    // A real test run over a broken archive fills the model the window shows.
+    auto engine = createZipEngine();
+    Session session(state, ui, *engine);
+    ui.state = &state;
+    ui.selectionBatch = QStringList{broken};
+    state.Dolist = QStringList{broken};
+    DoTest(session);
+    AddBadZipRow(state.statusOfFiles, "Had an Error!", million, "list of bad Zip Files");
+
+    StatusOfFilesWindow window(state);
+    EXPECT_EQ(window.windowTitle(), "list of bad Zip Files");
+    auto* tabs = Child<QTabWidget>(window, "SSTab1");
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "Bad Archives");
+    EXPECT_EQ(tabs->tabText(1), "Misc. Report");
+
+    auto* table = Child<QTreeWidget>(window, "LstBadZips");
+    const QTreeWidgetItem* header = table->headerItem();
+    EXPECT_EQ((QStringList{header->text(0), header->text(1), header->text(2), header->text(3)}),
+              (QStringList{"FileName", "Size", "Last Accessed", "File Attributes"}));
+    ASSERT_EQ(table->topLevelItemCount(), 2);
+    const QTreeWidgetItem* first = table->topLevelItem(0);
+    EXPECT_EQ(first->text(0), "broken.zip");
+    EXPECT_EQ(first->text(3), "Had an Error!");
+    EXPECT_FALSE(first->icon(0).isNull());
+    const QTreeWidgetItem* second = table->topLevelItem(1);
+    EXPECT_EQ(second->text(0), "million.zip");
+    EXPECT_EQ(second->text(1), "1,000,000");
+    EXPECT_FALSE(second->text(2).isEmpty());
+
+    const QStringList lines = Messages(window);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith(broken + "  ")) << lines.first().toStdString();
+
+    QStringList buttons;
+    for (const char* name : {"CmdSaveLog", "CmdTestZip", "CmdOK"})
+        buttons << Child<QPushButton>(window, name)->text();
+    EXPECT_EQ(buttons, (QStringList{"Save Log", "Test w/PkZip", "OK"}));
+    EXPECT_TRUE(Child<QPushButton>(window, "CmdOK")->font().bold());
+}
+
+TEST_F(StatusOfFilesWindowTest, SaveLogWritesTheRowsAndLinesInCrLfLines) {
+    AddBadZipRow(state.statusOfFiles, "Had an Error!", million, "list of bad Zip Files");
+    state.statusOfFiles.messages << "first line"
+                                 << "second line";
+    StatusOfFilesWindow window(state, nullptr, &ui);
+    const QString log = temp.filePath("bad.log");
+    ui.saveFiles.push_back(log);
+    Child<QPushButton>(window, "CmdSaveLog")->click();
+
+    const QByteArray bytes = test::ReadAll(log);
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count('\n'), bytes.count("\r\n"));  // no bare line feed
+    const QString text = QString::fromUtf8(bytes);
+    EXPECT_TRUE(text.contains("million.zip\t1,000,000\t"));
+    EXPECT_TRUE(text.contains("\r\nfirst line\r\nsecond line\r\n"));
+    EXPECT_EQ(ui.saveDialogTitles, QStringList{"Save Log"});
+
+    ui.saveFiles.push_back(QString());  // cancelled: nothing written
+    QFile::remove(log);
+    Child<QPushButton>(window, "CmdSaveLog")->click();
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST_F(StatusOfFilesWindowTest, SaveLogSaysSoWhenTheFileCannotBeWritten) {
+    state.statusOfFiles.messages << "line";
+    StatusOfFilesWindow window(state, nullptr, &ui);
+    ui.saveFiles.push_back(temp.filePath("missing-dir/bad.log"));
+    Child<QPushButton>(window, "CmdSaveLog")->click();
+    EXPECT_TRUE(Child<QLabel>(window, "lbNote")->text().startsWith("The log was not saved"));
+}
+
+TEST_F(StatusOfFilesWindowTest, OkAndTheFrameCloseAndDiscardWhatItHeld) {
+    for (bool byFrame : {false, true}) {
+        SCOPED_TRACE(byFrame ? "window frame" : "OK");
+        AddBadZipRow(state.statusOfFiles, "Had an Error!", million, "list of bad Zip Files");
+        state.statusOfFiles.messages << "a line";
+        StatusOfFilesWindow window(state);
+        QSignalSpy closed(&window, &StatusOfFilesWindow::closed);
+        window.show();
+        if (byFrame)
+            window.close();
+        else
+            Child<QPushButton>(window, "CmdOK")->click();
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(closed.count(), 1);
+        EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
+        EXPECT_TRUE(state.statusOfFiles.messages.isEmpty());
+        EXPECT_EQ(state.statusOfFiles.caption, "Status of Files");
+        EXPECT_EQ(Child<QTreeWidget>(window, "LstBadZips")->topLevelItemCount(), 0);
+        EXPECT_TRUE(Messages(window).isEmpty());
+    }
+}
+
+TEST_F(StatusOfFilesWindowTest, RefreshKeepsEarlierLinesAndShowsOnlyTheNewRows) {
+    AddBadZipRow(state.statusOfFiles, "Had an Error!", million, "list of bad Zip Files");
+    state.statusOfFiles.messages << "run one";
+    StatusOfFilesWindow window(state);
+    state.statusOfFiles.badZips.clear();  // the next run empties the table only
+    AddBadZipRow(state.statusOfFiles, "Had an Error!", broken, "list of bad Zip Files");
+    state.statusOfFiles.messages << "run two";
+    window.refresh();
+    auto* table = Child<QTreeWidget>(window, "LstBadZips");
+    ASSERT_EQ(table->topLevelItemCount(), 1);
+    EXPECT_EQ(table->topLevelItem(0)->text(0), "broken.zip");
+    EXPECT_EQ(Messages(window), (QStringList{"run one", "run two"}));
+}
+
+TEST_F(StatusOfFilesWindowTest, TestWithInfoZipSaysPlainlyWhenItIsMissing) {
+    AddBadZipRow(state.statusOfFiles, "Had an Error!", broken, "list of bad Zip Files");
+    StatusOfFilesWindow window(state);
+    window.setUnzipProgram(temp.filePath("no-such-unzip"));
+    Child<QPushButton>(window, "CmdTestZip")->click();
+    EXPECT_TRUE(Messages(window).contains(kInfoZipMissing));
+    EXPECT_EQ(Child<QLabel>(window, "lbNote")->text(), kInfoZipMissing);
+    EXPECT_EQ(Child<QTabWidget>(window, "SSTab1")->currentIndex(), 1);
+}
+
+TEST_F(StatusOfFilesWindowTest, TestWithInfoZipShowsItsOutputForTheBadArchives) {
+    if (QStandardPaths::findExecutable("unzip").isEmpty()) GTEST_SKIP() << "unzip not installed";
+    AddBadZipRow(state.statusOfFiles, "Had an Error!", broken, "list of bad Zip Files");
+    StatusOfFilesWindow window(state);
+    Child<QPushButton>(window, "CmdTestZip")->click();
+    const QString report = Messages(window).join('\n');
+    EXPECT_TRUE(report.contains("storedcrcerror")) << report.toStdString();
+    EXPECT_TRUE(report.contains("bad CRC")) << report.toStdString();
+    EXPECT_TRUE(Child<QPushButton>(window, "CmdOK")->isEnabled());
+}
+
+}  // namespace
+}  // namespace quarrow
