@@ -9,6 +9,7 @@
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
 #include "zip/Reports.h"
+#include "zip/ResultMessages.h"
 
 namespace quarrow {
 
@@ -81,9 +82,12 @@ QString nfoToAdd(Session& s) {
     return copy;
 }
 
-// A refused change must not pass for done: the engine leaves the archive as it was.
-void reportChange(Session& s, qint16 code, const QString& word) {
-    if (code > 0) ReportZipResult(s.state, s.engine, code, word);
+// A refused change must not pass for done: the engine leaves the archive as it was, and the
+// line says which change is missing.
+void reportChange(Session& s, qint16 code, const QString& word, const QString& notDone) {
+    const bool multidisk = code == ZipResult::DiskFull && s.engine.MultidiskMode();
+    const QString message = ResultMessage(code, word, multidisk);
+    if (!message.isEmpty()) addMessage(s.state, notDone + message);
 }
 
 void processOne(Session& s, const QString& archive, const QByteArray& commentBody,
@@ -110,12 +114,14 @@ void processOne(Session& s, const QString& archive, const QByteArray& commentBod
     if (!clean.cleanList.isEmpty()) {
         engine.FileSpec = clean.cleanList;
         engine.ArchivePath = archive;
-        reportChange(s, engine.RemoveFiles(), QStringLiteral("removing"));
+        reportChange(s, engine.RemoveFiles(), QStringLiteral("removing"),
+                     QStringLiteral("Unwanted files not removed: "));
     }
 
     ui.SetStatus(QStringLiteral("Updating Zip Comment:") + archive);
     engine.ArchivePath = archive;
-    reportChange(s, engine.setCommentText(commentBody), QStringLiteral("commenting"));
+    reportChange(s, engine.setCommentText(commentBody), QStringLiteral("commenting"),
+                 QStringLiteral("Comment not changed: "));
 
     ui.SetStatus(QStringLiteral("Adding File to:") + archive);
     ui.setFileProgress(0);

@@ -358,13 +358,14 @@ TEST_F(DoProcessTest, DamagedStructureIsCountedBadAndNeverRewritten) {
                                                   "the Fix option on it.")),
             true)
             << lines.join(QLatin1Char('\n')).toStdString();
-        // Each refused change (clean, comment, NFO) says so.
-        int refusals = 0;
-        for (const QString& line : lines)
-            if (line.startsWith(a + QStringLiteral("  ")) &&
-                !line.contains(QStringLiteral("Can't process")))
-                ++refusals;
-        EXPECT_GE(refusals, c.testLine ? 3 : 2) << lines.join(QLatin1Char('\n')).toStdString();
+        // Each refused change says so.
+        const QString corrupted =
+            QStringLiteral("The archive file is corrupted. Try using the Fix option on it.");
+        EXPECT_TRUE(
+            lines.contains(a + QStringLiteral("  Unwanted files not removed: ") + corrupted))
+            << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.contains(a + QStringLiteral("  Comment not changed: ") + corrupted));
+        EXPECT_EQ(lines.count(a + QStringLiteral("  ") + corrupted), c.testLine ? 2 : 1);
         EXPECT_TRUE(
             QDir(dir.path()).entryList({QStringLiteral("BOMB.ZIP?*")}, QDir::Files).isEmpty());
     }

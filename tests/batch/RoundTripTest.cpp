@@ -135,7 +135,7 @@ TEST_F(RoundTripTest, InfoZipAcceptsEveryProcessedArchive) {
         }
         EXPECT_TRUE(names.contains(QStringLiteral("FILE_ID.DIZ")));
         const QStringList nfos =
-            names.filter(QRegularExpression(QStringLiteral("^courier\\d\\d\\.nfo$")));
+            names.filter(QRegularExpression(QStringLiteral("^courier\\d\\.nfo$")));
         EXPECT_EQ(nfos.size(), 1) << names.join(QLatin1Char(' ')).toStdString();
     }
     const QStringList infoZipNames = ZipEntryNames(byInfoZip);
@@ -146,7 +146,7 @@ TEST_F(RoundTripTest, InfoZipAcceptsEveryProcessedArchive) {
 TEST_F(RoundTripTest, ArchiveProcessedTwiceStillHasOneCommentAndTwoNfos) {
     const QString archive = infoZipArchive(QStringLiteral("TWICE.ZIP"));
     int n = 0;
-    state.RandomNumber = [&n] { return (10.5 + n++) / 999999.0; };
+    state.RandomNumber = [&n] { return (2.5 + n++) / 999999.0; };
     for (int run = 0; run < 2; ++run) {
         state.Dolist = {archive};
         DoProcess(*session);
@@ -154,8 +154,8 @@ TEST_F(RoundTripTest, ArchiveProcessedTwiceStillHasOneCommentAndTwoNfos) {
     const ToolRun tested = RunTool(unzip, {QStringLiteral("-t"), archive});
     EXPECT_EQ(tested.exitCode, 0) << tested.output.toStdString();
     const QStringList names = InfoZipNames(RunTool(unzip, {QStringLiteral("-l"), archive}).output);
-    EXPECT_TRUE(names.contains(QStringLiteral("courier11.nfo")));
-    EXPECT_TRUE(names.contains(QStringLiteral("courier12.nfo")));
+    EXPECT_TRUE(names.contains(QStringLiteral("courier3.nfo")));
+    EXPECT_TRUE(names.contains(QStringLiteral("courier4.nfo")));
     QByteArray commentAsPrinted = kComment;
     commentAsPrinted.replace("\r\n", "\n");
     EXPECT_EQ(RunTool(unzip, {QStringLiteral("-zq"), archive}).output, commentAsPrinted);
