@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -185,6 +186,123 @@ TEST_F(ContentsTest, FolderRowOrMissingWorkDirectoryOpensNothing) {
     EXPECT_EQ(ui.statuses, QStringList{MissingWorkDirText(state)});
     EXPECT_FALSE(QFileInfo::exists(root.filePath("absent")));
     EXPECT_TRUE(ui.openedWithDesktop.isEmpty());
+}
+
+TEST_F(ContentsTest, RemoveFileSendsFolderSlashNameAndTakesOutExactlyThoseEntries) {
+    select({"docs/a.txt", "b.txt"});
+    RemoveFile(*session);
+    EXPECT_EQ(engine->FileSpec, "docs/a.txt\r/b.txt\r");
+    EXPECT_EQ(test::ZipEntryNames(archive),
+              (QStringList{"readme.txt", "docs/", "docs/readme.txt", "docs/b.txt", "a.nfo"}))
+        << "the top-level b.txt goes, docs/b.txt stays";
+    EXPECT_EQ(rowNames(),
+              (QStringList{"readme.txt", "docs/<dir>", "docs/readme.txt", "docs/b.txt", "a.nfo"}));
+    EXPECT_TRUE(ui.contentsSelection.isEmpty());
+    EXPECT_EQ(ui.statuses, (QStringList{"Removing Files..", "Done! Removed: 2 File(s)..."}));
+    EXPECT_EQ(ui.rescans, 1);
+    EXPECT_EQ(test::ZipEntryData(archive, "docs/b.txt"), "docs b");
+}
+
+TEST_F(ContentsTest, FailedRemovalIsReportedAndTheTableShowsTheArchive) {
+    session.reset();  // its end disconnects the real engine's events
+    test::ScriptedEngine failing(engine.get());
+    failing.codes["RemoveFiles"] = {ZipResult::AccessDenied};
+    Session scripted(state, ui, failing);
+    const QStringList before = test::ZipEntryNames(archive);
+    select({"b.txt"});
+    RemoveFile(scripted);
+    EXPECT_EQ(test::ZipEntryNames(archive), before);
+    EXPECT_EQ(rowNames().size(), before.size());
+    ASSERT_EQ(ui.statuses.size(), 2);
+    EXPECT_TRUE(ui.statuses.last().startsWith("Could not remove"))
+        << ui.statuses.last().toStdString();
+    EXPECT_FALSE(ui.statuses.last().contains("Done!"));
+}
+
+TEST_F(ContentsTest, AddFileSendsOnlyThePickedPathsAndListsTheArchiveAgain) {
+    const QString in = root.filePath("in");
+    ASSERT_TRUE(test::WriteAll(in + "/new one.txt", "one"));
+    ASSERT_TRUE(test::WriteAll(in + "/two.txt", "two"));
+    ui.openFiles.push_back({});
+    AddFile(*session);
+    EXPECT_TRUE(ui.statuses.isEmpty());
+    EXPECT_EQ(test::ZipEntryNames(archive).size(), 7);
+
+    ui.openFiles.push_back({in + "/new one.txt", in + "/two.txt"});
+    AddFile(*session);
+    EXPECT_EQ(ui.openDialogTitles, (QStringList{"Add files", "Add files"}));
+    EXPECT_EQ(ui.openDialogMultiSelect, (QVector<bool>{true, true}));
+    const QStringList names = test::ZipEntryNames(archive);
+    EXPECT_EQ(names.size(), 9);
+    EXPECT_TRUE(names.contains("new one.txt")) << names.join(',').toStdString();
+    EXPECT_TRUE(names.contains("two.txt"));
+    EXPECT_EQ(test::ZipEntryData(archive, "two.txt"), "two");
+    QStringList listed = names;
+    listed.replaceInStrings(QRegularExpression("/$"), "/<dir>");
+    EXPECT_EQ(rowNames(), listed) << "the table lists every entry again";
+    EXPECT_EQ(ui.statuses,
+              (QStringList{"Add Files to x.zip", "Finished adding files, updating list."}));
+    EXPECT_TRUE(state.statusOfFiles.messages.isEmpty());
+    EXPECT_EQ(engine->FileSpec, "*.*");
+}
+
+TEST_F(ContentsTest, FailedAddIsReportedAndTheTableRefreshed) {
+    ui.openFiles.push_back({root.filePath("in/does-not-exist.txt")});
+    AddFile(*session);
+    EXPECT_EQ(test::ZipEntryNames(archive).size(), 7);
+    // The skip of the missing file, then the add result.
+    EXPECT_EQ(state.statusOfFiles.messages,
+              (QStringList{archive + "  Can't process '" + root.filePath("in/does-not-exist.txt") +
+                               "', file not found.",
+                           archive + "  Some files were skipped while adding."}));
+    EXPECT_EQ(ui.contents.size(), 7);
+    EXPECT_EQ(ui.statuses.last(), "Finished adding files, updating list.");
+}
+
+TEST_F(ContentsTest, CreateNewArchiveShowsBothDialogsAndCreatesOnlyWithBothAnswers) {
+    const QString in = root.filePath("in");
+    ASSERT_TRUE(test::WriteAll(in + "/a.txt", "a"));
+    ASSERT_TRUE(test::WriteAll(in + "/sub/b.txt", "b"));
+    const QString made = out + "/made.zip";
+    struct Case {
+        const char* what;
+        QString save;
+        QStringList files;
+    };
+    const QVector<Case> cancelled = {
+        {"save dialog cancelled, files picked", QString(), {in + "/a.txt"}},
+        {"files cancelled", made, {}},
+        {"both cancelled", QString(), {}},
+    };
+    for (const Case& c : cancelled) {
+        SCOPED_TRACE(c.what);
+        ui.saveDialogTitles.clear();
+        ui.openDialogTitles.clear();
+        ui.saveFiles.push_back(c.save);
+        ui.openFiles.push_back(c.files);
+        CreateNewArchive(*session);
+        EXPECT_EQ(ui.saveDialogTitles, QStringList{"New Archive"});
+        EXPECT_EQ(ui.openDialogTitles, QStringList{"Files to add to Zip"});
+        EXPECT_TRUE(filesIn(out).isEmpty());
+        EXPECT_TRUE(ui.controlsHistory.isEmpty());
+    }
+
+    engine->KeepPaths = true;
+    engine->IncludeFolders = true;
+    engine->Recurse = true;
+    ui.saveFiles.push_back(made);
+    ui.openFiles.push_back({in + "/a.txt", in + "/sub/b.txt"});
+    ui.statuses.clear();
+    CreateNewArchive(*session);
+    EXPECT_EQ(test::ZipEntryNames(made), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_FALSE(engine->KeepPaths);
+    EXPECT_FALSE(engine->IncludeFolders);
+    EXPECT_FALSE(engine->Recurse);
+    EXPECT_EQ(ui.controlsHistory, (QVector<bool>{false, true}));
+    EXPECT_FALSE(ui.statusFrameVisible);
+    EXPECT_EQ(ui.statuses.first(), "Creating Zips...");
+    EXPECT_EQ(ui.rescans, 0) << "the file table is not rescanned";
+    EXPECT_EQ(state.ZipName, archive) << "the viewed archive stays";
 }
 
 }  // namespace

@@ -152,8 +152,8 @@ TEST_F(PreviewTest, DescriptionNfoAndContentsOfTheClickedArchive) {
 
 TEST_F(PreviewTest, StepsRunInOrderAndInPreviewOnlyWhileTheClickPreviewRuns) {
     makeZip("x.zip", {{"file_id.diz", kDiz}, {"a.nfo", kNfoA}});
+    session.reset();  // its end disconnects the real engine's events
     test::ScriptedEngine recorder(engine.get());
-    session.reset();
     Session recorded(state, ui, recorder);
     QStringList log;
     recorder.beforeCall = [&](const QString& method) {
@@ -163,7 +163,15 @@ TEST_F(PreviewTest, StepsRunInOrderAndInPreviewOnlyWhileTheClickPreviewRuns) {
                    " visible=" + (ui.contentsVisible ? "1" : "0") +
                    " preview=" + QString::number(state.InPreview);
     };
+    // Pending events the engine's progress lets through are not the preview's own steps.
+    bool inStatus = false;
+    recorder.Status = [&, forward = recorder.Status](const StatusInfo& info) {
+        inStatus = true;
+        forward(info);
+        inStatus = false;
+    };
     ui.onProcessEvents = [&] {
+        if (inStatus) return;
         log << "events preview=" + QString::number(state.InPreview) +
                    " nfo=" + (ui.nfo.isEmpty() ? "0" : "1") +
                    " diz=" + (ui.description.isEmpty() ? "0" : "1");
