@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "support/ZipFixtures.h"
@@ -50,8 +53,8 @@ protected:
         for (int v : {0, 0, 0, randomNfo, 9, 0}) cfg += " " + QByteArray::number(v) + " " + crlf;
         ASSERT_TRUE(WriteAll(config + "/quarrow.cfg", cfg));
         ASSERT_TRUE(WriteAll(config + "/nfo.cfg", "release.nfo\r\n"));
-        ASSERT_TRUE(WriteAll(config + "/shitlist.cfg", shitlist.join("\r\n").toUtf8() +
-                                                          (shitlist.isEmpty() ? "" : "\r\n")));
+        ASSERT_TRUE(WriteAll(config + "/shitlist.cfg",
+                             shitlist.join("\r\n").toUtf8() + (shitlist.isEmpty() ? "" : "\r\n")));
         ASSERT_TRUE(WriteAll(config + "/paths.cfg", ""));
     }
 
@@ -136,7 +139,8 @@ TEST_F(Cli, TestReportsBadArchivesAndTheSummary) {
     const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.last(), "Good Files: 2  Bad Files: 1");
-    EXPECT_TRUE(r.out.contains(b + "  Test failed - Errors in the archive.")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(b + "  Test failed - Errors in the archive."))
+        << r.out.toStdString();
     EXPECT_TRUE(r.out.contains("Had an Error!\tb.zip\t")) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains("a.zip"));
     EXPECT_TRUE(r.err.contains("Testing:" + a));
@@ -158,7 +162,8 @@ TEST_F(Cli, ProcessCleansCommentsAndAddsTheNfo) {
     ASSERT_TRUE(WriteAll(root + "/comment.txt", comment));
     ASSERT_TRUE(WriteAll(root + "/mine.nfo", "my release nfo\r\n"));
     writeConfig({"README.TXT", "ADVERT.EXE"}, root + "/mine.nfo", root + "/comment.txt");
-    const QString a = good("a.zip", {{"readme.txt", "junk"}, {"tool.exe", "MZ"}, {"docs/advert.exe", "ad"}});
+    const QString a =
+        good("a.zip", {{"readme.txt", "junk"}, {"tool.exe", "MZ"}, {"docs/advert.exe", "ad"}});
     const Result r = run({"process", "a.zip"});
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), "Good Files: 1  Bad Files: 0");
@@ -176,7 +181,8 @@ TEST_F(Cli, ExtractWritesIntoTheTarget) {
     EXPECT_EQ(ReadAll(root + "/out/readme.txt"), "hello\r\n");
     EXPECT_EQ(ReadAll(root + "/out/a.bin"), "abc");
 
-    const Result full = run({"--yes", "extract", "--to", "full", "--full-paths", "--files", "a.bin", "a.zip"});
+    const Result full =
+        run({"--yes", "extract", "--to", "full", "--full-paths", "--files", "a.bin", "a.zip"});
     EXPECT_EQ(full.exitCode, 0) << full.err.toStdString();
     EXPECT_EQ(ReadAll(root + "/full/data/a.bin"), "abc");
     EXPECT_FALSE(QFile::exists(root + "/full/readme.txt"));
@@ -214,14 +220,22 @@ TEST_F(Cli, AddDizAddFileAndComment) {
 
 TEST_F(Cli, ListAppendsTheArchivesAndTheirDescriptions) {
     good("tool.zip", {{"file_id.diz", "  Super tool\r\nsecond\r\n"}});
-    good("a.zip");
-    const Result r = run({"list", "--out", "list.txt", "tool.zip", "a.zip"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const Result r = run({"list", "--out", "list.txt", "tool.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    const QString size = QLocale().toString(QFileInfo(root + "/tool.zip").size());
+    EXPECT_EQ(ReadAll(root + "/list.txt"), "tool.zip      " + size.toLatin1() + "  Super tool\r\n");
+
+    // An archive without a description still gets its line; its skipped description is
+    // reported like every skipped file, so the run does not count as clean.
+    const QString a = good("a.zip");
+    const Result second = run({"list", "--out", "list.txt", "a.zip"});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.out.contains(a + "  Can't process 'file_id.diz', file not found."))
+        << second.out.toStdString();
     const QString text = QString::fromLatin1(ReadAll(root + "/list.txt"));
-    EXPECT_TRUE(text.startsWith("tool.zip")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Super tool"));
-    EXPECT_TRUE(text.contains("No File ID!"));
-    EXPECT_TRUE(text.contains("a.zip"));
+    EXPECT_TRUE(text.startsWith("tool.zip")) << "the listing is appended to";
+    EXPECT_TRUE(text.contains(QRegularExpression("a\\.zip +\\d+  No File ID!\r\n")))
+        << text.toStdString();
 }
 
 TEST_F(Cli, ContentsPrintsOneTabSeparatedRowPerEntry) {
@@ -242,7 +256,8 @@ TEST_F(Cli, ContentsPrintsOneTabSeparatedRowPerEntry) {
 }
 
 TEST_F(Cli, PreviewShowsDescriptionAndNfoAsUtf8) {
-    good("a.zip", {{"FILE_ID.DIZ", "\xC9\xCD\xBB diz\r\n"}, {"release.nfo", "\xB0\xB1\xB2\xDB nfo\r\n"}});
+    good("a.zip",
+         {{"FILE_ID.DIZ", "\xC9\xCD\xBB diz\r\n"}, {"release.nfo", "\xB0\xB1\xB2\xDB nfo\r\n"}});
     const Result r = run({"preview", "a.zip"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith("== File_id.diz\n")) << r.out.toStdString();
@@ -290,6 +305,7 @@ TEST_F(Cli, InterruptFinishesTheArchiveInProgressAndPrintsTheSummary) {
     p.setWorkingDirectory(root);
     p.start(kCli, QStringList{"--config-dir", config, "test"} + names);
     ASSERT_TRUE(p.waitForStarted());
+    p.setReadChannel(QProcess::StandardError);
     QByteArray err;
     while (!err.contains("Testing:") && p.state() == QProcess::Running) {
         p.waitForReadyRead(10000);
@@ -299,7 +315,8 @@ TEST_F(Cli, InterruptFinishesTheArchiveInProgressAndPrintsTheSummary) {
     ASSERT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
-    const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(lines.isEmpty());
     const QString summary = lines.last();
     ASSERT_TRUE(summary.startsWith("Good Files: ")) << summary.toStdString();

@@ -1,11 +1,11 @@
 #include "app/cli/TerminalUi.h"
 
-#include <csignal>
-#include <cstdio>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
+#include <cstdio>
 
 namespace quarrow::cli {
 
@@ -13,7 +13,9 @@ namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
 
-extern "C" void onInterrupt(int) { gInterrupted = 1; }
+extern "C" void onInterrupt(int) {
+    gInterrupted = 1;
+}
 
 void writeLine(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
@@ -35,7 +37,9 @@ void TerminalUi::installInterruptHandler() {
     sigaction(SIGINT, &action, nullptr);
 }
 
-bool TerminalUi::interrupted() { return gInterrupted != 0; }
+bool TerminalUi::interrupted() {
+    return gInterrupted != 0;
+}
 
 void TerminalUi::SetStatus(const QString& text) {
     flushStatusOfFiles();
@@ -56,10 +60,12 @@ MsgAnswer TerminalUi::messageBox(const MessageBox& box) {
     clearProgressLine();
     if (box.buttons == MsgButtons::Ok) {
         if (box.icon == MsgIcon::Critical || box.icon == MsgIcon::Warning) ++failures_;
-        writeLine(stderr, box.title.isEmpty() ? box.text : box.title + QStringLiteral(": ") + box.text);
+        writeLine(stderr,
+                  box.title.isEmpty() ? box.text : box.title + QStringLiteral(": ") + box.text);
         return MsgAnswer::Ok;
     }
-    const bool yes = askYesNo(box.title.isEmpty() ? box.text : box.title + QStringLiteral(": ") + box.text);
+    const bool yes =
+        askYesNo(box.title.isEmpty() ? box.text : box.title + QStringLiteral(": ") + box.text);
     return yes ? MsgAnswer::Yes : MsgAnswer::No;
 }
 
@@ -145,7 +151,8 @@ QStringList TerminalUi::chooseOpenFiles(const QString& title, const QString&, bo
 }
 
 QString TerminalUi::chooseSaveFile(const QString& title, const QString&) {
-    if (!answers_.saveFile) throw UsageError(("--out FILE is needed (" + title + ")").toStdString());
+    if (!answers_.saveFile)
+        throw UsageError(("--out FILE is needed (" + title + ")").toStdString());
     return *answers_.saveFile;
 }
 

@@ -22,12 +22,12 @@ struct UsageError : std::runtime_error {
 
 // The answers the options give to the window's dialogs.
 struct Answers {
-    bool yes = false;                       // --yes: every question answered Yes
-    std::optional<QString> directory;       // --to
-    std::optional<ExtractChoice> extract;   // extract's options
-    QStringList openFiles;                  // --file / --comment-file
-    std::optional<QString> saveFile;        // --out
-    QString description;                    // add-diz: the description box's text
+    bool yes = false;                      // --yes: every question answered Yes
+    std::optional<QString> directory;      // --to
+    std::optional<ExtractChoice> extract;  // extract's options
+    QStringList openFiles;                 // --file / --comment-file
+    std::optional<QString> saveFile;       // --out
+    QString description;                   // add-diz: the description box's text
 };
 
 class TerminalUi : public Ui {

@@ -2,13 +2,12 @@
 // very same operations as the desktop program, through a terminal implementation of the
 // window interface.
 
-#include <cstdio>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <cstdio>
 
 #include "app/cli/TerminalUi.h"
 #include "batch/AddtoZip.h"
@@ -69,7 +68,9 @@ void printLine(const QString& text) {
     std::fputc('\n', stdout);
 }
 
-QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
+QString absolute(const QString& path) {
+    return QFileInfo(path).absoluteFilePath();
+}
 
 struct Command {
     QString name;
@@ -101,10 +102,14 @@ QString parseOptions(const QStringList& args, Command& cmd) {
             extract.namedFiles = v;
         } else if (a == QLatin1String("--overwrite") && extractWanted) {
             if (!value(&v)) return QStringLiteral("--overwrite needs never, ask or always");
-            if (v == QLatin1String("never")) extract.overwrite = ExtractChoice::Overwrite::Never;
-            else if (v == QLatin1String("ask")) extract.overwrite = ExtractChoice::Overwrite::Ask;
-            else if (v == QLatin1String("always")) extract.overwrite = ExtractChoice::Overwrite::Always;
-            else return QStringLiteral("--overwrite takes never, ask or always, not ") + v;
+            if (v == QLatin1String("never"))
+                extract.overwrite = ExtractChoice::Overwrite::Never;
+            else if (v == QLatin1String("ask"))
+                extract.overwrite = ExtractChoice::Overwrite::Ask;
+            else if (v == QLatin1String("always"))
+                extract.overwrite = ExtractChoice::Overwrite::Always;
+            else
+                return QStringLiteral("--overwrite takes never, ask or always, not ") + v;
         } else if (a == QLatin1String("--full-paths") && extractWanted) {
             extract.fullDirectories = true;
         } else if (a == QLatin1String("--diz") && cmd.name == QLatin1String("add-diz")) {
@@ -208,9 +213,9 @@ int run(Command& cmd) {
         engine->ArchivePath = state.ZipName;
         const qint16 code = engine->ListContents();
         for (const ContentsRow& row : ui.contentsRows())
-            printLine(QStringList{row.name, row.date, row.time, row.size, row.packed, row.ratio,
-                                  row.path}
-                          .join(QLatin1Char('\t')));
+            printLine(
+                QStringList{row.name, row.date, row.time, row.size, row.packed, row.ratio, row.path}
+                    .join(QLatin1Char('\t')));
         ui.flushStatusOfFiles();
         return code == 0 ? 0 : 1;
     } else if (name == QLatin1String("preview")) {
@@ -226,7 +231,8 @@ int run(Command& cmd) {
     }
     ui.flushStatusOfFiles();
     if (counts)
-        printLine(QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount()));
+        printLine(
+            QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount()));
     std::fflush(stdout);
     const bool failed = ui.badCount() > 0 || !state.statusOfFiles.messages.isEmpty() ||
                         !state.statusOfFiles.badZips.isEmpty() || ui.failures() > 0 ||
@@ -263,11 +269,12 @@ int main(int argc, char** argv) {
     if (args.isEmpty()) return usageError(QStringLiteral("no command"));
     cmd.name = args.takeFirst();
     static const QStringList kCommands = {
-        QStringLiteral("test"),     QStringLiteral("process"), QStringLiteral("extract"),
-        QStringLiteral("add-diz"),  QStringLiteral("add"),     QStringLiteral("comment"),
-        QStringLiteral("list"),     QStringLiteral("contents"), QStringLiteral("preview"),
-        QStringLiteral("delete"),   QStringLiteral("copy"),    QStringLiteral("move")};
-    if (!kCommands.contains(cmd.name)) return usageError(QStringLiteral("unknown command ") + cmd.name);
+        QStringLiteral("test"),    QStringLiteral("process"),  QStringLiteral("extract"),
+        QStringLiteral("add-diz"), QStringLiteral("add"),      QStringLiteral("comment"),
+        QStringLiteral("list"),    QStringLiteral("contents"), QStringLiteral("preview"),
+        QStringLiteral("delete"),  QStringLiteral("copy"),     QStringLiteral("move")};
+    if (!kCommands.contains(cmd.name))
+        return usageError(QStringLiteral("unknown command ") + cmd.name);
     if (const QString error = parseOptions(args, cmd); !error.isEmpty()) return usageError(error);
     try {
         return run(cmd);
