@@ -1,0 +1,185 @@
+// The busy state of the real window: the "File Status" frame in place of the tab pages,
+// every command disabled, and "Abort" reaching a running batch through pending events.
+
+#include <QComboBox>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "MainWindowFixture.h"
+#include "batch/BusyState.h"
+#include "ui/StatusFrame.h"
+
+namespace quarrow::test {
+namespace {
+
+class BusyTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        window->show();
+        QApplication::processEvents();
+    }
+    QWidget* lowerPane() const { return window->findChild<QWidget*>(QStringLiteral("Frame2")); }
+    QPushButton* abortButton() const { return window->statusFrame()->abortButton(); }
+    // Every control a batch must switch off.
+    QVector<QObject*> commandControls() const {
+        QVector<QObject*> controls;
+        for (const char* name : {"MnuFile", "MnuView", "MnuZip", "MnuFav", "MnuHelp", "MnuAbout"})
+            controls << window->action(QString::fromLatin1(name));
+        for (QAction* button : window->toolbar()->actions()) controls << button;
+        DirectoryPane* pane = window->directoryPane();
+        controls << pane->favoritesBox() << pane->driveBox() << pane->directoryList()
+                 << window->fileTable() << window->tabs();
+        return controls;
+    }
+    static bool enabled(QObject* control) {
+        if (auto* action = qobject_cast<QAction*>(control)) return action->isEnabled();
+        return static_cast<QWidget*>(control)->isEnabled();
+    }
+};
+
+TEST_F(BusyTest, EnteringAndLeavingSwapsTheFramesAndTheControls) {
+    state.Dolist = {inDir("a.zip"), inDir("b.zip"), inDir("c.zip")};
+    BusyState busy(state, *window);
+    busy.ResetProgress();
+    busy.ShowCounters(QStringLiteral("on"));
+    busy.ShowStatusFrame();
+    busy.DisableControls();
+
+    EXPECT_TRUE(lowerPane()->isHidden());
+    EXPECT_TRUE(window->statusFrame()->isVisible());
+    EXPECT_TRUE(window->isBusy());
+    for (QObject* control : commandControls())
+        EXPECT_FALSE(enabled(control)) << control->objectName().toStdString();
+    EXPECT_TRUE(abortButton()->isVisible());
+    EXPECT_TRUE(abortButton()->isEnabled());
+    EXPECT_FALSE(window->zipMenu()->isEnabled());
+    EXPECT_EQ(label("TxtTotal"), QStringLiteral(" 3"));
+    EXPECT_EQ(label("TxtFilesLeft"), QStringLiteral(" 3"));
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("lbGoodFiles"))->isVisible());
+    QProgressBar* overall = window->statusFrame()->overallBar();
+    EXPECT_EQ(overall->maximum(), 3);
+    EXPECT_EQ(overall->value(), 0);
+
+    busy.entryDone(1, 2);
+    EXPECT_EQ(label("TxtFilesLeft"), QStringLiteral("2"));
+    EXPECT_EQ(overall->value(), 1);
+
+    state.LastIndex = 2;
+    busy.HideStatusFrame();
+    busy.EnableControls();
+    EXPECT_FALSE(lowerPane()->isHidden());
+    EXPECT_TRUE(window->statusFrame()->isHidden());
+    EXPECT_FALSE(window->isBusy());
+    for (QObject* control : commandControls()) {
+        if (control == window->action(QStringLiteral("MnuZip"))) continue;
+        EXPECT_TRUE(enabled(control)) << control->objectName().toStdString();
+    }
+    // Still off the menu bar; Qt reads a hidden action as disabled, so its pop-up shows
+    // whether it is usable again.
+    EXPECT_FALSE(window->action(QStringLiteral("MnuZip"))->isVisible());
+    EXPECT_TRUE(window->zipMenu()->isEnabled());
+    // The counters stay hidden until a batch asks for them again.
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("lbGoodFiles"))->isHidden());
+    EXPECT_TRUE(abortButton()->isHidden());
+}
+
+TEST_F(BusyTest, DuringABatchOnlyAbortTakesAClick) {
+    ASSERT_TRUE(WriteAll(inDir("a.zip"), "1"));
+    ASSERT_TRUE(WriteAll(inDir("b.zip"), "2"));
+    goTo(dir.path());
+    state.Dolist = {inDir("a.zip")};
+    BusyState busy(state, *window);
+    busy.ResetProgress();
+    busy.ShowStatusFrame();
+    busy.DisableControls();
+    state.AbortFlag = 0;
+
+    // Clicks queued on the toolbar, the file table and the window frame come to nothing.
+    auto* exitButton = qobject_cast<QToolButton*>(
+        window->toolbar()->widgetForAction(window->action("Toolbar1_8")));
+    ASSERT_NE(exitButton, nullptr);
+    PostClick(exitButton);
+    QTableView* table = window->fileTable()->reportView();
+    PostClick(table->viewport());
+    QSignalSpy ended(window.get(), &MainWindow::programEnded);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(PopupDuring([&] { PostClick(table->viewport(), Qt::RightButton); }), nullptr);
+    window->processEvents();
+    EXPECT_EQ(aboutShown, 0);
+    EXPECT_EQ(ended.count(), 0);
+    EXPECT_TRUE(window->fileTable()->selectedFlags().indexOf(true) < 0);
+
+    // "Abort" does, when pending events run.
+    PostClick(abortButton());
+    EXPECT_EQ(state.AbortFlag, 0);
+    window->processEvents();
+    EXPECT_EQ(state.AbortFlag, 1);
+    EXPECT_FALSE(abortButton()->isEnabled());
+
+    busy.HideStatusFrame();
+    busy.EnableControls();
+    // The next batch starts with "Abort" usable again.
+    busy.ShowStatusFrame();
+    EXPECT_TRUE(abortButton()->isEnabled());
+}
+
+TEST_F(BusyTest, AbortInTheMiddleOfATestRunFinishesTheEntryAndStops) {
+    QStringList archives;
+    for (int i = 1; i <= 5; ++i) {
+        const QString name = QStringLiteral("t%1.zip").arg(i);
+        makeArchive(name);
+        archives << inDir(name);
+    }
+    goTo(dir.path());
+    window->selectAllFiles();
+    ASSERT_EQ(state.Dolist, archives);
+
+    // The click comes while the second archive is being tested.
+    bool abortEnabledAtClick = false;
+    window->onStatus = [&](const QString& text) {
+        if (text == QStringLiteral("Testing:") + archives[1]) PostClick(abortButton());
+    };
+    QVector<bool> frameShown;
+    QObject::connect(abortButton(), &QPushButton::clicked, [&] {
+        abortEnabledAtClick = true;
+        frameShown << window->statusFrame()->isVisible();
+    });
+    window->toolbarButtonClicked(QStringLiteral("test"));
+
+    EXPECT_TRUE(abortEnabledAtClick);
+    EXPECT_EQ(frameShown, QVector<bool>{true});
+    EXPECT_EQ(state.AbortFlag, 1);
+    EXPECT_EQ(label("lbGoodFiles"), QStringLiteral("2"));
+    EXPECT_EQ(label("lbBadFiles"), QStringLiteral("0"));
+    EXPECT_EQ(label("TxtFilesLeft"), QStringLiteral("3"));
+    EXPECT_EQ(window->statusFrame()->overallBar()->value(), 2);
+    EXPECT_EQ(window->statusFrame()->overallBar()->maximum(), 5);
+    EXPECT_EQ(window->statusOfFilesShown, 1);
+    // Idle again, the tab pages in view, the batch used up.
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_FALSE(lowerPane()->isHidden());
+    EXPECT_TRUE(state.Dolist.isEmpty());
+    EXPECT_FALSE(abortButton()->isEnabled());
+}
+
+TEST_F(BusyTest, AnEmptyBatchIsRefusedAndTheWindowStaysIdle) {
+    window->action(QStringLiteral("MnuTest"))->trigger();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("You Need to Select Some Files Befor Picking This!"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Hello?!?! U Forgot Something!"));
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_FALSE(lowerPane()->isHidden());
+    EXPECT_TRUE(window->statusFrame()->isHidden());
+}
+
+}  // namespace
+}  // namespace quarrow::test
