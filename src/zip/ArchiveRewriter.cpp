@@ -541,7 +541,10 @@ qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<Ent
     }
     const qint64 centralOffset = out.pos();
     if (const qint16 code = out.write(central)) return code;
-    return WriteEndRecords(out, request.keep.size() + request.add.size(), centralOffset,
+    const quint64 count = request.keep.size() + request.add.size();
+    // Info-ZIP refuses an empty archive after a stub whose end record counts the stub, and
+    // with no entries no offset depends on it.
+    return WriteEndRecords(out, count, count == 0 ? centralOffset - prefix : centralOffset,
                            qint64(central.size()), comment);
 }
 

@@ -164,11 +164,12 @@ EndRecord Evaluate(int fd, qint64 fileSize, qint64 offset, const char* eocd) {
         r.why = "the central directory is larger than the archive";
         return r;
     }
-    if ((r.entries == 0) != (r.centralSize == 0)) {
+    if (r.entries > 0 && r.centralSize == 0) {
         r.why = "the central directory size does not fit its count of entries";
         return r;
     }
-    if (r.entries == 0) {
+    // A count of 0 with a central directory is a count of 65536 or more kept modulo 65536.
+    if (r.centralSize == 0) {
         if (r.centralOffset > quint64(centralEnd)) {
             r.why = "the central directory offset lies outside the file";
             return r;
@@ -482,6 +483,11 @@ qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>
                 return fail(index, "local flags differ from the central directory");
 
             const QByteArray extra = QByteArray::fromRawData(h + kLocalSize + n, m);
+            bool malformed = false;
+            ParseExtra(extra, &malformed);
+            if (malformed) return fail(index, "local extra field is malformed");
+            ParseExtra(e.extra(), &malformed);
+            if (malformed) return fail(index, "central extra field is malformed");
             quint64 altU = u, altC = c;
             LocalZip64Sizes(extra, u == kMax32, c == kMax32, u, c, altU, altC);
             const bool sizesAgree = (u == e.uncompressedSize && c == e.compressedSize) ||
