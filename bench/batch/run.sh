@@ -59,12 +59,15 @@ fresh infozip
 cat >"$work/infozip.sh" <<'SH'
 set -u
 cd "$1"
+readme='[Rr][Ee][Aa][Dd][Mm][Ee].[Tt][Xx][Tt]'
+advert='[Aa][Dd][Vv][Ee][Rr][Tt].[Ee][Xx][Ee]'
 i=0
 for a in *.zip *.ZIP; do
     [ -f "$a" ] || continue
     i=$((i + 1))
     unzip -tqq "$a" >/dev/null 2>&1
-    zip -q -d -ic "$a" README.TXT '*/README.TXT' ADVERT.EXE '*/ADVERT.EXE' >/dev/null 2>&1
+    # Whole names in any folder, letter case ignored, as Quarrow's shitlist matches them.
+    zip -q -d "$a" "$readme" "*/$readme" "$advert" "*/$advert" >/dev/null 2>&1
     zip -q -z "$a" <"$2/comment.txt" >/dev/null 2>&1
     nfo="$1-work/bench$(printf '%02d' $((i % 100))).nfo"
     cp "$2/bench.nfo" "$nfo"

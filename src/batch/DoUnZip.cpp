@@ -61,6 +61,11 @@ void ApplyExtractChoice(Session& s, const std::optional<ExtractChoice>& choice) 
     }
     state.PickedDir = WithSeparator(choice->target);
     if (EnsureDir(state.PickedDir, s.ui)) {
+        // The existence test ignores letter case; extract into the directory it found.
+        const QString found = FindExisting(state.PickedDir);
+        if (found.compare(state.PickedDir.chopped(1), Qt::CaseInsensitive) == 0 &&
+            QFileInfo(found).isDir())
+            state.PickedDir = WithSeparator(found);
         engine.TargetDir = state.PickedDir;
         state.AbortFlag = 0;
     } else {

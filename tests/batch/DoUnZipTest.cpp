@@ -108,6 +108,15 @@ TEST_F(DoUnZipTest, TargetKeepsOneSeparatorAndIsCreatedOnlyWhenWanted) {
     EXPECT_EQ(state.AbortFlag, 0);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("new"))).isDir());
     EXPECT_EQ(engine->TargetDir, path(QStringLiteral("new/")));
+
+    // A directory found under other letter case is the one extracted into.
+    QDir(dir.path()).mkpath(QStringLiteral("Mixed"));
+    ch.target = path(QStringLiteral("mixed"));
+    ApplyExtractChoice(*session, ch);
+    EXPECT_EQ(state.AbortFlag, 0);
+    EXPECT_EQ(engine->TargetDir, path(QStringLiteral("Mixed/")));
+    EXPECT_EQ(state.PickedDir, path(QStringLiteral("Mixed/")));
+    EXPECT_TRUE(ui.answers.empty());
 }
 
 TEST_F(DoUnZipTest, CancelFrameOrEmptyTargetEndsWithNothingChanged) {
