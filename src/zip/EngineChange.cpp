@@ -110,6 +110,7 @@ qint16 LibzipEngine::RemoveFiles() {
 
 qint16 LibzipEngine::AddFiles(qint16) {
     CancelOperation = false;
+    if (ArchivePath.isEmpty()) return ZipResult::ArchiveNotFound;
     AddOptions options;
     options.recurse = Recurse;
     options.includeFolders = IncludeFolders;

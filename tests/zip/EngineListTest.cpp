@@ -200,4 +200,20 @@ TEST(ListContents, UnreadableArchivesGiveTheirCodeAndNoRows) {
     }
 }
 
+TEST(PrepareTimeZone, SetsLocalTimeOnlyWhenUnset) {
+    const QByteArray saved = qgetenv("TZ");
+    qunsetenv("TZ");
+    PrepareTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray(":/etc/localtime"));
+    qputenv("TZ", "UTC");
+    PrepareTimeZone();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC"));
+    if (saved.isNull()) {
+        qunsetenv("TZ");
+    } else {
+        qputenv("TZ", saved);
+    }
+    ::tzset();
+}
+
 }  // namespace
