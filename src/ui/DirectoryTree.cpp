@@ -5,8 +5,17 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTimer>
 
 namespace quarrow {
+
+namespace {
+
+QString WithSlash(const QString& path) {
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+}  // namespace
 
 DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
     model_ = new QFileSystemModel(this);
@@ -22,6 +31,18 @@ DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& index) { nodeChosen(index); });
+    // Directories are read in the background: once the ones on the way down are read, open
+    // them and bring the directory shown into view.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (current_.isEmpty() || !(current_ + QLatin1Char('/')).startsWith(WithSlash(loaded)))
+            return;
+        // The rows of the directory just read are inserted after this signal.
+        QTimer::singleShot(0, this, [this] {
+            const QModelIndex index = model_->index(current_);
+            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
+            scrollTo(index, QAbstractItemView::PositionAtCenter);
+        });
+    });
 }
 
 bool DirectoryTree::setCurrentDir(const QString& dir) {
@@ -37,7 +58,7 @@ bool DirectoryTree::setCurrentDir(const QString& dir) {
     } else if (current_ != path) {
         nodeChosen(index);
     }
-    scrollTo(index);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
     return true;
 }
 

@@ -105,6 +105,10 @@ ExtractDialog::ExtractDialog(AppState& state, StatusUi& ui, QWidget* parent)
         accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Nothing to extract to until a directory is chosen or typed.
+    extract->setEnabled(false);
+    connect(target_, &QLineEdit::textChanged, extract,
+            [extract](const QString& text) { extract->setEnabled(!text.trimmed().isEmpty()); });
 
     auto* left = new QVBoxLayout;
     left->addWidget(drives_);

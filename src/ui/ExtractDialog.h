@@ -19,7 +19,8 @@ class DirectoryTree;
 // The extract dialog "Extract Directory?" (Form2). Built afresh at every opening: target
 // empty, "Selected Files" chosen with "All Files" and "Files" disabled, "Never Overwrite"
 // chosen, "Extract With Full Directorys" clear. Every change of the directory tree writes
-// its path into "Extract Archive to:". It returns the raw choice; acting on it (file spec,
+// its path into "Extract Archive to:"; "EXTRACT" is available once that box holds a
+// directory. It returns the raw choice; acting on it (file spec,
 // target separator, creating the target) is the extract operation's.
 class ExtractDialog : public QDialog {
     Q_OBJECT

@@ -17,7 +17,7 @@ QLabel* ValueLabel(const QString& name, const QString& text, QWidget* parent) {
     label->setObjectName(name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->setWordWrap(true);
-    label->setMinimumWidth(320);
+    label->setMinimumWidth(440);
     return label;
 }
 

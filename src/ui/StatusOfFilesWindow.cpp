@@ -64,6 +64,7 @@ StatusOfFilesWindow::StatusOfFilesWindow(AppState& state, QWidget* parent, Dialo
     badZips_->setObjectName(QStringLiteral("LstBadZips"));
     badZips_->setHeaderLabels({QStringLiteral("FileName"), QStringLiteral("Size"),
                                QStringLiteral("Last Accessed"), QStringLiteral("File Attributes")});
+    badZips_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     badZips_->setRootIsDecorated(false);
     badZips_->setUniformRowHeights(true);
     badZips_->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -77,15 +77,19 @@ TEST_F(ExtractDialogTest, EveryOpeningStartsAfresh) {
     EXPECT_TRUE(first->fullDirectories);
     EXPECT_EQ(first->target, out);
 
+    bool extractOffWhileEmpty = false;
     const auto second = choose([&](ExtractDialog& d) {
         ExpectFreshDialog(d);
+        extractOffWhileEmpty = !Child<QPushButton>(d, "Command1")->isEnabled();
+        d.setCurrentDir(out + "/deeper");
         Child<QPushButton>(d, "Command1")->click();
     });
+    EXPECT_TRUE(extractOffWhileEmpty);
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->overwrite, ExtractChoice::Overwrite::Never);
     EXPECT_FALSE(second->fullDirectories);
     EXPECT_EQ(second->files, ExtractChoice::Files::Selected);
-    EXPECT_TRUE(second->target.isEmpty());
+    EXPECT_EQ(second->target, out + "/deeper");
 }
 
 TEST_F(ExtractDialogTest, CancelAndTheWindowFrameAnswerNothing) {
