@@ -227,6 +227,20 @@ TEST_F(DoDizsTest, ArchiveThatCannotTakeTheDescriptionIsReportedAndTheRestGetIt)
     EXPECT_EQ(ui.statusOfFilesShown, 1);
 }
 
+TEST_F(DoDizsTest, AnUpperCaseDescriptionIsReplacedNotDoubled) {
+    const QString zip = tmp.filePath(QStringLiteral("upper.zip"));
+    ASSERT_TRUE(MakeZip(
+        zip, {{QStringLiteral("FILE_ID.DIZ"), "old\r\n"}, {QStringLiteral("prog.exe"), "MZ"}}));
+    state.Dolist = {zip};
+    ui.description = QStringLiteral("new");
+    DoDizs(*session);
+    QStringList names = ZipEntryNames(zip);
+    names.sort(Qt::CaseInsensitive);
+    ASSERT_EQ(names.size(), 2) << names.join(u' ').toStdString();
+    EXPECT_EQ(names[0].toLower(), kDiz);
+    EXPECT_EQ(ZipEntryData(zip, names[0]), QByteArray("new\r\n"));
+}
+
 TEST_F(DoDizsTest, EmptyBatchWarnsAndWritesNothing) {
     ui.description = QStringLiteral("text");
     DoDizs(*session);
