@@ -13,9 +13,12 @@
 //   100  the archive does not exist (ZIP_ER_NOENT, ENOENT, ENOTDIR)
 //   110  the archive is damaged: not a zip or cut off (ZIP_ER_NOZIP, ZIP_ER_EOF), its central
 //        directory inconsistent (ZIP_ER_INCONS under ZIP_CHECKCONS, which also finds junk
-//        around the archive), two entries of one name (ZIP_ER_EXISTS); EIO
+//        around the archive), two entries of one name (ZIP_ER_EXISTS); for VerifyArchive and
+//        the changes, an end record or central directory the structure reader cannot read;
+//        EIO
 //   160  VerifyArchive and the changes: the central directory reads but the entries do not
-//        agree with it (local header mismatch, overlapping entries, data outside the file)
+//        agree with it (local header mismatch, overlapping entries, data outside the file).
+//        A change refused with 110 or 160 leaves the archive byte for byte as it was.
 //   120  out of memory (ZIP_ER_MEMORY, ENOMEM)
 //   150  disk full (ENOSPC, EDQUOT, EFBIG)
 //   180  busy (ZIP_ER_INUSE, EBUSY, ETXTBSY, EAGAIN)
@@ -24,6 +27,8 @@
 //        (ZIP_ER_ZLIB, ZIP_ER_COMPRESSED_DATA, ZIP_ER_INCONS or ZIP_ER_EOF while reading, or
 //        it inflates to more or fewer bytes than declared)
 //   280  the temporary file could not be made or renamed (ZIP_ER_TMPOPEN, ZIP_ER_RENAME)
+//   370  AddFiles: two of the files would be stored under one name (folders dropped);
+//        nothing is changed
 //   400  access: EACCES, EPERM, EROFS, ELOOP, a directory given as the archive, ZIP_ER_RDONLY,
 //        ZIP_ER_OPEN/READ/SEEK/TELL/WRITE/CLOSE/REMOVE with any other errno; a target
 //        folder that cannot be written

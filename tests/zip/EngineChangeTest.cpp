@@ -293,6 +293,10 @@ TEST_F(Change, CommentBytesGoInExactly) {
     e->FileSpec = "advert.exe";
     EXPECT_EQ(e->RemoveFiles(), 0);
     EXPECT_EQ(ZipComment(zip), art);
+    // A comment longer than the end record can hold is refused, the archive untouched.
+    const QByteArray kept = ReadAll(zip);
+    EXPECT_GT(e->setCommentText(QByteArray(70000, 'x')), 100);
+    EXPECT_EQ(ReadAll(zip), kept);
     // An empty comment empties it.
     EXPECT_EQ(e->setCommentText({}), 0);
     EXPECT_EQ(ZipComment(zip), QByteArray());
