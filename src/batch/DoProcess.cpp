@@ -125,6 +125,12 @@ void processOne(Session& s, const QString& archive, const QByteArray& commentBod
 
     ui.SetStatus(QStringLiteral("Adding File to:") + archive);
     ui.setFileProgress(0);
+    // Adding creates a missing archive; one that vanished must not come back holding only
+    // the NFO.
+    if (!QFileInfo(archive).isFile()) {
+        addMessage(state, QStringLiteral("No NFO added: the archive no longer exists."));
+        return;
+    }
     const QString file = nfoToAdd(s);
     if (file.isEmpty()) return;
     engine.IncludeFolders = false;

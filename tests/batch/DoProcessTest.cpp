@@ -470,6 +470,26 @@ TEST_F(DoProcessTest, AbortDuringTheSecondOfFiveFinishesItAndTouchesNoOther) {
     expectIdle();
 }
 
+TEST_F(DoProcessTest, VanishedArchiveIsReportedAndNotCreatedAgain) {
+    const QString good = releaseArchive(QStringLiteral("GOOD.ZIP"));
+    const QString gone = path(QStringLiteral("GONE.ZIP"));
+    state.Dolist = {gone, good};
+
+    DoProcess(*session);
+
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    ASSERT_EQ(state.statusOfFiles.badZips.size(), 1);
+    EXPECT_EQ(state.statusOfFiles.badZips[0].fileName, QStringLiteral("GONE.ZIP"));
+    EXPECT_EQ(state.statusOfFiles.badZips[0].size, QString());
+    const QStringList& lines = state.statusOfFiles.messages;
+    EXPECT_EQ(lines.first(), gone + QStringLiteral("  Could not find the archive file."));
+    EXPECT_EQ(lines.last(), gone + QStringLiteral("  No NFO added: the archive no longer exists."));
+    for (const QString& line : lines) EXPECT_TRUE(line.startsWith(gone)) << line.toStdString();
+    EXPECT_TRUE(ZipEntryNames(good).contains(QStringLiteral("vantry07.nfo")));
+    EXPECT_EQ(ui.goodText, QStringLiteral("1"));
+    EXPECT_EQ(ui.badText, QStringLiteral("1"));
+}
+
 TEST_F(DoProcessTest, EmptyBatchWarnsAndChangesNothingElse) {
     state.statusOfFiles.badZips << BadZipRow{QStringLiteral("OLD.ZIP")};
     state.Dolist.clear();
