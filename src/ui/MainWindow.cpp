@@ -90,6 +90,7 @@ MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
     : QMainWindow(parent), state_(state), engine_(engine) {
     initResources();
     setObjectName(QStringLiteral("Form1"));
+    setWindowIcon(QIcon(QStringLiteral(":/quarrow/quarrow.png")));
     setContextMenuPolicy(Qt::PreventContextMenu);
     buildMenus();
     buildToolbar();

@@ -24,6 +24,7 @@ class FileTable;
 class ScanProgressWindow;
 class Session;
 class StatusFrame;
+class StatusOfFilesWindow;
 class ZipEngine;
 
 // The program's title, shown on message boxes that give none.
@@ -159,6 +160,7 @@ private:
     void showAboutModal();
     void showHelp();
     void refreshFavorites();
+    void refreshSetupLists();
     void updateClock();
 
     AppState& state_;
@@ -185,8 +187,9 @@ private:
     QPlainTextEdit* txtRtn_ = nullptr;
     ContentsTable* contents_ = nullptr;  // MainList
     QPlainTextEdit* txtNfo_ = nullptr;
-    StatusFrame* statusFrame_ = nullptr;          // Frame3
-    ScanProgressWindow* scanProgress_ = nullptr;  // FrmStats
+    StatusFrame* statusFrame_ = nullptr;            // Frame3
+    ScanProgressWindow* scanProgress_ = nullptr;    // FrmStats
+    StatusOfFilesWindow* statusOfFiles_ = nullptr;  // FrmBad, made when first shown
     QLabel* clock_ = nullptr;
     QLabel* date_ = nullptr;
     QLabel* message_ = nullptr;

@@ -1,29 +1,56 @@
 // The dialogs and windows the main window opens for the algorithms and for its menus.
 
+#include "batch/Help.h"
+#include "ui/AboutDialog.h"
+#include "ui/DirectoryPicker.h"
+#include "ui/ExtractDialog.h"
+#include "ui/FileExistsDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/SetupDialog.h"
+#include "ui/StatusOfFilesWindow.h"
 
 namespace quarrow {
 
-std::optional<QString> MainWindow::chooseDirectory(const QString&, const QString&, const QString&) {
-    return std::nullopt;
+std::optional<QString> MainWindow::chooseDirectory(const QString& title,
+                                                   const QString& confirmCaption,
+                                                   const QString& startDir) {
+    return DirectoryPicker::choose(state_, *this, title, confirmCaption, startDir, this);
 }
 
 std::optional<ExtractChoice> MainWindow::chooseExtract() {
-    return std::nullopt;
+    return ExtractDialog::choose(state_, *this, this);
 }
 
-int MainWindow::askFileExists(const FileFacts&, const FileFacts&) {
-    return 0;
+int MainWindow::askFileExists(const FileFacts& existing, const FileFacts& incoming) {
+    return FileExistsDialog::ask(existing, incoming, this);
 }
 
-void MainWindow::showStatusOfFiles() {}
+void MainWindow::showStatusOfFiles() {
+    // One window for the whole run; each batch shows what the model holds now.
+    if (!statusOfFiles_) statusOfFiles_ = new StatusOfFilesWindow(state_, this, this);
+    statusOfFiles_->refresh();
+    statusOfFiles_->show();
+    statusOfFiles_->raise();
+}
 
-void MainWindow::openSetup(int) {}
+void MainWindow::openSetup(int tab) {
+    SetupDialog::open(state_, *this, tab, this);
+}
 
-void MainWindow::showAbout() {}
+void MainWindow::showAbout() {
+    AboutDialog::showModeless(state_, this);
+}
 
-void MainWindow::showAboutModal() {}
+void MainWindow::showAboutModal() {
+    AboutDialog::showModal(state_, this);
+}
 
-void MainWindow::showHelp() {}
+void MainWindow::showHelp() {
+    OpenHelp(state_, *this);
+}
+
+void MainWindow::refreshSetupLists() {
+    if (SetupDialog* setup = SetupDialog::current()) setup->showLists();
+}
 
 }  // namespace quarrow
