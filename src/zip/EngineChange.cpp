@@ -32,11 +32,9 @@ QString NameKey(QString name) {
     return name.toCaseFolded();
 }
 
-}  // namespace
-
 // The archive's layout and its entry names as every other method decodes them (libzip's
 // reading, so that a name listed is the name removed or replaced). Returns the result code.
-static qint16 ReadForChange(const QString& path, ZipLayout& layout, QStringList& names) {
+qint16 ReadForChange(const QString& path, ZipLayout& layout, QStringList& names) {
     if (const qint16 code = CheckArchiveFile(path)) return code;
     if (const qint16 code = ReadLayout(path, layout)) return code;
     if (layout.split) return ZipResult::SplitArchive;
@@ -53,6 +51,8 @@ static qint16 ReadForChange(const QString& path, ZipLayout& layout, QStringList&
     }
     return ZipResult::Success;
 }
+
+}  // namespace
 
 RewriteRequest LibzipEngine::rewriteRequest(qint16 operation) {
     RewriteRequest request;
