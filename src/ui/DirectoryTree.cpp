@@ -5,6 +5,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace quarrow {
@@ -30,19 +31,32 @@ DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { nodeChosen(index); });
+            [this](const QModelIndex& index) {
+                following_ = false;
+                nodeChosen(index);
+            });
+    // The user scrolled: stop bringing the directory shown back into view.
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+            [this] { following_ = false; });
     // Directories are read in the background: once the ones on the way down are read, open
     // them and bring the directory shown into view.
     connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        if (current_.isEmpty() || !(current_ + QLatin1Char('/')).startsWith(WithSlash(loaded)))
-            return;
+        if (!following_ || !(current_ + QLatin1Char('/')).startsWith(WithSlash(loaded))) return;
         // The rows of the directory just read are inserted after this signal.
-        QTimer::singleShot(0, this, [this] {
-            const QModelIndex index = model_->index(current_);
-            for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
-            scrollTo(index, QAbstractItemView::PositionAtCenter);
-        });
+        QTimer::singleShot(0, this, [this] { showCurrent(); });
     });
+}
+
+void DirectoryTree::showCurrent() {
+    if (!following_ || current_.isEmpty()) return;
+    const QModelIndex index = model_->index(current_);
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) expand(up);
+    scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void DirectoryTree::showEvent(QShowEvent* event) {
+    QTreeView::showEvent(event);
+    QTimer::singleShot(0, this, [this] { showCurrent(); });
 }
 
 bool DirectoryTree::setCurrentDir(const QString& dir) {
@@ -58,7 +72,8 @@ bool DirectoryTree::setCurrentDir(const QString& dir) {
     } else if (current_ != path) {
         nodeChosen(index);
     }
-    scrollTo(index, QAbstractItemView::PositionAtCenter);
+    following_ = true;
+    showCurrent();
     return true;
 }
 

@@ -22,11 +22,18 @@ public:
 signals:
     void dirChanged(const QString& dir);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void nodeChosen(const QModelIndex& index);
+    // Open the tree down to the directory shown and bring it into view, until the user
+    // takes over.
+    void showCurrent();
 
     QFileSystemModel* model_ = nullptr;
     QString current_;
+    bool following_ = false;
 };
 
 }  // namespace quarrow
