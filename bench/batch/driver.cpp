@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     PrepareTimeZone();
     AppState state;
     const QDir archives(args[1]);
-    for (const QString& name : archives.entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name))
+    for (const QString& name :
+         archives.entryList({QStringLiteral("*.zip")}, QDir::Files, QDir::Name))
         state.Dolist << archives.filePath(name);
     state.settings.WorkPath = args[2];
     state.settings.NfoFile = args[3];
