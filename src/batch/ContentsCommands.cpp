@@ -156,6 +156,11 @@ void AddFile(Session& session) {
     Ui& ui = session.ui;
     ZipEngine& engine = session.engine;
 
+    // Before any preview there is no archive to add to.
+    if (state.ZipName.isEmpty()) {
+        ui.SetStatus(kNoViewedArchiveText);
+        return;
+    }
     const QString picked = PickAddFiles(ui, QStringLiteral("Add files"));
     if (picked.isEmpty()) return;
     const QString spec = PickedFilesSpec(picked);

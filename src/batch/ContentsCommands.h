@@ -32,6 +32,8 @@ QString SelectedEntrySpec(const Ui& ui);
 // The picked paths of a dialog result, each followed by CR.
 QString PickedFilesSpec(const QString& dialogResult);
 
+inline const QString kNoViewedArchiveText =
+    QStringLiteral("No archive is being viewed; click one in the file list first.");
 inline const QString kNothingSelectedText =
     QStringLiteral("No file selected in the archive's contents.");
 

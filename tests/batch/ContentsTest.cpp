@@ -246,6 +246,13 @@ TEST_F(ContentsTest, AddFileSendsOnlyThePickedPathsAndListsTheArchiveAgain) {
     EXPECT_EQ(engine->FileSpec, "*.*");
 }
 
+TEST_F(ContentsTest, AddFileBeforeAnyPreviewAsksNothing) {
+    state.ZipName.clear();
+    AddFile(*session);
+    EXPECT_EQ(ui.statuses, QStringList{kNoViewedArchiveText});
+    EXPECT_TRUE(ui.openDialogTitles.isEmpty());
+}
+
 TEST_F(ContentsTest, FailedAddIsReportedAndTheTableRefreshed) {
     ui.openFiles.push_back({root.filePath("in/does-not-exist.txt")});
     AddFile(*session);

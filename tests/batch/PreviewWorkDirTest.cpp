@@ -120,6 +120,9 @@ TEST_F(PreviewWorkDirTest, ClearingRemovesOnlyNfoAndDescriptionFilesOfTheWorkDir
     ASSERT_TRUE(QFile::link(outside + "/dir", work + "/dirlink.nfo"));
     ASSERT_TRUE(QFile::link(outside + "/gone", work + "/dangling.nfo"));
     QFile::setPermissions(work + "/File_Id.Diz", QFileDevice::ReadOwner);
+    // The link's target keeps its read-only mode: normal attributes are set on the work
+    // directory's own file, never through a link.
+    QFile::setPermissions(outside + "/file_id.diz", QFileDevice::ReadOwner);
 
     state.settings.WorkPath = work;
     EXPECT_TRUE(ClearWorkFiles(*session));
@@ -129,6 +132,7 @@ TEST_F(PreviewWorkDirTest, ClearingRemovesOnlyNfoAndDescriptionFilesOfTheWorkDir
     EXPECT_EQ(filesIn(outside), (QStringList{"dir", "file_id.diz", "precious.nfo"}));
     EXPECT_EQ(test::ReadAll(outside + "/precious.nfo"), "keep");
     EXPECT_EQ(test::ReadAll(outside + "/file_id.diz"), "keep");
+    EXPECT_EQ(QFile::permissions(outside + "/file_id.diz") & QFileDevice::WriteOwner, 0);
     expectDecoysUntouched();
 }
 
