@@ -3,14 +3,17 @@
 # remove the unwanted entries, replace the comment, add a random-named NFO) beside the same
 # work done per archive with Info-ZIP (unzip -t, zip -d, zip -z, zip -g), in one run.
 #
-# Usage: bench/batch/run.sh [count]      (default 120 archives, 0.2-4 MB each)
-#   CORPUS=<dir>   process the archives of that directory instead (e.g. the corpus that
-#                  bench/engine builds); they are copied, never changed.
+# Usage: bench/batch/run.sh
+#   The corpus is the engine benchmark's release archives (bench/engine/make_corpus.py, built
+#   once under bench/work/engine/corpus, COUNT archives, default 300); without that generator
+#   a smaller seeded corpus of this folder's make_corpus.py is used.
+#   CORPUS=<dir>   process the archives of that directory instead; they are copied, never
+#                  changed.
 #   WORK=<dir>     where copies and results go (default: a temporary directory).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-count=${1:-120}
+count=${COUNT:-300}
 
 "$root/scripts/deps.sh" zip unzip python3 time >/dev/null
 
@@ -26,7 +29,13 @@ work=${WORK:-$(mktemp -d /tmp/quarrow-batch-bench.XXXXXX)}
 mkdir -p "$work"
 if [ -n "${CORPUS:-}" ]; then
     corpus=$CORPUS
+elif [ -f "$root/bench/engine/make_corpus.py" ]; then
+    python3 "$root/bench/engine/make_corpus.py" "$root/bench/work/engine/corpus" --count "$count"
+    corpus="$root/bench/work/engine/corpus/releases"
+    junk="Thumbs.db www.example-board.url desktop.ini"
 else
+    junk="README.TXT ADVERT.EXE"
+    count=${COUNT:-120}
     corpus="$work/corpus"
     if [ ! -f "$corpus/.done-$count" ]; then
         rm -rf "$corpus"
@@ -35,8 +44,8 @@ else
     fi
 fi
 
-printf '\xc9\xcd\xcd\xcd\xcd\xbb released by \xb2\xb1\xb0 QUARROW \xb0\xb1\xb2\r\n\xc8\xcd\xcd\xcd\xcd\xbc\r\n' >"$work/comment.txt"
-printf '\xdb\xdb bench release \xdb\xdb\r\n' >"$work/bench.nfo"
+printf '\311\315\315\315\315\273 released by \262\261\260 QUARROW \260\261\262\r\n\310\315\315\315\315\274\r\n' >"$work/comment.txt"
+printf '\333\333 bench release \333\333\r\n' >"$work/bench.nfo"
 
 fresh() {
     rm -rf "$work/$1" "$work/$1-work"
@@ -50,31 +59,36 @@ bytes=$(find "$corpus" -maxdepth 1 -iname '*.zip' -printf '%s\n' | awk '{s+=$1} 
 
 # Quarrow
 fresh quarrow
+# shellcheck disable=SC2086
 /usr/bin/time -f '%e %M' -o "$work/quarrow.time" \
     "$driver" "$work/quarrow" "$work/quarrow-work" "$work/bench.nfo" "$work/comment.txt" \
-    README.TXT advert.exe >"$work/quarrow.out" 2>"$work/quarrow.err"
+    $junk >"$work/quarrow.out" 2>"$work/quarrow.err"
 
 # Info-ZIP, archive by archive
 fresh infozip
 cat >"$work/infozip.sh" <<'SH'
-set -u
+set -uf
 cd "$1"
-readme='[Rr][Ee][Aa][Dd][Mm][Ee].[Tt][Xx][Tt]'
-advert='[Aa][Dd][Vv][Ee][Rr][Tt].[Ee][Xx][Ee]'
+# Whole names in any folder, letter case ignored, as Quarrow's shitlist matches them.
+patterns=""
+for j in $JUNK; do
+    p=$(printf '%s' "$j" | sed 's/[A-Za-z]/[\U&\L&]/g')
+    patterns="$patterns $p */$p"
+done
 i=0
-for a in *.zip *.ZIP; do
+for a in $(ls); do
     [ -f "$a" ] || continue
     i=$((i + 1))
     unzip -tqq "$a" >/dev/null 2>&1
-    # Whole names in any folder, letter case ignored, as Quarrow's shitlist matches them.
-    zip -q -d "$a" "$readme" "*/$readme" "$advert" "*/$advert" >/dev/null 2>&1
+    zip -q -d "$a" $patterns >/dev/null 2>&1
     zip -q -z "$a" <"$2/comment.txt" >/dev/null 2>&1
     nfo="$1-work/bench$(printf '%02d' $((i % 100))).nfo"
     cp "$2/bench.nfo" "$nfo"
     zip -q -g -j "$a" "$nfo" >/dev/null 2>&1
 done
 SH
-/usr/bin/time -f '%e %M' -o "$work/infozip.time" sh "$work/infozip.sh" "$work/infozip" "$work"
+JUNK="$junk" /usr/bin/time -f '%e %M' -o "$work/infozip.time" \
+    sh "$work/infozip.sh" "$work/infozip" "$work"
 
 check() {
     ok=0
@@ -85,8 +99,17 @@ check() {
 }
 q_ok=$(check quarrow)
 i_ok=$(check infozip)
-q_junk=$(for a in "$work/quarrow"/*; do unzip -Z1 "$a"; done | grep -ciE '(^|/)(readme\.txt|advert\.exe)$' || true)
-i_junk=$(for a in "$work/infozip"/*; do unzip -Z1 "$a"; done | grep -ciE '(^|/)(readme\.txt|advert\.exe)$' || true)
+junk_re="(^|/)($(printf '%s' "$junk" | sed 's/\./\\./g; s/ /|/g'))\$"
+leftover() {
+    for a in "$work/$1"/*; do unzip -Z1 "$a"; done | grep -ciE "$junk_re" || true
+}
+q_junk=$(leftover quarrow)
+i_junk=$(leftover infozip)
+nfos() {
+    for a in "$work/$1"/*; do unzip -Z1 "$a"; done | grep -ciE '^bench[0-9]*\.nfo$' || true
+}
+q_nfo=$(nfos quarrow)
+i_nfo=$(nfos infozip)
 
 read -r q_s q_kb <"$work/quarrow.time"
 read -r i_s i_kb <"$work/infozip.time"
@@ -95,13 +118,14 @@ msgs=$(sed -n 's/.*messages \([0-9]*\).*/\1/p' "$work/quarrow.out")
 
 echo
 echo "Processing $n archives, $((bytes / 1048576)) MB ($(nproc) cores; each tool runs on one)"
-printf '%-34s %10s %12s %12s %14s %12s\n' "" "seconds" "ms/archive" "peak MB" "pass unzip -t" "junk left"
-printf '%-34s %10s %12s %12s %14s %12s\n' "Quarrow process (driver)" "$q_s" \
+echo "junk removed: $junk"
+printf '%-34s %10s %12s %12s %14s %12s %8s\n' "" "seconds" "ms/archive" "peak MB" "pass unzip -t" "junk left" "NFOs"
+printf '%-34s %10s %12s %12s %14s %12s %8s\n' "Quarrow process (driver)" "$q_s" \
     "$(awk -v s="$q_s" -v n="$n" 'BEGIN {printf "%.1f", s * 1000 / n}')" \
-    "$(awk -v k="$q_kb" 'BEGIN {printf "%.1f", k / 1024}')" "$q_ok/$n" "$q_junk"
-printf '%-34s %10s %12s %12s %14s %12s\n' "unzip -t, zip -d, zip -z, zip -g" "$i_s" \
+    "$(awk -v k="$q_kb" 'BEGIN {printf "%.1f", k / 1024}')" "$q_ok/$n" "$q_junk" "$q_nfo"
+printf '%-34s %10s %12s %12s %14s %12s %8s\n' "unzip -t, zip -d, zip -z, zip -g" "$i_s" \
     "$(awk -v s="$i_s" -v n="$n" 'BEGIN {printf "%.1f", s * 1000 / n}')" \
-    "$(awk -v k="$i_kb" 'BEGIN {printf "%.1f", k / 1024}')" "$i_ok/$n" "$i_junk"
+    "$(awk -v k="$i_kb" 'BEGIN {printf "%.1f", k / 1024}')" "$i_ok/$n" "$i_junk" "$i_nfo"
 echo "ratio Quarrow / Info-ZIP: $(awk -v q="$q_s" -v i="$i_s" 'BEGIN {printf "%.2f", q / i}')"
 echo "longest stretch without a chance to take the Abort click: ${gap} ms; message lines: ${msgs}"
 [ -z "${WORK:-}" ] && rm -rf "$work"
