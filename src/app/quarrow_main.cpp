@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "batch/Preview.h"
 #include "core/AppState.h"
 #include "core/Config.h"
 #include "ui/FileTable.h"
@@ -15,7 +16,8 @@
 namespace {
 
 // Hidden option for the documentation: "--screenshot=FILE" lists the current directory,
-// selects its first archive, writes a picture of the window to FILE and ends.
+// previews its first archive as a click would, writes a picture of the window to FILE and
+// ends.
 const QString kScreenshotOption = QStringLiteral("--screenshot=");
 
 void takeScreenshot(quarrow::MainWindow& window, const QString& file) {
@@ -25,7 +27,10 @@ void takeScreenshot(quarrow::MainWindow& window, const QString& file) {
         const QModelIndex first = table->model()->index(0, 0);
         table->selectionModel()->setCurrentIndex(
             first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        window.rebuildSelection();
+        if (window.session())
+            quarrow::ClickPreview(*window.session());
+        else
+            window.rebuildSelection();
     }
     QTimer::singleShot(700, &window, [&window, file] {
         const bool saved = window.grab().save(file);
