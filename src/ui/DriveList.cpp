@@ -11,6 +11,8 @@ DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady()) continue;
         const QString root = volume.rootPath();
+        // Containers bind-mount single files; only directories are drives.
+        if (!QFileInfo(root).isDir()) continue;
         if (!roots.contains(root)) roots << root;
     }
     std::sort(roots.begin() + 1, roots.end(), [](const QString& a, const QString& b) {
