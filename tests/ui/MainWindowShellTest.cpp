@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QListView>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -193,6 +194,76 @@ TEST_F(MainWindowTest, WindowCaptionsTooltipsAndColumns) {
               QStringLiteral("File Status"));
     EXPECT_EQ(frame->abortButton()->text(), QStringLiteral("Abort"));
     EXPECT_TRUE(frame->abortButton()->font().bold());
+}
+
+TEST_F(MainWindowTest, MessageBoxesShowTheirIconButtonsDefaultAndTheProgramTitle) {
+    window->messageBoxHook = nullptr;
+    struct Case {
+        const char* what;
+        MessageBox box;
+        QString title;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton;
+        QMessageBox::StandardButton press;  // NoButton: Escape
+        MsgAnswer answer;
+    };
+    const Case cases[] = {
+        {"untitled notice",
+         {"Favorites written.", "", MsgButtons::Ok, MsgIcon::None, MsgAnswer::Ok},
+         "Quarrow",
+         QMessageBox::NoIcon,
+         QMessageBox::Ok,
+         QMessageBox::Ok,
+         QMessageBox::Ok,
+         MsgAnswer::Ok},
+        {"confirmation answered Yes",
+         {"Directory Not Found Do You Want to Create it?", "Create Directory", MsgButtons::YesNo,
+          MsgIcon::Critical, MsgAnswer::No},
+         "Create Directory",
+         QMessageBox::Critical,
+         QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::No,
+         QMessageBox::Yes,
+         MsgAnswer::Yes},
+        {"confirmation escaped",
+         {"Do you wish to remove the ShortCut?", "Remove Shortcut?", MsgButtons::YesNo,
+          MsgIcon::Critical, MsgAnswer::No},
+         "Remove Shortcut?",
+         QMessageBox::Critical,
+         QMessageBox::Yes | QMessageBox::No,
+         QMessageBox::No,
+         QMessageBox::NoButton,
+         MsgAnswer::No},
+        {"three-way question",
+         {"Replace it?", "", MsgButtons::YesNoCancel, MsgIcon::Question, MsgAnswer::Yes},
+         "Quarrow",
+         QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+         QMessageBox::Yes,
+         QMessageBox::Cancel,
+         MsgAnswer::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            seen = true;
+            EXPECT_EQ(shown->text(), c.box.text);
+            EXPECT_EQ(shown->windowTitle(), c.title);
+            EXPECT_EQ(shown->icon(), c.icon);
+            EXPECT_EQ(shown->standardButtons(), c.buttons);
+            EXPECT_EQ(shown->defaultButton(), shown->button(c.defaultButton));
+            if (c.press == QMessageBox::NoButton)
+                QTest::keyClick(shown, Qt::Key_Escape);
+            else
+                shown->button(c.press)->click();
+        });
+        EXPECT_EQ(window->messageBox(c.box), c.answer);
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_F(MainWindowTest, TextBoxesGiveBackTheirLinesWithCrLf) {
