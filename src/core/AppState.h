@@ -26,7 +26,8 @@ struct AppState {
     QString DizText;
     qint16 AbortFlag = 0;
     QString PickedDir;
-    qint16 LastIndex = 0;
+    // Wide enough for a table of 100,000 archives.
+    int LastIndex = 0;
     qint16 InPreview = 0;
     qint16 ReplaceAnswer = 0;
     qint16 FirstDizLine = 0;

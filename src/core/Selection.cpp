@@ -23,7 +23,7 @@ SelectionResult UpdateSelection(AppState& state, const QVector<FileRow>& rows,
         // or the focus on an unselected row, as after "Select All Files" on a table never
         // clicked) the first selected row, so that the name shown is always in the batch.
         if (count == 1) result.name = currentSelected ? rows[currentRow].name : rows[i].name;
-        state.LastIndex = qint16(i + 1);
+        state.LastIndex = int(i + 1);
     }
     result.selectedText = QStringLiteral(" %1 Files %2K").arg(count).arg(SizeText(total));
     return result;

@@ -110,3 +110,14 @@ TEST(UpdateSelection, RebuildingTwiceNeverDuplicatesAndJoinsTheRootOnce) {
     UpdateSelection(state, Table(), Rows({5}), 4, "/z");
     EXPECT_EQ(state.Dolist, QStringList{"/z/e.zip"});
 }
+
+TEST(UpdateSelection, LastIndexReachesRowsOfALargeTable) {
+    QVector<FileRow> table(50000);
+    for (int i = 0; i < table.size(); ++i) table[i].name = QStringLiteral("r%1.zip").arg(i);
+    QVector<bool> selected(table.size(), false);
+    selected[39999] = true;
+    AppState state;
+    UpdateSelection(state, table, selected, 39999, QStringLiteral("/d/"));
+    EXPECT_EQ(state.LastIndex, 40000);
+    EXPECT_EQ(state.Dolist, QStringList{QStringLiteral("/d/r39999.zip")});
+}
