@@ -65,12 +65,10 @@ RewriteRequest LibzipEngine::rewriteRequest(qint16 operation) {
         info.FileName = p.fileName;
         info.Size = p.fileTotal;
         info.BytesProcessed = p.fileDone;
-        info.PercentDone =
-            qint16(p.fileTotal > 0 ? std::min<qint64>(100, p.fileDone * 100 / p.fileTotal) : 100);
+        info.PercentDone = PercentOf(p.fileDone, p.fileTotal);
         info.BytesTotal = p.bytesTotal;
         info.BytesTotalProcessed = p.bytesDone;
-        info.TotalPercentDone = qint16(
-            p.bytesTotal > 0 ? std::min<qint64>(100, p.bytesDone * 100 / p.bytesTotal) : 100);
+        info.TotalPercentDone = PercentOf(p.bytesDone, p.bytesTotal);
         status(info);
     };
     return request;

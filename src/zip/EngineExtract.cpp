@@ -9,6 +9,7 @@
 
 #include "zip/ArchiveAccess.h"
 #include "zip/EntryFacts.h"
+#include "zip/EntryProgress.h"
 #include "zip/EntryStream.h"
 #include "zip/FileSpec.h"
 #include "zip/LibzipEngine.h"
@@ -18,8 +19,6 @@
 namespace quarrow {
 
 namespace {
-
-constexpr qint64 StatusEvery = 2 * 1024 * 1024;
 
 struct FolderFd {
     int fd = -1;
@@ -54,9 +53,7 @@ qint16 LibzipEngine::Extract(qint16) {
     std::vector<bool> patternUsed(size_t(spec.patternCount()), false);
     const zip_int64_t count = zip_get_num_entries(za, 0);
     bool skipped = false, failed = false;
-    StatusInfo info;
-    info.Operation = StatusOperation::Extracting;
-    info.FilesTotal = int(count);
+    EntryProgress progress(*this, StatusOperation::Extracting, int(count));
 
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryFacts e;
@@ -71,19 +68,15 @@ qint16 LibzipEngine::Extract(qint16) {
         }
         if (!selected) continue;
 
-        info.FileName = e.name;
-        info.Size = e.size;
-        info.CompressedSize = e.packedSize;
-        info.CompressionRatio = PercentSaved(e.size, e.packedSize);
-        info.BytesProcessed = 0;
-        info.PercentDone = 0;
-        status(info);
-        if (CancelOperation) return ZipResult::Aborted;
+        if (!progress.start(e)) return ZipResult::Aborted;
+        const auto skipEntry = [&](qint16 reason) {
+            skip(e.name, reason);
+            skipped = true;
+        };
 
         const ConfinedName where = ConfineEntryName(e.name, KeepPaths);
         if (!where.ok || e.isSymlink) {
-            skip(e.name, SkipReason::CannotOpen);
-            skipped = true;
+            skipEntry(SkipReason::CannotOpen);
             continue;
         }
         if (e.isDirectory) {
@@ -92,20 +85,17 @@ qint16 LibzipEngine::Extract(qint16) {
                 folder.fd = OpenConfinedFolder(TargetDir, where.folders, true);
                 if (folder.fd < 0) {
                     if (StopsExtraction(errno)) return CodeForErrno(errno);
-                    skip(e.name, SkipReason::CannotOpen);
-                    skipped = true;
+                    skipEntry(SkipReason::CannotOpen);
                 }
             }
             continue;
         }
         if (e.encrypted) {
-            skip(e.name, SkipReason::Password);
-            skipped = true;
+            skipEntry(SkipReason::Password);
             continue;
         }
         if (!zip_compression_method_supported(e.method, 0)) {
-            skip(e.name, SkipReason::UnknownCompression);
-            skipped = true;
+            skipEntry(SkipReason::UnknownCompression);
             continue;
         }
 
@@ -113,21 +103,18 @@ qint16 LibzipEngine::Extract(qint16) {
         folder.fd = OpenConfinedFolder(TargetDir, where.folders, true);
         if (folder.fd < 0) {
             if (StopsExtraction(errno)) return CodeForErrno(errno);
-            skip(e.name, SkipReason::CannotOpen);
-            skipped = true;
+            skipEntry(SkipReason::CannotOpen);
             continue;
         }
         const mode_t existing = TypeAt(folder.fd, where.leaf);
         if (existing == S_IFDIR) {
             // A folder is never replaced by a file.
-            skip(e.name, SkipReason::CannotOpen);
-            skipped = true;
+            skipEntry(SkipReason::CannotOpen);
             continue;
         }
         if (existing != 0) {
             if (OverwriteMode == 1) {
-                skip(e.name, SkipReason::UpToDate);
-                skipped = true;
+                skipEntry(SkipReason::UpToDate);
                 continue;
             }
             if (OverwriteMode != 2) {
@@ -143,64 +130,23 @@ qint16 LibzipEngine::Extract(qint16) {
         ConfinedFile out;
         if (!out.open(folder.fd, where.leaf, unixMode ? unixMode | 0600 : 0666)) {
             if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-            skip(e.name, SkipReason::CannotOpen);
-            skipped = true;
+            skipEntry(SkipReason::CannotOpen);
             continue;
         }
-        qint64 lastStatus = 0;
         const StreamResult r = StreamEntry(
             za, zip_uint64_t(e.index), e.size,
             [&](const char* data, qint64 n) { return out.write(data, size_t(n)); },
-            [&](qint64 done) {
-                if (done - lastStatus >= StatusEvery) {
-                    lastStatus = done;
-                    info.BytesProcessed = done;
-                    info.PercentDone = qint16(e.size > 0 ? done * 100 / e.size : 100);
-                    status(info);
-                }
-                return !CancelOperation;
-            });
-        switch (r.outcome) {
-            case StreamOutcome::Done:
-                if (!out.commit(e.modified, SafeMode)) {
-                    if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-                    skip(e.name, SkipReason::CannotOpen);
-                    skipped = true;
-                }
-                break;
-            case StreamOutcome::SinkFailed:
+            [&](qint64 done) { return progress.chunk(done); });
+        if (r.outcome == StreamOutcome::Done || r.outcome == StreamOutcome::SinkFailed) {
+            // The archive was read well; writing the file or putting it in place failed.
+            if (r.outcome == StreamOutcome::SinkFailed || !out.commit(e.modified, SafeMode)) {
                 if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-                skip(e.name, SkipReason::CannotOpen);
-                skipped = true;
-                break;
-            case StreamOutcome::Unsupported:
-                skip(e.name, SkipReason::UnknownCompression);
-                skipped = true;
-                break;
-            case StreamOutcome::Encrypted:
-                skip(e.name, SkipReason::Password);
-                skipped = true;
-                break;
-            case StreamOutcome::BadCrc:
-                skip(e.name, SkipReason::BadCrc);
-                failed = true;
-                break;
-            case StreamOutcome::CorruptData:
-                skip(e.name, SkipReason::CorruptData);
-                failed = true;
-                break;
-            case StreamOutcome::OutOfMemory:
-                return ZipResult::OutOfMemory;
-            case StreamOutcome::ReadError:
-                return r.systemError ? CodeForErrno(r.systemError) : ZipResult::AccessDenied;
-            case StreamOutcome::Cancelled:
-                return ZipResult::Aborted;
+                skipEntry(SkipReason::CannotOpen);
+            }
+        } else if (const qint16 code = readOutcome(e, r, skipped, failed)) {
+            return code;
         }
-        ++info.FilesProcessed;
-        info.BytesProcessed = e.size;
-        info.PercentDone = 100;
-        status(info);
-        if (CancelOperation) return ZipResult::Aborted;
+        if (!progress.finish()) return ZipResult::Aborted;
     }
 
     for (int p = 0; p < spec.patternCount(); ++p) {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/Cp437.h"
 
@@ -77,6 +78,19 @@ qint16 PercentSaved(qint64 size, qint64 packedSize) {
     if (size <= 0) return 0;
     const double saved = std::round((double(size) - double(packedSize)) * 100.0 / double(size));
     return qint16(std::clamp(saved, -32768.0, 100.0));
+}
+
+qint16 PercentOf(qint64 done, qint64 total) {
+    if (total <= 0 || done >= total) return 100;
+    if (done <= 0) return 0;
+    const qint64 percent = done <= std::numeric_limits<qint64>::max() / 100 ? done * 100 / total
+                                                                            : done / (total / 100);
+    return qint16(std::min<qint64>(100, percent));
+}
+
+qint64 SaturatingAdd(qint64 a, qint64 b) {
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    return b > largest - a ? largest : a + b;
 }
 
 }  // namespace quarrow

@@ -45,4 +45,10 @@ QString DosDateTimeText(time_t when);
 // Percent saved by compression; negative when the entry grew, 0 for an empty entry.
 qint16 PercentSaved(qint64 size, qint64 packedSize);
 
+// done as a percentage of total, 0 to 100 (100 when total is 0 or less). Declared sizes may
+// reach the largest qint64, so no product may overflow.
+qint16 PercentOf(qint64 done, qint64 total);
+// a + b for sizes that are never negative, held at the largest qint64 instead of overflowing.
+qint64 SaturatingAdd(qint64 a, qint64 b);
+
 }  // namespace quarrow

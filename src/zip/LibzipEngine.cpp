@@ -2,29 +2,20 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "zip/ArchiveAccess.h"
 #include "zip/EntryFacts.h"
+#include "zip/EntryProgress.h"
 #include "zip/EntryStream.h"
 #include "zip/FileSpec.h"
 #include "zip/ResultCodes.h"
 #include "zip/ZipStructure.h"
 
 namespace quarrow {
-
-namespace {
-
-// Status at least this often inside one entry, so the bar moves and "Abort" gets through.
-constexpr qint64 StatusEvery = 2 * 1024 * 1024;
-
-qint16 Percent(qint64 done, qint64 total) {
-    if (total <= 0) return 100;
-    return qint16(std::min<qint64>(100, done * 100 / total));
-}
-
-}  // namespace
 
 void PrepareTimeZone() {
     if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
@@ -39,6 +30,38 @@ void LibzipEngine::status(const StatusInfo& info) {
     if (Status) Status(info);
 }
 
+qint16 LibzipEngine::readOutcome(const EntryFacts& entry, const StreamResult& read, bool& skipped,
+                                 bool& failed) {
+    switch (read.outcome) {
+        case StreamOutcome::Done:
+            return ZipResult::Success;
+        case StreamOutcome::Unsupported:
+            skip(entry.name, SkipReason::UnknownCompression);
+            skipped = true;
+            return ZipResult::Success;
+        case StreamOutcome::Encrypted:
+            skip(entry.name, SkipReason::Password);
+            skipped = true;
+            return ZipResult::Success;
+        case StreamOutcome::BadCrc:
+            skip(entry.name, SkipReason::BadCrc);
+            failed = true;
+            return ZipResult::Success;
+        case StreamOutcome::CorruptData:
+        case StreamOutcome::SinkFailed:
+            skip(entry.name, SkipReason::CorruptData);
+            failed = true;
+            return ZipResult::Success;
+        case StreamOutcome::OutOfMemory:
+            return ZipResult::OutOfMemory;
+        case StreamOutcome::ReadError:
+            return read.systemError ? CodeForErrno(read.systemError) : ZipResult::AccessDenied;
+        case StreamOutcome::Cancelled:
+            return ZipResult::Aborted;
+    }
+    return GeneralError;
+}
+
 qint16 LibzipEngine::TestArchive(qint16) {
     CancelOperation = false;
     LibzipArchive archive;
@@ -47,28 +70,21 @@ qint16 LibzipEngine::TestArchive(qint16) {
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count <= 0) return ZipResult::EmptyArchive;
 
-    StatusInfo info;
-    info.Operation = StatusOperation::Testing;
-    info.FilesTotal = int(count);
+    qint64 bytesTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            info.BytesTotal += qint64(std::min<zip_uint64_t>(st.size, INT64_MAX / 2));
+            bytesTotal =
+                SaturatingAdd(bytesTotal, qint64(std::min<zip_uint64_t>(st.size, INT64_MAX)));
     }
+    EntryProgress progress(*this, StatusOperation::Testing, int(count), bytesTotal);
 
     bool failed = false, skipped = false;
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryFacts e;
         int error = 0;
         if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
-        info.FileName = e.name;
-        info.Size = e.size;
-        info.CompressedSize = e.packedSize;
-        info.CompressionRatio = PercentSaved(e.size, e.packedSize);
-        info.BytesProcessed = 0;
-        info.PercentDone = 0;
-        status(info);
-        if (CancelOperation) return ZipResult::Aborted;
+        if (!progress.start(e)) return ZipResult::Aborted;
 
         if (e.encrypted) {
             skip(e.name, SkipReason::Password);
@@ -77,56 +93,12 @@ qint16 LibzipEngine::TestArchive(qint16) {
             skip(e.name, SkipReason::UnknownCompression);
             skipped = true;
         } else {
-            const qint64 totalBefore = info.BytesTotalProcessed;
-            qint64 lastStatus = 0;
             const StreamResult r = StreamEntry(
                 za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
-                [&](qint64 done) {
-                    if (done - lastStatus >= StatusEvery) {
-                        lastStatus = done;
-                        info.BytesProcessed = done;
-                        info.PercentDone = Percent(done, e.size);
-                        info.BytesTotalProcessed = totalBefore + done;
-                        info.TotalPercentDone = Percent(info.BytesTotalProcessed, info.BytesTotal);
-                        status(info);
-                    }
-                    return !CancelOperation;
-                });
-            info.BytesTotalProcessed = totalBefore + e.size;
-            switch (r.outcome) {
-                case StreamOutcome::Done:
-                    break;
-                case StreamOutcome::Unsupported:
-                    skip(e.name, SkipReason::UnknownCompression);
-                    skipped = true;
-                    break;
-                case StreamOutcome::Encrypted:
-                    skip(e.name, SkipReason::Password);
-                    skipped = true;
-                    break;
-                case StreamOutcome::BadCrc:
-                    skip(e.name, SkipReason::BadCrc);
-                    failed = true;
-                    break;
-                case StreamOutcome::OutOfMemory:
-                    return ZipResult::OutOfMemory;
-                case StreamOutcome::ReadError:
-                    return r.systemError ? CodeForErrno(r.systemError) : ZipResult::AccessDenied;
-                case StreamOutcome::Cancelled:
-                    return ZipResult::Aborted;
-                case StreamOutcome::CorruptData:
-                case StreamOutcome::SinkFailed:
-                    skip(e.name, SkipReason::CorruptData);
-                    failed = true;
-                    break;
-            }
+                [&](qint64 done) { return progress.chunk(done); });
+            if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
         }
-        ++info.FilesProcessed;
-        info.BytesProcessed = e.size;
-        info.PercentDone = 100;
-        info.TotalPercentDone = Percent(info.BytesTotalProcessed, info.BytesTotal);
-        status(info);
-        if (CancelOperation) return ZipResult::Aborted;
+        if (!progress.finish()) return ZipResult::Aborted;
     }
     if (failed) return ZipResult::TestFailed;
     return skipped ? ZipResult::FilesSkipped : ZipResult::Success;

@@ -46,6 +46,8 @@
 // and split archives are refused. CancelOperation is cleared when a method starts.
 
 #include "zip/ArchiveRewriter.h"
+#include "zip/EntryFacts.h"
+#include "zip/EntryStream.h"
 #include "zip/ZipEngine.h"
 
 namespace quarrow {
@@ -79,6 +81,11 @@ public:
 private:
     void skip(const QString& name, qint16 reason);
     void status(const StatusInfo& info);
+    // An entry read through the decompressor: its SkippingFile report when the read went
+    // wrong, and whether that skips it or fails the archive. Returns the code that stops the
+    // whole method (out of memory, unreadable archive, cancelled), else 0.
+    qint16 readOutcome(const EntryFacts& entry, const StreamResult& read, bool& skipped,
+                       bool& failed);
     RewriteRequest rewriteRequest(qint16 operation);
 
     QByteArray comment_;

@@ -241,3 +241,47 @@ TEST_F(TestArchive, AnUnreadableArchiveIsAnAccessError) {
 }
 
 }  // namespace
+
+// Two entries whose Zip64 records declare 2^64 - 1 bytes each, made from the corpus archive
+// that declares it once: its local header (51 bytes), central record (67) and end record.
+QByteArray TwoEntriesOfEndlessSize() {
+    const QByteArray one = ReadAll(Corpus("libzip-regress/incons-zip64-checkcons-overflow.zip"));
+    QByteArray localA = one.left(51), centralA = one.mid(51, 67);
+    QByteArray localB = localA, centralB = centralA;
+    localB[30] = 'B';
+    centralB[46] = 'B';
+    PutLe32(centralB, 42, 51);  // its local header follows the first
+    QByteArray end = one.mid(118, 22);
+    PutLe16(end, 8, 2);
+    PutLe16(end, 10, 2);
+    PutLe32(end, 12, 2 * 67);
+    PutLe32(end, 16, 2 * 51);
+    return localA + localB + centralA + centralB + end;
+}
+
+TEST_F(TestArchive, DeclaredSizesOfSixteenExabytesKeepTheProgressFiguresInRange) {
+    for (const auto& [what, bytes, names] :
+         {std::tuple{"one entry", ReadAll(Corpus("libzip-regress/incons-zip64-checkcons-overflow.zip")),
+                     QStringList{"A"}},
+          std::tuple{"two entries", TwoEntriesOfEndlessSize(), QStringList{"A", "B"}}}) {
+        SCOPED_TRACE(what);
+        RecordedEngine e;
+        e->ArchivePath = withBytes("endless.zip", bytes);
+        EXPECT_EQ(e->TestArchive(0), ZipResult::TestFailed);
+        Skips expected;
+        for (const QString& name : names) expected.emplace_back(name, SkipReason::CorruptData);
+        EXPECT_EQ(e.skips, expected);
+        ASSERT_FALSE(e.statuses.empty());
+        qint64 processed = 0;
+        for (const StatusInfo& s : e.statuses) {
+            EXPECT_GE(s.PercentDone, 0);
+            EXPECT_LE(s.PercentDone, 100);
+            EXPECT_GE(s.TotalPercentDone, 0);
+            EXPECT_LE(s.TotalPercentDone, 100);
+            EXPECT_GE(s.BytesTotalProcessed, processed);  // never goes back, never wraps
+            processed = s.BytesTotalProcessed;
+        }
+        EXPECT_EQ(e.statuses.back().FilesProcessed, names.size());
+        EXPECT_EQ(e.statuses.back().TotalPercentDone, 100);
+    }
+}
