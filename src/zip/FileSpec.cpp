@@ -54,7 +54,9 @@ bool FileSpecMatcher::patternMatches(int i, const QString& entryName) const {
         entryName.endsWith(QLatin1Char('/')) || entryName.endsWith(QLatin1Char('\\'));
     if (p.dirOnly && !isDir) return false;
     const QStringList parts = Components(entryName);
-    if (parts.isEmpty()) return false;
+    // A name of separators only ("/", "\\") has no base name to compare; "*.*" and "*"
+    // still take it, so that removing every entry leaves none behind.
+    if (parts.isEmpty()) return !p.anchored && MatchesPart(QString(), p.parts.first());
     if (!p.anchored) return MatchesPart(parts.last(), p.parts.first());
     if (parts.size() != p.parts.size()) return false;
     for (qsizetype k = 0; k < parts.size(); ++k) {

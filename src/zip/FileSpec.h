@@ -4,7 +4,8 @@
 // Letter case is ignored; "*.*" (and any "NAME.*") also matches names without a dot; a
 // pattern without a folder separator matches the base name in any folder, one with a
 // separator the whole entry path, a leading '/' anchoring it at the top level; '\' and '/'
-// separate folders alike. An empty spec matches nothing.
+// separate folders alike; "*.*" and "*" also take an entry named by separators alone. An
+// empty spec matches nothing.
 
 #include <QString>
 #include <QStringList>

@@ -121,16 +121,24 @@ TEST_F(Change, RemoveByBaseNameAndByAnchoredPath) {
 }
 
 TEST_F(Change, RemovingEveryEntryLeavesAValidEmptyArchive) {
-    e->FileSpec = QStringLiteral("*.*");
-    EXPECT_EQ(e->RemoveFiles(), 0);
-    ASSERT_TRUE(QFileInfo::exists(zip));
-    EXPECT_EQ(ZipEntryNames(zip), QStringList());
-    EXPECT_EQ(ZipComment(zip), QByteArray("old comment"));
-    EXPECT_EQ(e->TestArchive(0), ZipResult::EmptyArchive);
-    EXPECT_EQ(e->VerifyArchive(), 0);
-    const int unzip = UnzipTest(zip);
-    if (unzip >= 0) {
-        EXPECT_EQ(unzip, 1);  // "zipfile is empty", a warning
+    const QByteArray slashNames =
+        ReadAll(Corpus("go-archive-zip/inline/TestCVE202141772.zip"));  // "/", "//", "\\"...
+    for (const auto& [what, bytes, comment] :
+         {std::tuple{"a release", ReadAll(zip), QByteArray("old comment")},
+          std::tuple{"entries named by separators alone", slashNames, QByteArray()}}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(WriteAll(zip, bytes));
+        e->FileSpec = QStringLiteral("*.*");
+        EXPECT_EQ(e->RemoveFiles(), 0);
+        ASSERT_TRUE(QFileInfo::exists(zip));
+        EXPECT_EQ(ZipEntryNames(zip), QStringList());
+        EXPECT_EQ(ZipComment(zip), comment);
+        EXPECT_EQ(e->TestArchive(0), ZipResult::EmptyArchive);
+        EXPECT_EQ(e->VerifyArchive(), 0);
+        const int unzip = UnzipTest(zip);
+        if (unzip >= 0) {
+            EXPECT_EQ(unzip, 1);  // "zipfile is empty", a warning
+        }
     }
 }
 
