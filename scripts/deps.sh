@@ -3,7 +3,7 @@
 # and nothing when they are all present. Usage: scripts/deps.sh [extra packages...]
 set -eu
 
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libzip-dev libgtest-dev zip unzip fonts-dejavu-core $*"
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core $*"
 
 missing=""
 for p in $PACKAGES; do
