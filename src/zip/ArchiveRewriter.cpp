@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "zip/ZipEngine.h"
@@ -21,55 +24,81 @@ using namespace zipformat;
 
 namespace {
 
+// Data moves in blocks; progress and the cancel check come after each.
 constexpr qint64 kBlock = qint64(1) << 20;
 // Files this large get Zip64 sizes in their local header up front: the header is
 // written before the data, and deflate may grow incompressible data slightly.
 constexpr qint64 kZip64Threshold = 0xff000000LL;
 
-// Raised after every block and at each entry; polls the cancel check.
+// Progress at each entry and after every block of it; the cancel check more often.
 class Tracker {
 public:
     explicit Tracker(const RewriteRequest& request) : request_(request) {}
     void setTotal(qint64 total) { p_.bytesTotal = total; }
     bool startEntry(const QString& name, qint64 size) {
+        flush();
         p_.fileName = name;
         p_.fileDone = 0;
         p_.fileTotal = size;
-        return report();
+        report();
+        return !cancelled();
     }
     bool advance(qint64 bytes) {
         p_.bytesDone += bytes;
         p_.fileDone += bytes;
-        return report();
+        unreported_ += bytes;
+        if (unreported_ >= kBlock) report();
+        return !cancelled();
+    }
+    // Reports what the last blocks of an entry added.
+    void flush() {
+        if (unreported_ > 0) report();
     }
     bool cancelled() const { return request_.cancelled && request_.cancelled(); }
 
 private:
-    bool report() {
+    void report() {
+        unreported_ = 0;
         if (request_.progress) request_.progress(p_);
-        return !cancelled();
     }
     const RewriteRequest& request_;
     RewriteProgress p_;
+    qint64 unreported_ = 0;
+};
+
+// A page-aligned block: the kernel copies into and out of it several times faster than
+// into a malloc'd one (on this machine a misaligned 1 MiB pread ran at a fifth of the speed).
+class Block {
+public:
+    explicit Block(size_t size) : data_(static_cast<char*>(std::aligned_alloc(4096, size))) {
+        if (!data_) throw std::bad_alloc();
+    }
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
+    ~Block() { std::free(data_); }
+    char* data() const { return data_; }
+
+private:
+    char* data_;
 };
 
 // The temporary file: buffered writes, raw copies from the original, and patches of what
 // was written. Errors become result codes.
 class Output {
 public:
-    explicit Output(int fd) : fd_(fd) { buffer_.reserve(size_t(kBlock)); }
+    explicit Output(int fd) : fd_(fd) {}
 
     qint64 pos() const { return pos_; }
 
     qint16 write(const char* data, size_t len) {
         while (len > 0) {
-            const size_t room = size_t(kBlock) - buffer_.size();
-            const size_t n = std::min(room, len);
-            buffer_.insert(buffer_.end(), data, data + n);
+            const size_t n = std::min(size_t(kBlock) - used_, len);
+            std::memcpy(buffer_.data() + used_, data, n);
+            used_ += n;
             data += n;
             len -= n;
             pos_ += qint64(n);
-            if (buffer_.size() >= size_t(kBlock)) {
+            if (used_ == size_t(kBlock)) {
                 if (const qint16 code = flush()) return code;
             }
         }
@@ -78,52 +107,23 @@ public:
     qint16 write(const QByteArray& bytes) { return write(bytes.constData(), size_t(bytes.size())); }
 
     qint16 flush() {
-        const char* p = buffer_.data();
-        size_t left = buffer_.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, p, left);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return WriteErrorCode(errno);
-            }
-            p += n;
-            left -= size_t(n);
-        }
-        buffer_.clear();
-        return 0;
+        const qint16 code = writeOut(buffer_.data(), used_);
+        used_ = 0;
+        return code;
     }
 
     // Copies length bytes of in at offset, in blocks, between which progress is raised.
+    // Plain reads and writes: on ext4 they measured faster than copy_file_range.
     qint16 copy(int in, qint64 offset, qint64 length, Tracker& tracker) {
         if (const qint16 code = flush()) return code;
         while (length > 0) {
             const qint64 chunk = std::min(length, kBlock);
-            qint64 done = 0;
-            if (useCopyRange_) {
-                loff_t from = offset;
-                const ssize_t n = ::copy_file_range(in, &from, fd_, nullptr, size_t(chunk), 0);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                              errno == EOPNOTSUPP || errno == EBADF)) {
-                    useCopyRange_ = false;  // not for this pair of files: plain reads
-                    continue;
-                }
-                if (n < 0) return WriteErrorCode(errno);
-                if (n == 0) return ZipResult::Corrupted;  // the original got shorter
-                done = n;
-            } else {
-                block_.resize(size_t(chunk));
-                if (!ReadAt(in, block_.data(), block_.size(), offset)) return OpenErrorCode(errno);
-                buffer_.swap(block_);
-                const qint16 code = flush();
-                buffer_.swap(block_);
-                if (code) return code;
-                done = chunk;
-            }
-            offset += done;
-            length -= done;
-            pos_ += done;
-            if (!tracker.advance(done)) return ZipResult::Aborted;
+            if (!ReadAt(in, block_.data(), size_t(chunk), offset)) return OpenErrorCode(errno);
+            if (const qint16 code = writeOut(block_.data(), size_t(chunk))) return code;
+            offset += chunk;
+            length -= chunk;
+            pos_ += chunk;
+            if (!tracker.advance(chunk)) return ZipResult::Aborted;
         }
         return 0;
     }
@@ -135,6 +135,14 @@ public:
         return 0;
     }
 
+    // Reserves the blocks of what is known to come: a full disk shows before anything is
+    // copied, and ext4 writes the copy much faster into blocks allocated at once.
+    qint16 reserve(qint64 length) {
+        if (length <= 0 || ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(length)) == 0) return 0;
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG) return WriteErrorCode(errno);
+        return 0;  // a file system without fallocate: the writes allocate
+    }
+
     qint16 truncate(qint64 length) {
         if (const qint16 code = flush()) return code;
         if (::ftruncate(fd_, off_t(length)) != 0 || ::lseek(fd_, off_t(length), SEEK_SET) < 0)
@@ -144,11 +152,24 @@ public:
     }
 
 private:
+    qint16 writeOut(const char* p, size_t left) {
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return WriteErrorCode(errno);
+            }
+            p += n;
+            left -= size_t(n);
+        }
+        return 0;
+    }
+
     int fd_;
     qint64 pos_ = 0;
-    std::vector<char> buffer_;
-    std::vector<char> block_;
-    bool useCopyRange_ = true;
+    Block buffer_{size_t(kBlock)};
+    size_t used_ = 0;
+    Block block_{size_t(kBlock)};
 };
 
 // The temporary file beside the archive, removed unless it was renamed into place.
@@ -326,18 +347,19 @@ QByteArray LocalHeader(quint16 needed, quint16 flags, quint16 method, quint16 do
 }
 
 // Reads the source from its start, deflating (level 1..9) or storing (level 0) it.
-qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, quint32& crc,
-                    quint64& c, quint64& u) {
+// A second pass over the same file (counted false) only polls the cancel check.
+qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, bool counted,
+                    quint32& crc, quint64& c, quint64& u) {
     if (::lseek(source.fd.get(), 0, SEEK_SET) < 0) return ZipResult::AccessDenied;
     crc = quint32(crc32(0, nullptr, 0));
     c = u = 0;
-    std::vector<char> in(static_cast<size_t>(kBlock));
-    std::vector<char> deflated;
+    Block in(static_cast<size_t>(kBlock));
+    std::unique_ptr<Block> deflated;
     z_stream z{};
     if (level > 0) {
         if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
             return ZipResult::OutOfMemory;
-        deflated.resize(size_t(kBlock));
+        deflated = std::make_unique<Block>(size_t(kBlock));
     }
     struct Ender {
         z_stream* z;
@@ -348,7 +370,7 @@ qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, qu
     } ender{&z, level > 0};
     const qint64 startPos = out.pos();
     for (bool end = false; !end;) {
-        const ssize_t n = ::read(source.fd.get(), in.data(), in.size());
+        const ssize_t n = ::read(source.fd.get(), in.data(), size_t(kBlock));
         if (n < 0) {
             if (errno == EINTR) continue;
             return ZipResult::AccessDenied;
@@ -362,15 +384,16 @@ qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, qu
             z.next_in = reinterpret_cast<Bytef*>(in.data());
             z.avail_in = uInt(n);
             do {
-                z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-                z.avail_out = uInt(deflated.size());
+                z.next_out = reinterpret_cast<Bytef*>(deflated->data());
+                z.avail_out = uInt(kBlock);
                 if (deflate(&z, end ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR)
                     return ZipResult::TempFile;
-                const size_t have = deflated.size() - z.avail_out;
-                if (const qint16 code = out.write(deflated.data(), have)) return code;
+                const size_t have = size_t(kBlock) - z.avail_out;
+                if (const qint16 code = out.write(deflated->data(), have)) return code;
             } while (z.avail_out == 0);
         }
-        if (n > 0 && !tracker.advance(n)) return ZipResult::Aborted;
+        if (n > 0 && !(counted ? tracker.advance(n) : !tracker.cancelled()))
+            return ZipResult::Aborted;
     }
     c = quint64(out.pos() - startPos);
     return 0;
@@ -407,13 +430,14 @@ qint16 WriteNewEntry(const NewEntry& entry, int level, Output& out, Tracker& tra
     if (!source.directory) {
         const qint64 dataPos = out.pos();
         if (const qint16 code = StreamSource(source, method == 8 ? std::clamp(level, 1, 9) : 0, out,
-                                             tracker, crc, c, u))
+                                             tracker, true, crc, c, u))
             return code;
         if (method == 8 && c >= u) {
             // Deflate did not help: store the file instead, as other zip writers do.
             method = 0;
             if (const qint16 code = out.truncate(dataPos)) return code;
-            if (const qint16 code = StreamSource(source, 0, out, tracker, crc, c, u)) return code;
+            if (const qint16 code = StreamSource(source, 0, out, tracker, false, crc, c, u))
+                return code;
         }
         if (!zip64 && (c >= kMax32 || u >= kMax32))
             return RewriteResult::InvalidRequest;  // the file grew past 4 GiB while read
@@ -504,6 +528,8 @@ qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<Ent
         (request.keep.empty() || request.keep.back() == int(request.keep.size()) - 1);
     if (original >= 0 && keepsAll) {
         // Only the comment changes: everything up to the end record is copied as it is.
+        if (const qint16 code = out.reserve(layout.eocdOffset + kEocdSize + comment.size()))
+            return code;
         tracker.setTotal(layout.eocdOffset);
         if (!tracker.startEntry(QString(), layout.eocdOffset)) return ZipResult::Aborted;
         if (const qint16 code = out.copy(original, 0, layout.eocdOffset, tracker)) return code;
@@ -516,8 +542,14 @@ qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<Ent
     }
 
     const qint64 prefix = original >= 0 ? layout.firstDataOffset() : 0;
-    qint64 total = prefix;
-    for (int i : request.keep) total += ranges[size_t(i)].end - ranges[size_t(i)].start;
+    qint64 copied = prefix, records = kEocdSize + comment.size();
+    for (int i : request.keep) {
+        copied += ranges[size_t(i)].end - ranges[size_t(i)].start;
+        records += layout.entries[size_t(i)].record.size();
+    }
+    // Added files are not reserved: deflated, they may need far less than their size.
+    if (const qint16 code = out.reserve(copied + records)) return code;
+    qint64 total = copied;
     for (const NewEntry& e : request.add) total += QFileInfo(e.sourcePath).size();
     tracker.setTotal(total);
 
@@ -585,10 +617,11 @@ qint16 Replace(const Target& target, int original, const struct stat* originalSt
     try {
         if (const qint16 code = WriteArchive(original, layout, ranges, request, out, tracker))
             return code;
+        tracker.flush();
     } catch (const std::bad_alloc&) {
         return ZipResult::OutOfMemory;
     }
-    if (const qint16 code = out.flush()) return code;
+    if (const qint16 code = out.truncate(out.pos())) return code;  // frees unused reserve
     if (request.safeMode && ::fsync(temp.fd()) != 0) return WriteErrorCode(errno);
     if (const int error = temp.close()) return WriteErrorCode(error);
     if (tracker.cancelled()) return ZipResult::Aborted;

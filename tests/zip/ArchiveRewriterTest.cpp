@@ -437,10 +437,13 @@ TEST_F(ArchiveRewriter, CancelAndVanishedOriginal) {
 
 TEST_F(ArchiveRewriter, ProgressCountsEveryByte) {
     const QString zip = releaseArchive();
+    ASSERT_TRUE(WriteAll(path("noise.bin"), Noise(2 << 20, 21)));
     ASSERT_TRUE(WriteAll(path("add.txt"), Prose(3 << 20)));
     const ZipLayout layout = Layout(zip);
     RewriteRequest request;
     request.keep = AllBut(layout, 0);
+    // Incompressible data is read twice (deflated, then stored) but counted once.
+    request.add.push_back({"noise.bin", path("noise.bin")});
     request.add.push_back({"add.txt", path("add.txt")});
     std::vector<RewriteProgress> seen;
     request.progress = [&](const RewriteProgress& p) { seen.push_back(p); };
@@ -583,42 +586,57 @@ TEST_F(ArchiveRewriter, FullDiskLeavesTheOriginal) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("small"));
     ScratchMount disk(mountPoint, "4m");
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
-    const QString zip = mountPoint + "/full.zip";
+    const QString big = mountPoint + "/big.zip";
     ASSERT_TRUE(MakeZip(
-        zip,
+        big,
         {{"a.bin", Noise(700000, 11), true}, {"b.bin", Noise(700000, 12), true}, {"c.txt", "c"}}));
+    const QString small = mountPoint + "/small.zip";
+    ASSERT_TRUE(MakeZip(small, {{"a.txt", "alpha"}, {"b.txt", "beta"}}));
     ASSERT_TRUE(WriteAll(path("add.bin"), Noise(900000, 13)));
-    const ZipLayout layout = Layout(zip);
     ASSERT_TRUE(FillDisk(mountPoint, 200000));
-    const QByteArray original = ReadAll(zip);
     struct Case {
         const char* what;
-        std::function<void(RewriteRequest&)> operation;
+        QString zip;
+        std::function<void(RewriteRequest&, const ZipLayout&)> operation;
     };
+    // The big archive's copy does not fit: its space is refused before anything is copied.
+    // The file added to the small one fills the disk while it is written.
     const Case cases[] = {
-        {"removing",
-         [&](RewriteRequest& r) {
+        {"removing", big,
+         [&](RewriteRequest& r, const ZipLayout&) {
              r.keep = {1, 2};
          }},
-        {"replacing the comment",
-         [&](RewriteRequest& r) {
+        {"replacing the comment", big,
+         [&](RewriteRequest& r, const ZipLayout& layout) {
              r.keep = KeepAll(layout);
              r.comment = "new";
          }},
-        {"adding",
-         [&](RewriteRequest& r) {
+        {"adding", big,
+         [&](RewriteRequest& r, const ZipLayout& layout) {
+             r.keep = KeepAll(layout);
+             r.add.push_back({"add.bin", path("add.bin")});
+         }},
+        {"adding more than the free space", small,
+         [&](RewriteRequest& r, const ZipLayout& layout) {
              r.keep = KeepAll(layout);
              r.add.push_back({"add.bin", path("add.bin")});
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const QByteArray original = ReadAll(c.zip);
+        const ZipLayout layout = Layout(c.zip);
         RewriteRequest request;
-        c.operation(request);
+        c.operation(request, layout);
         request.safeMode = true;
-        EXPECT_EQ(RewriteArchive(zip, layout, request), ZipResult::DiskFull);
-        EXPECT_EQ(ReadAll(zip), original);
-        EXPECT_EQ(FilesIn(mountPoint), QStringList({"filler", "full.zip"}));
+        qint64 written = 0;
+        request.progress = [&](const RewriteProgress& p) { written = p.bytesDone; };
+        EXPECT_EQ(RewriteArchive(c.zip, layout, request), ZipResult::DiskFull);
+        if (c.zip == small) {
+            EXPECT_GT(written, 0);
+        }
+        EXPECT_EQ(ReadAll(c.zip), original);
+        EXPECT_EQ(FilesIn(mountPoint), QStringList({"big.zip", "filler", "small.zip"}));
     }
 }
 
