@@ -1,5 +1,7 @@
 #include "batch/DoDizs.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include "batch/BusyState.h"
@@ -13,6 +15,13 @@ namespace quarrow {
 namespace {
 
 bool writeDescription(const QString& path, const QByteArray& bytes, QString* error) {
+    // The work directory's own file: a link there is replaced, never written through (the
+    // save below would write to wherever it points).
+    QFile link(path);
+    if (QFileInfo(path).isSymLink() && !link.remove()) {
+        *error = link.errorString();
+        return false;
+    }
     // Written beside and renamed, so a failed write keeps the old description whole.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

@@ -89,7 +89,8 @@ bool ClearAttributes(const QString& path, StatusUi* ui) {
     if (ui) ui->processEvents();
     const QString found = FindExisting(path);
     if (ui) ui->processEvents();
-    if (found.isEmpty()) return true;
+    // A link's mode cannot be changed here; changing its target's would reach outside.
+    if (found.isEmpty() || QFileInfo(found).isSymLink()) return true;
     return QFile::setPermissions(found, QFile::permissions(found) | QFileDevice::WriteOwner);
 }
 

@@ -19,8 +19,9 @@ QString FindExisting(const QString& path);
 bool EnsureDir(const QString& path, StatusUi& ui);
 // The part after the last separator before the last character.
 QString FileNameOf(const QString& path);
-// Give the owner write permission back (the "normal" attributes), when FileExists finds it.
-// False only when a found file's permissions could not be changed.
+// Give the owner write permission back (the "normal" attributes), when FileExists finds it;
+// a symbolic link is left alone, and so is its target. False only when a found file's
+// permissions could not be changed.
 bool ClearAttributes(const QString& path, StatusUi* ui = nullptr);
 // dir joined to name with exactly one separator.
 QString JoinPath(const QString& dir, const QString& name);

@@ -198,6 +198,23 @@ TEST_F(DoDizsTest, UnwritableDescriptionStopsWithAMessageAndChangesNoArchive) {
     }
 }
 
+TEST_F(DoDizsTest, ALinkInTheWorkDirectoryIsReplacedNeverWrittenThrough) {
+    // Whatever a link named file_id.diz points to keeps its bytes and its read-only mode.
+    const QString outside = tmp.filePath(QStringLiteral("precious.txt"));
+    ASSERT_TRUE(WriteAll(outside, "keep me"));
+    ASSERT_TRUE(QFile::setPermissions(outside, QFileDevice::ReadOwner));
+    ASSERT_TRUE(QFile::link(outside, workFile()));
+    const QStringList batch = makeBatch(1);
+    ui.description = QStringLiteral("new text");
+    DoDizs(*session);
+
+    EXPECT_EQ(ReadAll(outside), QByteArray("keep me"));
+    EXPECT_EQ(QFile::permissions(outside) & QFileDevice::WriteOwner, 0);
+    EXPECT_FALSE(QFileInfo(workFile()).isSymLink());
+    EXPECT_EQ(ReadAll(workFile()), QByteArray("new text\r\n"));
+    EXPECT_EQ(ZipEntryData(batch[0], kDiz), QByteArray("new text\r\n"));
+}
+
 TEST_F(DoDizsTest, AbortStopsBeforeTheNextArchive) {
     const QStringList batch = makeBatch(3);
     ui.description = QStringLiteral("abort test");

@@ -181,4 +181,10 @@ TEST_F(FileHelpersTest, ClearAttributesGivesTheOwnerWriteBack) {
     EXPECT_TRUE(ClearAttributes(hidden, &ui));
     EXPECT_FALSE(QFile::permissions(hidden) & QFileDevice::WriteOwner);
     EXPECT_TRUE(ClearAttributes(root + "/Zips/missing.zip", &ui));
+
+    // Through a link nothing changes: the target may lie anywhere.
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner));
+    ASSERT_TRUE(QFile::link(locked, root + "/Zips/link.nfo"));
+    EXPECT_TRUE(ClearAttributes(root + "/Zips/link.nfo", &ui));
+    EXPECT_FALSE(QFile::permissions(locked) & QFileDevice::WriteOwner);
 }
