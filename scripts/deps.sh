@@ -3,7 +3,9 @@
 # and nothing when they are all present. Usage: scripts/deps.sh [extra packages...]
 set -eu
 
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core $*"
+# fonts-terminus-otb: a bitmap face whose cells the CP437 blocks and lines fill exactly, for
+# the description and NFO boxes (DejaVu Sans Mono is the fallback).
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb $*"
 
 missing=""
 for p in $PACKAGES; do

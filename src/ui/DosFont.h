@@ -1,11 +1,20 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 namespace quarrow {
 
 // The bold fixed-pitch font of the description and NFO boxes: "Terminal" when the system
-// has it, else a monospaced face that carries the box-drawing and block characters.
+// has it, else the Terminus bitmap face, else a monospaced outline face that carries the
+// box-drawing and block characters itself.
 QFont DosFont(int pointSize);
+
+// The same face settings on a given family, for comparing the candidates.
+QFont DosFont(const QString& family, int pointSize);
+
+// The faces DosFont considers, best first, that this system has and that draw the line,
+// shading and block characters themselves.
+QStringList DosFontFamilies();
 
 }  // namespace quarrow
