@@ -51,9 +51,11 @@ bool SafeCopy(const QString& source, const QString& target, QString* error,
     const QFileInfo sourceInfo(source);
     const qint64 size = in.size();
 
+    // The temporary name carries only the start of the target's, so that a target name as
+    // long as the file system allows still leaves room for it.
     const QFileInfo targetInfo(target);
-    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() +
-                       QStringLiteral(".XXXXXX.part"));
+    QTemporaryFile out(targetInfo.absolutePath() + QStringLiteral("/.") +
+                       targetInfo.fileName().left(32) + QStringLiteral(".XXXXXX.part"));
     if (!out.open()) return fail(error, out.errorString());
 
     QByteArray block;

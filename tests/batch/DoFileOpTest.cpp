@@ -450,5 +450,26 @@ TEST(SafeCopy, RefusesTheFileItselfAndKeepsIt) {
     }
 }
 
+TEST(SafeCopy, NamesAsLongAsTheFileSystemAllows) {
+    QTemporaryDir tmp;
+    QDir().mkpath(tmp.filePath(QStringLiteral("in")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("out")));
+    // Names of 255 and 254 bytes, as long as a name may be here: the temporary copy's name
+    // must be shorter.
+    for (const QString& name : {QString(251, QLatin1Char('n')) + QStringLiteral(".zip"),
+                                QString(125, QChar(0x00E9)) + QStringLiteral(".zip")}) {
+        SCOPED_TRACE(name.size());
+        const QString source = tmp.filePath(QStringLiteral("in/") + name);
+        const QString target = tmp.filePath(QStringLiteral("out/") + name);
+        ASSERT_TRUE(WriteAll(source, "long name"));
+        QString error;
+        EXPECT_TRUE(SafeCopy(source, target, &error)) << error.toStdString();
+        EXPECT_EQ(ReadAll(target), QByteArray("long name"));
+        EXPECT_EQ(QDir(tmp.filePath(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{name});
+        QFile::remove(target);
+    }
+}
+
 }  // namespace
 }  // namespace quarrow
