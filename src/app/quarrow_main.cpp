@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QTabWidget>
 #include <QTimer>
 #include <memory>
 
@@ -15,15 +16,17 @@
 
 namespace {
 
-// Hidden option for the documentation: "--screenshot=FILE" lists the current directory,
-// previews its first archive as a click would, writes a picture of the window to FILE and
-// ends.
+// Hidden options for the documentation: "--screenshot=FILE" lists the current directory,
+// previews the archive named on the command line (or else the directory's first archive, as a
+// click would), writes a picture of the window to FILE and ends; "--tab=N" first brings the
+// preview's tab page N (0 description, 1 contents, 2 NFO) to the front.
 const QString kScreenshotOption = QStringLiteral("--screenshot=");
+const QString kTabOption = QStringLiteral("--tab=");
 
-void takeScreenshot(quarrow::MainWindow& window, const QString& file) {
+void takeScreenshot(quarrow::MainWindow& window, const QString& file, int tab) {
     window.directoryChanged();
     quarrow::FileTable* table = window.fileTable();
-    if (table->model()->rowCount() > 0) {
+    if (window.state().CmdArgCount == 0 && table->model()->rowCount() > 0) {
         const QModelIndex first = table->model()->index(0, 0);
         table->selectionModel()->setCurrentIndex(
             first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -32,6 +35,7 @@ void takeScreenshot(quarrow::MainWindow& window, const QString& file) {
         else
             window.rebuildSelection();
     }
+    if (tab >= 0) window.tabs()->setCurrentIndex(tab);
     QTimer::singleShot(700, &window, [&window, file] {
         const bool saved = window.grab().save(file);
         QCoreApplication::exit(saved ? 0 : 1);
@@ -47,8 +51,15 @@ int main(int argc, char** argv) {
 
     QStringList arguments = app.arguments().mid(1);
     QString screenshot;
-    if (!arguments.isEmpty() && arguments.first().startsWith(kScreenshotOption))
-        screenshot = arguments.takeFirst().mid(kScreenshotOption.size());
+    int tab = -1;
+    while (!arguments.isEmpty()) {
+        if (arguments.first().startsWith(kScreenshotOption))
+            screenshot = arguments.takeFirst().mid(kScreenshotOption.size());
+        else if (arguments.first().startsWith(kTabOption))
+            tab = arguments.takeFirst().mid(kTabOption.size()).toInt();
+        else
+            break;
+    }
 
     quarrow::AppState state;
     state.ProgramDir = QCoreApplication::applicationDirPath();
@@ -64,6 +75,6 @@ int main(int argc, char** argv) {
     window.show();
     if (!screenshot.isEmpty())
         QTimer::singleShot(300, &window,
-                           [&window, screenshot] { takeScreenshot(window, screenshot); });
+                           [&window, screenshot, tab] { takeScreenshot(window, screenshot, tab); });
     return app.exec();
 }

@@ -58,8 +58,9 @@ void MainWindow::buildWidgets() {
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(buildUpperPane());
     splitter->addWidget(buildLowerPane());
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
+    // The preview is what a click is for: it gets as much room as the file table.
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     buildStatusBar();
     scanProgress_ = new ScanProgressWindow(this);
