@@ -1,6 +1,7 @@
 #include "zip/ArchiveAccess.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QFile>
@@ -16,6 +17,12 @@ qint16 CheckArchiveFile(const QString& path) {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return CodeForErrno(errno);
     if (!S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
+    return ZipResult::Success;
+}
+
+qint16 CheckChangeableArchive(const QString& path) {
+    if (const qint16 code = CheckArchiveFile(path)) return code;
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0) return CodeForErrno(errno);
     return ZipResult::Success;
 }
 

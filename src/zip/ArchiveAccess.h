@@ -11,6 +11,10 @@ namespace quarrow {
 // 0 when path is a regular file (a link to one included); 100 when nothing is there, 400
 // for a folder, a device or a pipe (which could block a read for ever).
 qint16 CheckArchiveFile(const QString& path);
+// CheckArchiveFile, and for a change also that the user may write the archive: 400 for a
+// read-only one, which is never replaced by a changed copy (a rename beside it would do so
+// whatever the archive's own mode says).
+qint16 CheckChangeableArchive(const QString& path);
 
 class LibzipArchive {
 public:

@@ -35,7 +35,7 @@ QString NameKey(QString name) {
 // The archive's layout and its entry names as every other method decodes them (libzip's
 // reading, so that a name listed is the name removed or replaced). Returns the result code.
 qint16 ReadForChange(const QString& path, ZipLayout& layout, QStringList& names) {
-    if (const qint16 code = CheckArchiveFile(path)) return code;
+    if (const qint16 code = CheckChangeableArchive(path)) return code;
     if (const qint16 code = ReadLayout(path, layout)) return code;
     if (layout.split) return ZipResult::SplitArchive;
     LibzipArchive archive;
@@ -145,7 +145,7 @@ qint16 LibzipEngine::AddFiles(qint16) {
 qint16 LibzipEngine::setCommentText(const QByteArray& comment) {
     CancelOperation = false;
     comment_ = comment;
-    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    if (const qint16 code = CheckChangeableArchive(ArchivePath)) return code;
     ZipLayout layout;
     if (const qint16 code = ReadLayout(ArchivePath, layout)) return code;
     if (layout.split) return ZipResult::SplitArchive;

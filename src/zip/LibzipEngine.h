@@ -31,7 +31,7 @@
 //        nothing is changed
 //   400  access: EACCES, EPERM, EROFS, ELOOP, a directory given as the archive, ZIP_ER_RDONLY,
 //        ZIP_ER_OPEN/READ/SEEK/TELL/WRITE/CLOSE/REMOVE with any other errno; a target
-//        folder that cannot be written
+//        folder that cannot be written; a change to an archive the user may not write
 //   410  a split archive (ZIP_ER_MULTIDISK, a disk number other than 0)
 //   500  anything else (ZIP_ER_INVAL, ZIP_ER_INTERNAL, ZIP_ER_OPNOTSUPP, ...): the general
 //        message; 520 the rewriter refused the request (a comment over 65535 bytes)

@@ -329,6 +329,23 @@ TEST_F(Change, ADamagedArchiveIsNeverRewritten) {
     }
 }
 
+TEST_F(Change, AReadOnlyArchiveIsRefusedWithAnAccessCode) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write every file";
+    // The folder is writable, so only the archive's own mode protects it (as with zip -d).
+    ASSERT_TRUE(QFile::setPermissions(zip, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QByteArray original = ReadAll(zip);
+    e->FileSpec = "advert.exe\r";
+    EXPECT_EQ(e->RemoveFiles(), ZipResult::AccessDenied);
+    e->FileSpec = file("new.txt", "n") + "\r";
+    EXPECT_EQ(e->AddFiles(0), ZipResult::AccessDenied);
+    EXPECT_EQ(e->setCommentText("comment"), ZipResult::AccessDenied);
+    EXPECT_EQ(ReadAll(zip), original);
+    EXPECT_EQ(QFile::permissions(zip) & QFileDevice::WriteOwner, 0);
+    EXPECT_EQ(Others(dir.path(), "rel.zip"), QStringList{"src"});
+    // Reading it is no change.
+    EXPECT_EQ(e->TestArchive(0), 0);
+}
+
 TEST_F(Change, ASymlinkedArchiveChangesItsTarget) {
     const QString link = dir.filePath("link.zip");
     ASSERT_TRUE(QFile::link(zip, link));
