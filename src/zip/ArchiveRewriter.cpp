@@ -550,7 +550,10 @@ qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<Ent
     // Added files are not reserved: deflated, they may need far less than their size.
     if (const qint16 code = out.reserve(copied + records)) return code;
     qint64 total = copied;
-    for (const NewEntry& e : request.add) total += QFileInfo(e.sourcePath).size();
+    for (const NewEntry& e : request.add) {
+        const QFileInfo source(e.sourcePath);
+        if (source.isFile()) total += source.size();  // a folder entry has no data
+    }
     tracker.setTotal(total);
 
     // Data before the archive (a self-extractor) stays; the new offsets count it.

@@ -444,6 +444,8 @@ TEST_F(ArchiveRewriter, ProgressCountsEveryByte) {
     request.keep = AllBut(layout, 0);
     // Incompressible data is read twice (deflated, then stored) but counted once.
     request.add.push_back({"noise.bin", path("noise.bin")});
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("folder"));
+    request.add.push_back({"folder/", path("folder")});
     request.add.push_back({"add.txt", path("add.txt")});
     std::vector<RewriteProgress> seen;
     request.progress = [&](const RewriteProgress& p) { seen.push_back(p); };
