@@ -18,8 +18,11 @@
 //   280  any other problem with the temporary file
 //   400  the archive, its directory or a file to add cannot be accessed (EACCES, EPERM,
 //        EROFS, a missing file to add)
-//   520  an invalid request: an index out of range, a comment over 65535 bytes, an empty
-//        or over-long entry name
+//   520  an invalid request: an index out of range or twice, a comment over 65535 bytes,
+//        an empty or over-long entry name, a layout that no longer fits the file
+//
+// The space the copy needs is reserved before anything is written, so a full disk is
+// usually reported at once.
 
 #include <QByteArray>
 #include <QString>

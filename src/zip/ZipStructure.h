@@ -93,8 +93,9 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
 // with its central record (signature, name, method, flags; CRC and sizes unless a data
 // descriptor carries them, whose values then must agree), every offset and length lies
 // inside the file, no two entries' byte ranges (local header, data, data descriptor)
-// overlap, and the central directory overlaps no entry. Returns 0 or 160 (110 when the
-// file went away, 400 when it cannot be read); problem, when given, says what failed.
+// overlap, and the central directory overlaps no entry. Returns 0 or 160 (also when the file
+// changed since layout was read), 100 when it went away, 400 when it cannot be read;
+// problem, when given, says what failed.
 qint16 CheckStructure(const QString& path, const ZipLayout& layout,
                       StructureProblem* problem = nullptr);
 
