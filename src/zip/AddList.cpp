@@ -26,10 +26,11 @@ public:
     // ("" for the base itself).
     bool walk(const QDir& folder, const QString& relative, const QString& pattern, bool deeper) {
         bool found = false;
-        const QFileInfoList files =
-            folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        // Without QDir::System: pipes, sockets, devices and dangling links are not files to
+        // archive (a pipe would block the read).
+        const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& f : files) {
-            if (!MatchesNamePattern(f.fileName(), pattern)) continue;
+            if (!f.isFile() || !MatchesNamePattern(f.fileName(), pattern)) continue;
             addFile(f, relative + f.fileName());
             found = true;
         }

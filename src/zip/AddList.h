@@ -25,7 +25,7 @@ struct AddPlan {
 // Each name of spec (followed by CR) is a file, a folder (its files, the folder name kept
 // under KeepPaths) or a pattern with '*' and '?' in its last component. The base of the
 // stored folder names is the name's own directory. Symbolic links to folders are not
-// descended into.
+// descended into; folders and patterns take regular files only (links to them included).
 AddPlan PlanAdditions(const QString& spec, const AddOptions& options);
 
 }  // namespace quarrow

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -183,6 +184,11 @@ TEST_F(Change, AddOptionsChooseFilesAndNames) {
     file("sub/c.txt", "c");
     file("sub/deeper/d.txt", "d");
     QDir(src).mkpath("empty");
+    // Neither a pipe (reading it would wait for a writer) nor a dangling link is a file to
+    // archive: wildcards and folders pass over them.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + "/pipe.txt").constData(), 0644), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(src + "/sub/pipe.nfo").constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(src + "/gone", src + "/dangling.txt"));
     struct Case {
         const char* why;
         QString spec;
