@@ -2,7 +2,7 @@
 // prints its time, peak memory and the longest stretch without a chance for the window to
 // take input.
 //
-// batch-bench <archive-dir> <work-dir> <nfo-file> <comment-file> <shitlist names...>
+// bench-batch <archive-dir> <work-dir> <nfo-file> <comment-file> <shitlist names...>
 
 #include <sys/resource.h>
 

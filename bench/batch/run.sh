@@ -5,43 +5,35 @@
 #
 # Usage: bench/batch/run.sh
 #   The corpus is the engine benchmark's release archives (bench/engine/make_corpus.py, built
-#   once under bench/work/engine/corpus, COUNT archives, default 300); without that generator
-#   a smaller seeded corpus of this folder's make_corpus.py is used.
+#   once under bench/work/engine/corpus, COUNT archives, default 300).
 #   CORPUS=<dir>   process the archives of that directory instead; they are copied, never
 #                  changed.
-#   WORK=<dir>     where copies and results go (default: a temporary directory).
+#   WORK=<dir>     where copies and results go (default: a temporary directory, removed).
+#   BUILD=<dir>    the build directory (default the repository's build/)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 count=${COUNT:-300}
+. "$root/bench/common.sh"
 
-"$root/scripts/deps.sh" zip unzip python3 time >/dev/null
+bench_deps zip unzip python3 time
+bench_build bench-batch
+driver="$build/bench/batch/bench-batch"
 
-main="$root/build-batch1"
-cmake -S "$root" -B "$main" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$main" -j"$(nproc)" --target quarrow_batch >/dev/null
-build="$main/bench-batch"
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARROW_BUILD="$main" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target batch-bench >/dev/null
-driver="$build/batch-bench"
-
-work=${WORK:-$(mktemp -d /tmp/quarrow-batch-bench.XXXXXX)}
-mkdir -p "$work"
+if [ -n "${WORK:-}" ]; then
+    work=$WORK
+    mkdir -p "$work"
+else
+    work=$(mktemp -d /tmp/quarrow-batch-bench.XXXXXX)
+    trap 'rm -rf "$work"' EXIT
+fi
+# The junk names the engine corpus carries.
+junk="Thumbs.db www.example-board.url desktop.ini"
 if [ -n "${CORPUS:-}" ]; then
     corpus=$CORPUS
-elif [ -f "$root/bench/engine/make_corpus.py" ]; then
+else
     python3 "$root/bench/engine/make_corpus.py" "$root/bench/work/engine/corpus" --count "$count"
     corpus="$root/bench/work/engine/corpus/releases"
-    junk="Thumbs.db www.example-board.url desktop.ini"
-else
-    junk="README.TXT ADVERT.EXE"
-    count=${COUNT:-120}
-    corpus="$work/corpus"
-    if [ ! -f "$corpus/.done-$count" ]; then
-        rm -rf "$corpus"
-        python3 "$here/make_corpus.py" "$corpus" "$count" 1997
-        touch "$corpus/.done-$count"
-    fi
 fi
 
 printf '\311\315\315\315\315\273 released by \262\261\260 QUARROW \260\261\262\r\n\310\315\315\315\315\274\r\n' >"$work/comment.txt"
@@ -117,7 +109,7 @@ gap=$(sed -n 's/.*longest_gap_ms \([0-9]*\).*/\1/p' "$work/quarrow.out")
 msgs=$(sed -n 's/.*messages \([0-9]*\).*/\1/p' "$work/quarrow.out")
 
 echo
-echo "Processing $n archives, $((bytes / 1048576)) MB ($(nproc) cores; each tool runs on one)"
+echo "Processing $n archives, $((bytes / 1048576)) MB ($(bench_machine); each tool runs on one)"
 echo "junk removed: $junk"
 printf '%-34s %10s %12s %12s %14s %12s %8s\n' "" "seconds" "ms/archive" "peak MB" "pass unzip -t" "junk left" "NFOs"
 printf '%-34s %10s %12s %12s %14s %12s %8s\n' "Quarrow process (driver)" "$q_s" \
@@ -128,5 +120,3 @@ printf '%-34s %10s %12s %12s %14s %12s %8s\n' "unzip -t, zip -d, zip -z, zip -g"
     "$(awk -v k="$i_kb" 'BEGIN {printf "%.1f", k / 1024}')" "$i_ok/$n" "$i_junk" "$i_nfo"
 echo "ratio Quarrow / Info-ZIP: $(awk -v q="$q_s" -v i="$i_s" 'BEGIN {printf "%.2f", q / i}')"
 echo "longest stretch without a chance to take the Abort click: ${gap} ms; message lines: ${msgs}"
-[ -z "${WORK:-}" ] && rm -rf "$work"
-exit 0

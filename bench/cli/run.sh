@@ -7,18 +7,17 @@
 # Usage: bench/cli/run.sh
 #   REPEAT=<n>   runs of each measurement, the median time is shown (default 3)
 #   COUNT=<n>    release archives in the corpus (default 300)
-#   BUILD=<dir>  the build directory (default build)
+#   BUILD=<dir>  the build directory (default the repository's build/)
 # The corpus is bench/engine's (seeded; built once under bench/work/engine).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 repeat=${REPEAT:-3}
 count=${COUNT:-300}
-build=${BUILD:-$root/build}
+. "$root/bench/common.sh"
 
-"$root/scripts/deps.sh" 7zip zip unzip time python3 >/dev/null
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quarrow-cli >/dev/null
+bench_deps 7zip zip unzip time python3
+bench_build quarrow-cli
 cli="$build/bin/quarrow-cli"
 
 corpus="$root/bench/work/engine/corpus"
@@ -109,7 +108,7 @@ n=$(ls "$corpus"/releases/*.zip | wc -l)
 mb=$(du -sm "$corpus/releases" | cut -f1)
 line() { printf '%-40s %-22s %-30s %-22s %s\n' "$@"; }
 echo
-echo "Whole program from a script ($(nproc) cores; time in seconds, peak resident memory in MB)"
+echo "Whole program from a script ($(bench_machine); time in seconds, peak resident memory in MB)"
 line "work" "quarrow-cli" "Info-ZIP" "7-Zip" "quarrow-cli / Info-ZIP"
 line "test $n archives ($mb MB)" "$test_q_s s ${test_q_mb} MB" "unzip -tqq each $test_u_s s ${test_u_mb} MB" \
     "$test_7_s s ${test_7_mb} MB" "$(ratio "$test_q_s" "$test_u_s")"

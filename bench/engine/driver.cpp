@@ -1,13 +1,13 @@
 // Runs one engine operation over the given archives, as the program runs it, and prints its
 // time and peak memory. Used by bench/engine/run.sh beside the Info-ZIP and 7-Zip commands.
 //
-//   quarrow-bench test <archive or folder>...     TestArchive on each
-//   quarrow-bench verify <archive or folder>...   TestArchive, then VerifyArchive
-//   quarrow-bench list <archive>                  ListContents of every entry
-//   quarrow-bench extract <archive> <name> <dir>  Extract one entry into dir
-//   quarrow-bench remove <archive> <name>         RemoveFiles of one entry
-//   quarrow-bench comment <archive> <file>        the comment set from the file's bytes
-//   quarrow-bench add <archive> <file>            AddFiles of one file, at the normal level
+//   bench-engine test <archive or folder>...     TestArchive on each
+//   bench-engine verify <archive or folder>...   TestArchive, then VerifyArchive
+//   bench-engine list <archive>                  ListContents of every entry
+//   bench-engine extract <archive> <name> <dir>  Extract one entry into dir
+//   bench-engine remove <archive> <name>         RemoveFiles of one entry
+//   bench-engine comment <archive> <file>        the comment set from the file's bytes
+//   bench-engine add <archive> <file>            AddFiles of one file, at the normal level
 
 #include <sys/resource.h>
 
@@ -46,12 +46,12 @@ double PeakMegabytes() {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: quarrow-bench test|verify <archives or folders>...\n"
-                 "       quarrow-bench list <archive>\n"
-                 "       quarrow-bench extract <archive> <name> <dir>\n"
-                 "       quarrow-bench remove <archive> <name>\n"
-                 "       quarrow-bench comment <archive> <file>\n"
-                 "       quarrow-bench add <archive> <file>\n");
+                 "usage: bench-engine test|verify <archives or folders>...\n"
+                 "       bench-engine list <archive>\n"
+                 "       bench-engine extract <archive> <name> <dir>\n"
+                 "       bench-engine remove <archive> <name>\n"
+                 "       bench-engine comment <archive> <file>\n"
+                 "       bench-engine add <archive> <file>\n");
     return 2;
 }
 

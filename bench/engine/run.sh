@@ -7,20 +7,18 @@
 # Usage: bench/engine/run.sh
 #   REPEAT=<n>   rounds of every measurement, the median time is shown (default 5)
 #   COUNT=<n>    release archives in the corpus (default 300)
-#   BUILD=<dir>  the build directory (default build-struct)
+#   BUILD=<dir>  the build directory (default the repository's build/)
 # The corpus is built once under bench/work/engine (seeded; the same bytes every time).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 repeat=${REPEAT:-5}
 count=${COUNT:-300}
-build=${BUILD:-$root/build-struct}
+. "$root/bench/common.sh"
 
-"$root/scripts/deps.sh" 7zip zip unzip time python3 >/dev/null
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target quarrow-bench >/dev/null
-driver="$build/bin/quarrow-bench"
+bench_deps 7zip zip unzip time python3
+bench_build bench-engine
+driver="$build/bench/engine/bench-engine"
 
 work="$root/bench/work/engine"
 corpus="$work/corpus"
@@ -118,7 +116,7 @@ big=$(du -sm "$corpus/big.zip" | cut -f1)
 med=$(du -sm "$corpus/medium.zip" | cut -f1)
 line() { printf '%-44s %-20s %-26s %-20s %s\n' "$@"; }
 echo
-echo "Engine benchmark ($(nproc) cores; time in seconds, peak resident memory in MB)"
+echo "Engine benchmark ($(bench_machine); time in seconds, peak resident memory in MB)"
 line "operation" "Quarrow" "Info-ZIP" "7-Zip" "Quarrow / Info-ZIP (target)"
 line "test $n archives ($mb MB)" "$test_q_s s ${test_q_mb} MB" "unzip -tqq $test_u_s s ${test_u_mb} MB" \
     "$test_7_s s ${test_7_mb} MB" "$(ratio "$test_q_s" "$test_u_s") (<= 0.60x, < 64 MB)"

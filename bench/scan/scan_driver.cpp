@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_scan DIR [RUNS]\n");
+        std::fprintf(stderr, "usage: bench-scan DIR [RUNS]\n");
         return 2;
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
