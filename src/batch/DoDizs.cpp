@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "batch/BusyState.h"
 #include "batch/Preview.h"
@@ -23,12 +22,7 @@ bool writeDescription(const QString& path, const QByteArray& bytes, QString* err
         return false;
     }
     // Written beside and renamed, so a failed write keeps the old description whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, bytes, error);
 }
 
 void tell(Ui& ui, const QString& text) {

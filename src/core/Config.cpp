@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <array>
@@ -67,18 +66,10 @@ ReadOutcome ReadLines(const QString& path, QStringList& lines, StatusUi& ui) {
 bool WriteLines(const QString& path, const QStringList& lines, StatusUi& ui) {
     QByteArray bytes;
     for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    ok = ok && file.write(bytes) == bytes.size();
-    // QSaveFile::commit does not see a failed flush of its buffer (a short write: disk
-    // full, file size limit) and would rename the cut-off file into place.
-    ok = ok && file.flush() && file.error() == QFileDevice::NoError;
-    if (ok) ok = file.commit();
-    if (!ok) {
-        ui.SetStatus(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-        file.cancelWriting();
-    }
-    return ok;
+    QString error;
+    if (WriteFileSafely(path, bytes, &error)) return true;
+    ui.SetStatus(QStringLiteral("Could not write %1: %2").arg(path, error));
+    return false;
 }
 
 QString IntegerLine(qint16 value) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include "core/Wildcard.h"
 
@@ -92,6 +93,18 @@ bool ClearAttributes(const QString& path, StatusUi* ui) {
     // A link's mode cannot be changed here; changing its target's would reach outside.
     if (found.isEmpty() || QFileInfo(found).isSymLink()) return true;
     return QFile::setPermissions(found, QFile::permissions(found) | QFileDevice::WriteOwner);
+}
+
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error) {
+    QSaveFile file(path);
+    // The explicit flush: commit does not see a buffer that failed to reach the disk (a short
+    // write: disk full, file size limit) and would put the cut-off file in place.
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                         file.flush() && file.error() == QFileDevice::NoError;
+    if (written && file.commit()) return true;
+    if (error) *error = file.errorString();
+    file.cancelWriting();
+    return false;
 }
 
 QString JoinPath(const QString& dir, const QString& name) {

@@ -23,6 +23,10 @@ QString FileNameOf(const QString& path);
 // a symbolic link is left alone, and so is its target. False only when a found file's
 // permissions could not be changed.
 bool ClearAttributes(const QString& path, StatusUi* ui = nullptr);
+// Writes bytes to path through a temporary file beside it, renamed over path only once every
+// byte was written: on any failure (disk full included) the old file stays whole and no
+// temporary file is left. A link at path is followed. False with *error set on failure.
+bool WriteFileSafely(const QString& path, const QByteArray& bytes, QString* error);
 // dir joined to name with exactly one separator.
 QString JoinPath(const QString& dir, const QString& name);
 // path with a trailing separator added when it lacks one.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -196,6 +198,34 @@ TEST_F(DoDizsTest, UnwritableDescriptionStopsWithAMessageAndChangesNoArchive) {
         state.settings.WorkPath = work;
         QDir(workFile()).removeRecursively();
     }
+}
+
+TEST_F(DoDizsTest, AFullDiskKeepsTheOldDescriptionAndChangesNoArchive) {
+    const QStringList batch = makeBatch(2);
+    const QByteArray before0 = ReadAll(batch[0]), before1 = ReadAll(batch[1]);
+    ASSERT_TRUE(WriteAll(workFile(), "old\r\n"));
+    ui.description = QString(5000, QLatin1Char('d'));
+    // A file size limit stands for the full disk, root or not: writes past 1 KB fail.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    DoDizs(*session);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(ReadAll(workFile()), QByteArray("old\r\n"));
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("No archive was changed")))
+        << ui.boxes[0].text.toStdString();
+    EXPECT_EQ(ReadAll(batch[0]), before0);
+    EXPECT_EQ(ReadAll(batch[1]), before1);
+    EXPECT_EQ(QDir(work).entryList(QDir::Files | QDir::Hidden), QStringList{kDiz});
 }
 
 TEST_F(DoDizsTest, ALinkInTheWorkDirectoryIsReplacedNeverWrittenThrough) {
