@@ -60,16 +60,22 @@ QVariant ContentsModel::data(const QModelIndex& index, int role) const {
             case 6:
                 return row.path;
         }
-    } else if (role == Qt::TextAlignmentRole && index.column() >= 3 && index.column() <= 5) {
-        return int(Qt::AlignRight | Qt::AlignVCenter);
+    } else if (role == Qt::TextAlignmentRole) {
+        return alignment(index.column());
     }
     return {};
 }
 
+int ContentsModel::alignment(int column) {
+    // Size, Packed and Ratio are numbers: values and headings right-aligned.
+    const bool number = column >= 3 && column <= 5;
+    return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+}
+
 QVariant ContentsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= kColumns)
-        return {};
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
+    if (role == Qt::TextAlignmentRole) return alignment(section);
+    if (role != Qt::DisplayRole) return {};
     return QString::fromLatin1(kHeaders[section]);
 }
 

@@ -25,6 +25,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
+    static int alignment(int column);
+
     QVector<ContentsRow> rows_;
 };
 

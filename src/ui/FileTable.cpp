@@ -5,10 +5,23 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QTableView>
+#include <algorithm>
 
+#include "core/DirectoryScan.h"
 #include "ui/FileTableModel.h"
 
 namespace quarrow {
+
+namespace {
+
+// Wide enough for the locale's date and time, whose length differs from one locale to the
+// next ("12/28/00 11:58:58 PM", "28 Dec 2000 23:58:58").
+int DateColumnWidth(const QFontMetrics& metrics) {
+    const QString widest = DateTimeText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)));
+    return metrics.horizontalAdvance(widest) + 3 * metrics.averageCharWidth();
+}
+
+}  // namespace
 
 FileTable::FileTable(QWidget* parent)
     : QStackedWidget(parent),
@@ -35,7 +48,8 @@ FileTable::FileTable(QWidget* parent)
     report_->horizontalHeader()->setStretchLastSection(true);
     report_->setColumnWidth(FileTableModel::NameColumn, 220);
     report_->setColumnWidth(FileTableModel::SizeColumn, 100);
-    report_->setColumnWidth(FileTableModel::DateColumn, 170);
+    report_->setColumnWidth(FileTableModel::DateColumn,
+                            std::max(170, DateColumnWidth(report_->fontMetrics())));
 
     for (QListView* view : {list_, icons_}) {
         view->setModel(model_);

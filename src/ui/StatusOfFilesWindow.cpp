@@ -13,8 +13,10 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "batch/StatusLog.h"
+#include "core/DirectoryScan.h"
 
 namespace quarrow {
 
@@ -71,7 +73,10 @@ StatusOfFilesWindow::StatusOfFilesWindow(AppState& state, QWidget* parent, Dialo
     badZips_->header()->setStretchLastSection(true);
     badZips_->setColumnWidth(0, 220);
     badZips_->setColumnWidth(1, 100);
-    badZips_->setColumnWidth(2, 140);
+    const QFontMetrics metrics = badZips_->fontMetrics();
+    badZips_->setColumnWidth(2, std::max(140, metrics.horizontalAdvance(ShortDateTimeText(QDateTime(
+                                                  QDate(2000, 12, 28), QTime(23, 58, 58)))) +
+                                                  3 * metrics.averageCharWidth()));
     messages_ = new QListWidget(tabs_);
     messages_->setObjectName(QStringLiteral("List1"));
     messages_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -127,6 +132,12 @@ void StatusOfFilesWindow::refresh() {
         rows << item;
     }
     badZips_->addTopLevelItems(rows);
+    // A name, size or date is never cut: the columns grow to what they hold.
+    for (int column = 0; column < 3; ++column) {
+        const int width = badZips_->columnWidth(column);
+        badZips_->resizeColumnToContents(column);
+        if (badZips_->columnWidth(column) < width) badZips_->setColumnWidth(column, width);
+    }
 
     messages_->clear();
     messages_->addItems(status.messages);
@@ -137,6 +148,8 @@ void StatusOfFilesWindow::refresh() {
 void StatusOfFilesWindow::discard() {
     state_.statusOfFiles.reset();
     note_->clear();
+    // The next run opens on its bad archives, whichever page this one was left on.
+    tabs_->setCurrentWidget(badZips_);
     refresh();
     emit closed();
 }

@@ -135,6 +135,7 @@ TEST_F(StatusOfFilesWindowTest, OkAndTheFrameCloseAndDiscardWhatItHeld) {
         StatusOfFilesWindow window(state);
         QSignalSpy closed(&window, &StatusOfFilesWindow::closed);
         window.show();
+        Child<QTabWidget>(window, "SSTab1")->setCurrentIndex(1);
         if (byFrame)
             window.close();
         else
@@ -146,6 +147,8 @@ TEST_F(StatusOfFilesWindowTest, OkAndTheFrameCloseAndDiscardWhatItHeld) {
         EXPECT_EQ(state.statusOfFiles.caption, "Status of Files");
         EXPECT_EQ(Child<QTreeWidget>(window, "LstBadZips")->topLevelItemCount(), 0);
         EXPECT_TRUE(Messages(window).isEmpty());
+        // Shown again for the next run, it opens on its bad archives.
+        EXPECT_EQ(Child<QTabWidget>(window, "SSTab1")->currentIndex(), 0);
     }
 }
 
