@@ -4,8 +4,10 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
+#include <vector>
 
 #include "core/DirectoryScan.h"
 #include "ui/FileTableModel.h"
@@ -13,6 +15,24 @@
 namespace quarrow {
 
 namespace {
+
+// The list and icon views' items, one size for all: measured on the widest name, since a
+// view of uniform items otherwise takes the first item's size for every one.
+class UniformItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void setSize(const QSize& size) {
+        if (size == size_) return;
+        size_ = size;
+        emit sizeHintChanged(QModelIndex());
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return size_.isValid() ? size_ : QStyledItemDelegate::sizeHint(option, index);
+    }
+
+private:
+    QSize size_;
+};
 
 // Wide enough for the locale's date and time, whose length differs from one locale to the
 // next ("12/28/00 11:58:58 PM", "28 Dec 2000 23:58:58").
@@ -63,6 +83,7 @@ FileTable::FileTable(QWidget* parent)
         view->setResizeMode(QListView::Adjust);
         view->setMovement(QListView::Static);
     }
+    for (QListView* view : {list_, icons_}) view->setItemDelegate(new UniformItemDelegate(view));
     list_->setObjectName(QStringLiteral("ListView"));
     list_->setViewMode(QListView::ListMode);
     list_->setFlow(QListView::TopToBottom);
@@ -71,7 +92,6 @@ FileTable::FileTable(QWidget* parent)
     icons_->setObjectName(QStringLiteral("IconView"));
     icons_->setViewMode(QListView::IconMode);
     icons_->setIconSize(QSize(32, 32));
-    icons_->setGridSize(QSize(110, 64));
     icons_->setWordWrap(true);
 
     addWidget(report_);
@@ -82,6 +102,33 @@ FileTable::FileTable(QWidget* parent)
           static_cast<QAbstractItemView*>(icons_)})
         watch(view);
     setCurrentWidget(report_);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        if (view_ != View::Report) fitNames();
+    });
+}
+
+void FileTable::fitNames() {
+    // Very long names still elide, so that the columns stay usable.
+    const QFontMetrics metrics = list_->fontMetrics();
+    // A name's width as the sum of its characters' advances, each measured once: shaping
+    // 100,000 names one by one would stall the switch of view.
+    std::vector<short> advance(0x10000, -1);
+    int widest = 0;
+    for (const FileRow& row : model_->rows()) {
+        int width = 0;
+        for (const QChar c : row.name) {
+            short& known = advance[c.unicode()];
+            if (known < 0) known = short(metrics.horizontalAdvance(c));
+            width += known;
+        }
+        widest = std::max(widest, width);
+    }
+    const int pad = 2 * metrics.averageCharWidth();
+    const QSize listItem(16 + 4 + std::min(widest, 360) + pad, std::max(metrics.height(), 16) + 4);
+    const QSize iconItem(std::clamp(widest + pad, 100, 210), 32 + 6 + 2 * metrics.lineSpacing());
+    static_cast<UniformItemDelegate*>(list_->itemDelegate())->setSize(listItem);
+    static_cast<UniformItemDelegate*>(icons_->itemDelegate())->setSize(iconItem);
+    icons_->setGridSize(iconItem + QSize(10, 6));
 }
 
 void FileTable::watch(QAbstractItemView* view) {
@@ -99,6 +146,7 @@ QAbstractItemView* FileTable::currentView() const {
 
 void FileTable::setView(View view) {
     view_ = view;
+    if (view != View::Report) fitNames();
     QAbstractItemView* target = view == View::Report ? static_cast<QAbstractItemView*>(report_)
                                 : view == View::List ? static_cast<QAbstractItemView*>(list_)
                                                      : static_cast<QAbstractItemView*>(icons_);

@@ -52,6 +52,8 @@ protected:
 
 private:
     void watch(QAbstractItemView* view);
+    // Item sizes of the list and icon views that hold every name of the listing.
+    void fitNames();
 
     FileTableModel* model_;
     QItemSelectionModel* selection_;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QListView>
 #include <QLocale>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -96,6 +97,38 @@ TEST(TableColumns, BadArchiveRowsShowNameSizeAndDateWhole) {
             EXPECT_GE(table->columnWidth(column),
                       Needed(table->fontMetrics(), row->text(column), column == 0));
         }
+    }
+}
+
+TEST(TableColumns, ListAndIconViewsShowEveryNameWhole) {
+    // The first name is the shortest: the views must not size every item after it.
+    const QStringList names = {"A.ZIP", "CDROMUT2.ZIP", "WWWWWWWW.ZIP", "QWKREAD4.ZIP"};
+    QVector<FileRow> rows;
+    for (const QString& name : names)
+        rows << FileRow{name, SizeText(1000), QStringLiteral("date"), AttributeText(32), 1000};
+    for (FileTable::View view : {FileTable::View::List, FileTable::View::Icon}) {
+        SCOPED_TRACE(view == FileTable::View::List ? "list" : "icons");
+        FileTable table;
+        table.resize(800, 300);
+        table.show();
+        table.model()->setRows(rows);  // before the switch
+        table.setView(view);
+        QApplication::processEvents();
+        auto* list = qobject_cast<QListView*>(table.currentView());
+        ASSERT_NE(list, nullptr);
+        for (int row = 0; row < names.size(); ++row) {
+            SCOPED_TRACE(names[row].toStdString());
+            const int text = list->fontMetrics().horizontalAdvance(names[row]);
+            const int icon = view == FileTable::View::List ? list->iconSize().width() : 0;
+            EXPECT_GE(list->visualRect(table.model()->index(row, 0)).width(), text + icon + 8);
+        }
+        // A new listing in that view is measured again.
+        QVector<FileRow> longer = rows;
+        longer[0].name = QStringLiteral("MMMMMMMMMMMM.ZIP");
+        table.model()->setRows(longer);
+        QApplication::processEvents();
+        const int text = list->fontMetrics().horizontalAdvance(longer[0].name);
+        EXPECT_GE(list->visualRect(table.model()->index(0, 0)).width(), text + 8);
     }
 }
 
