@@ -137,8 +137,8 @@ void MakeList(Session& session) {
     busy.DisableControls();
     busy.ResetProgress();
     const QString listingPath =
-        ui.chooseSaveFile(QStringLiteral("Save Text Listing As?"),
-                          QStringLiteral("Text files (*.txt);;All files (*)"));
+        ui.chooseAppendFile(QStringLiteral("Save Text Listing As?"),
+                            QStringLiteral("Text files (*.txt);;All files (*)"));
     if (!listingPath.isEmpty()) {
         // Append mode creates a missing file and extends an existing one; unbuffered, so a
         // full disk shows at the line that did not fit.

@@ -138,6 +138,10 @@ public:
                                         bool multiSelect) = 0;
     // Save dialog; empty when cancelled.
     virtual QString chooseSaveFile(const QString& title, const QString& filter) = 0;
+    // Save dialog for a file that is appended to, so choosing an existing one asks nothing.
+    virtual QString chooseAppendFile(const QString& title, const QString& filter) {
+        return chooseSaveFile(title, filter);
+    }
     // Open a document with the program the desktop associates with it.
     virtual bool openWithDesktop(const QString& path) = 0;
 };

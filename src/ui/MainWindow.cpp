@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -291,7 +292,12 @@ void MainWindow::setContentsVisible(bool visible) {
 }
 
 QString MainWindow::descriptionText() const {
-    return fromEditorText(txtRtn_->toPlainText());
+    // The raw text: toPlainText() would turn the no-break space of byte 0xFF into a blank,
+    // so an untouched description would not be written back as the same bytes.
+    QString text = txtRtn_->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return fromEditorText(text);
 }
 void MainWindow::setDescriptionText(const QString& text) {
     txtRtn_->setPlainText(toEditorText(text));
@@ -318,6 +324,11 @@ QStringList MainWindow::chooseOpenFiles(const QString& title, const QString& fil
 
 QString MainWindow::chooseSaveFile(const QString& title, const QString& filter) {
     return QFileDialog::getSaveFileName(this, title, currentDir(), qtFilter(filter));
+}
+
+QString MainWindow::chooseAppendFile(const QString& title, const QString& filter) {
+    return QFileDialog::getSaveFileName(this, title, currentDir(), qtFilter(filter), nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
 }
 
 bool MainWindow::openWithDesktop(const QString& path) {

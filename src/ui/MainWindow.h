@@ -129,6 +129,7 @@ public:
     QStringList chooseOpenFiles(const QString& title, const QString& filter,
                                 bool multiSelect) override;
     QString chooseSaveFile(const QString& title, const QString& filter) override;
+    QString chooseAppendFile(const QString& title, const QString& filter) override;
     bool openWithDesktop(const QString& path) override;
 
 signals:
