@@ -20,9 +20,14 @@ bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries, const QB
         if (name.endsWith('/')) {
             index = zip_dir_add(archive, name.constData(), ZIP_FL_ENC_UTF_8);
         } else {
-            void* copy = malloc(std::max<size_t>(1, size_t(e.data.size())));
-            memcpy(copy, e.data.constData(), size_t(e.data.size()));
-            zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(e.data.size()), 1);
+            // libzip does not free a buffer of length 0, so an empty entry gets none.
+            void* copy = nullptr;
+            if (!e.data.isEmpty()) {
+                copy = malloc(size_t(e.data.size()));
+                memcpy(copy, e.data.constData(), size_t(e.data.size()));
+            }
+            zip_source_t* source =
+                zip_source_buffer(archive, copy, zip_uint64_t(e.data.size()), copy ? 1 : 0);
             index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
             if (index < 0) zip_source_free(source);
             else if (e.stored) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
