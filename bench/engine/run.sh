@@ -108,7 +108,14 @@ cp "$corpus/medium.zip" "$scratch/w.zip"
 unzip -tqq "$scratch/w.zip" >/dev/null || echo "WARNING: unzip -t rejects the changed archive" >&2
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a != "failed") printf "%.2fx", a / b; else print "-" }'; }
-sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a + b }'; }
+sum() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a + b }'; }
+# target A B LIMIT [PEAK_MB PEAK_LIMIT_MB]: the ratio A / B beside its limit, and the verdict.
+target() {
+    awk -v a="$1" -v b="$2" -v l="$3" -v m="${4:-0}" -v ml="${5:-0}" 'BEGIN {
+        if (a == "failed" || b <= 0) { printf "- (<= %.2fx) MISSED\n", l; exit }
+        ok = a / b <= l && (ml == 0 || m < ml)
+        printf "%.2fx (<= %.2fx%s) %s\n", a / b, l, (ml ? sprintf(", < %d MB", ml) : ""), (ok ? "met" : "MISSED") }'
+}
 
 n=$(ls "$corpus"/releases/*.zip | wc -l)
 mb=$(du -sm "$corpus/releases" | cut -f1)
@@ -119,7 +126,7 @@ echo
 echo "Engine benchmark ($(bench_machine); time in seconds, peak resident memory in MB)"
 line "operation" "Quarrow" "Info-ZIP" "7-Zip" "Quarrow / Info-ZIP (target)"
 line "test $n archives ($mb MB)" "$test_q_s s ${test_q_mb} MB" "unzip -tqq $test_u_s s ${test_u_mb} MB" \
-    "$test_7_s s ${test_7_mb} MB" "$(ratio "$test_q_s" "$test_u_s") (<= 0.60x, < 64 MB)"
+    "$test_7_s s ${test_7_mb} MB" "$(target "$test_q_s" "$test_u_s" 0.6 "$test_q_mb" 64)"
 line "  test and verify (as the Test command)" "$verify_q_s s ${verify_q_mb} MB" "" "" \
     "$(ratio "$verify_q_s" "$test_u_s")"
 line "list big.zip ($big MB, 10,000 entries)" "$list_q_s s ${list_q_mb} MB" "unzip -l $list_u_s s ${list_u_mb} MB" "" \
@@ -127,12 +134,12 @@ line "list big.zip ($big MB, 10,000 entries)" "$list_q_s s ${list_q_mb} MB" "unz
 line "extract file_id.diz from big.zip" "$extract_q_s s ${extract_q_mb} MB" "unzip -p $extract_u_s s ${extract_u_mb} MB" "" \
     "$(ratio "$extract_q_s" "$extract_u_s")"
 line "  list + extract" "$(sum "$list_q_s" "$extract_q_s") s" "$(sum "$list_u_s" "$extract_u_s") s" "" \
-    "$(ratio "$(sum "$list_q_s" "$extract_q_s")" "$(sum "$list_u_s" "$extract_u_s")") (<= 1.5x)"
+    "$(target "$(sum "$list_q_s" "$extract_q_s")" "$(sum "$list_u_s" "$extract_u_s")" 1.5)"
 line "remove one entry ($med MB archive)" "$remove_q_s s ${remove_q_mb} MB" "zip -d $remove_z_s s ${remove_z_mb} MB" "" \
-    "$(ratio "$remove_q_s" "$remove_z_s") (<= 1.0x)"
+    "$(target "$remove_q_s" "$remove_z_s" 1.0)"
 line "replace the comment ($med MB archive)" "$comment_q_s s ${comment_q_mb} MB" "zip -z $comment_z_s s ${comment_z_mb} MB" "" \
-    "$(ratio "$comment_q_s" "$comment_z_s") (<= 1.0x)"
+    "$(target "$comment_q_s" "$comment_z_s" 1.0)"
 line "add a 1 KB file ($med MB archive)" "$add_q_s s ${add_q_mb} MB" "zip -u $add_zu_s s ${add_zu_mb} MB" "" \
-    "$(ratio "$add_q_s" "$add_zu_s") (<= 1.0x)"
+    "$(target "$add_q_s" "$add_zu_s" 1.0)"
 line "" "" "zip -g $add_zg_s s (in place)" "" ""
 line "cp of the $med MB archive, for scale" "" "cp $copy_s s" "" ""
