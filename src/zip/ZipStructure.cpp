@@ -24,24 +24,29 @@ class RangeReader {
 public:
     RangeReader(int fd, qint64 start, qint64 end) : fd_(fd), next_(start), end_(end) {}
 
-    // Makes n bytes available at data(); false on a read error (errno) or the end of range.
+    // Makes n bytes available at data(); false on a read error (error() tells which) or the
+    // end of range (error() 0).
     bool ensure(qint64 n) {
+        error_ = 0;
         if (qint64(buffer_.size()) - pos_ >= n) return true;
         buffer_.erase(buffer_.begin(), buffer_.begin() + pos_);
         pos_ = 0;
         while (qint64(buffer_.size()) < n) {
-            if (next_ >= end_) {
-                errno = 0;
-                return false;
-            }
+            if (next_ >= end_) return false;
             const qint64 chunk = std::min<qint64>(kChunk, end_ - next_);
             const size_t old = buffer_.size();
             buffer_.resize(old + size_t(chunk));
-            if (!ReadAt(fd_, buffer_.data() + old, size_t(chunk), next_)) return false;
+            if (!ReadAt(fd_, buffer_.data() + old, size_t(chunk), next_)) {
+                error_ = errno;  // taken at once: anything later may change errno
+                buffer_.resize(old);
+                return false;
+            }
             next_ += chunk;
         }
         return true;
     }
+    // The errno of the read that made the last ensure fail; 0 when it met the end of range.
+    int error() const { return error_; }
     const char* data() const { return buffer_.data() + pos_; }
     void skip(qint64 n) { pos_ += n; }
     qint64 consumed(qint64 start) const { return next_ - (qint64(buffer_.size()) - pos_) - start; }
@@ -53,6 +58,7 @@ private:
     qint64 end_;
     std::vector<char> buffer_;
     qint64 pos_ = 0;
+    int error_ = 0;
 };
 
 struct EndRecord {
@@ -199,18 +205,26 @@ void SetProblem(StructureProblem* problem, int entry, const QString& what) {
     if (problem) *problem = {entry, what};
 }
 
-// Reads one central record at the reader; false with why when it is not one.
+// Reads one central record at the reader; false with why when it is not one. readError is
+// the errno of a read that failed, 0 when the record itself is damaged.
 bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCentralEntry& e,
-                       QString& why) {
-    if (!in.ensure(kCentralSize) || Get32(in.data()) != kCentralSig) {
-        why = errno ? "the central directory cannot be read" : "a central record is damaged";
+                       QString& why, int& readError) {
+    readError = 0;
+    if (!in.ensure(kCentralSize)) {
+        readError = in.error();
+        why = readError ? "the central directory cannot be read" : "a central record is damaged";
+        return false;
+    }
+    if (Get32(in.data()) != kCentralSig) {
+        why = "a central record is damaged";
         return false;
     }
     const char* p = in.data();
     const int n = Get16(p + 28), m = Get16(p + 30), k = Get16(p + 32);
     if (!in.ensure(kCentralSize + n + m + k)) {
-        why = errno ? "the central directory cannot be read"
-                    : "a central record runs past the central directory";
+        readError = in.error();
+        why = readError ? "the central directory cannot be read"
+                        : "a central record runs past the central directory";
         return false;
     }
     p = in.data();
@@ -337,9 +351,11 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
         while (consumed < layout.centralSize) {
             ZipCentralEntry e;
             QString why;
-            if (!ReadCentralRecord(in, layout.centralOffset + consumed, layout.bias, e, why)) {
+            int readError = 0;
+            if (!ReadCentralRecord(in, layout.centralOffset + consumed, layout.bias, e, why,
+                                   readError)) {
                 SetProblem(problem, int(layout.entries.size()), why);
-                return errno && errno != ENOMEM ? OpenErrorCode(errno) : ZipResult::Corrupted;
+                return readError ? OpenErrorCode(readError) : ZipResult::Corrupted;
             }
             consumed = in.consumed(layout.centralOffset);
             if (e.diskStart != 0) {

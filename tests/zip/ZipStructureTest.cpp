@@ -1,10 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <functional>
+#include <memory>
 
 #include "zip/StructureFixtures.h"
 #include "zip/ZipEngine.h"
@@ -316,6 +321,69 @@ TEST(ZipStructure, CorpusVerdicts) {
         EXPECT_EQ(check, want.check) << problem.what.toStdString();
         if (check != 0) {
             EXPECT_TRUE(problem.what.contains(want.why)) << problem.what.toStdString();
+        }
+    }
+}
+
+TEST(ZipStructure, DamageGivesTheDamageCodeWhateverFailedBefore) {
+    // A damaged central directory is damage, not the leftover of some earlier failing call:
+    // reading it, verifying it and changing it give 110 every time.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath("missing.zip");
+    const QByteArray folder = QFile::encodeName(dir.path());
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+    struct Before {
+        const char* name;
+        std::function<void()> fail;
+    };
+    const Before befores[] = {
+        {"nothing failed before", [] { errno = 0; }},
+        {"a missing file was looked up",
+         [&] {
+             struct stat st {};
+             EXPECT_NE(::stat(QFile::encodeName(missing).constData(), &st), 0);
+         }},
+        {"a folder was opened for writing",
+         [&] { EXPECT_LT(::open(folder.constData(), O_WRONLY), 0); }},
+        {"the engine did not find another archive",
+         [&] {
+             engine->ArchivePath = missing;
+             EXPECT_EQ(engine->VerifyArchive(), ZipResult::ArchiveNotFound);
+         }},
+    };
+    struct Damage {
+        const char* archive;
+        const char* why;
+    };
+    const Damage damages[] = {
+        {"libzip-regress/incons-central-file-comment-shorter.zip", "damaged"},
+        {"go-archive-zip/inline/TestIssue11146.zip", "damaged"},
+        {"libzip-regress/incons-cdsize-small.zip", "runs past the central directory"},
+    };
+    for (const Damage& d : damages) {
+        const QString path = dir.filePath(QFileInfo(d.archive).fileName());
+        ASSERT_TRUE(QFile::copy(Corpus(d.archive), path));
+        const QByteArray bytes = ReadAll(path);
+        for (const Before& before : befores) {
+            SCOPED_TRACE(std::string(d.archive) + ", " + before.name);
+            ZipLayout layout;
+            StructureProblem problem;
+            before.fail();
+            EXPECT_EQ(ReadLayout(path, layout, &problem), ZipResult::Corrupted);
+            EXPECT_TRUE(problem.what.contains(d.why)) << problem.what.toStdString();
+
+            before.fail();
+            engine->ArchivePath = path;
+            EXPECT_EQ(engine->VerifyArchive(), ZipResult::Corrupted);
+            before.fail();
+            engine->ArchivePath = path;
+            EXPECT_EQ(engine->setCommentText("new comment"), ZipResult::Corrupted);
+            before.fail();
+            engine->ArchivePath = path;
+            engine->FileSpec = "*.*";
+            EXPECT_EQ(engine->RemoveFiles(), ZipResult::Corrupted);
+            EXPECT_EQ(ReadAll(path), bytes);
         }
     }
 }
