@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -183,10 +184,15 @@ public:
     }
     // Creates a file with a unique name in dir; mode as the umask allows.
     qint16 create(const QByteArray& dir, const QByteArray& base) {
+        const size_t nameMax = NameMax(dir);
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray suffix =
-                QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-            const QByteArray path = dir + "/." + base + ".qtmp-" + suffix;
+                ".qtmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+            // The random suffix makes the name unique; of the archive's name only as much is
+            // kept as leaves room for it, so that an archive whose name is as long as the file
+            // system allows can still be changed.
+            const qsizetype room = qsizetype(nameMax) - 1 - suffix.size();
+            const QByteArray path = dir + "/." + Shortened(base, room) + suffix;
             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
                 fd_ = Fd(fd);
@@ -203,6 +209,20 @@ public:
     void keep() { path_.clear(); }
 
 private:
+    // The longest file name the directory's file system takes, at most NAME_MAX.
+    static size_t NameMax(const QByteArray& dir) {
+        const long max = ::pathconf(dir.constData(), _PC_NAME_MAX);
+        return max > 0 ? std::min<size_t>(size_t(max), NAME_MAX) : NAME_MAX;
+    }
+    // The first bytes of name, at most room of them, never ending inside a UTF-8 character.
+    static QByteArray Shortened(const QByteArray& name, qsizetype room) {
+        if (room <= 0) return {};
+        if (name.size() <= room) return name;
+        qsizetype cut = room;
+        while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80) --cut;
+        return name.left(cut);
+    }
+
     Fd fd_;
     QByteArray path_;
 };

@@ -177,6 +177,49 @@ TEST_F(Change, AddCreatesAMissingArchive) {
     EXPECT_EQ(e->TestArchive(0), 0);
 }
 
+TEST_F(Change, ArchivesWithNamesAsLongAsTheFileSystemAllowsCanBeChanged) {
+    // The temporary file beside the archive must fit the file system's name limit too.
+    const struct {
+        const char* what;
+        QString name;
+    } cases[] = {
+        {"255 bytes", QString(251, 'a') + ".zip"},
+        {"236 bytes", QString(232, 'b') + ".zip"},
+        {"254 bytes of two-byte letters", QString(125, QChar(0x00E9)) + ".zip"},
+        {"a dot name of 255 bytes", "." + QString(250, 'c') + ".zip"},
+    };
+    const QString folder = dir.filePath("long");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString added = file("new.nfo", "added nfo");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder + "/" + c.name;
+        ASSERT_LE(QFile::encodeName(c.name).size(), 255);
+        ASSERT_TRUE(QFile::copy(zip, path));
+        e->ArchivePath = path;
+        EXPECT_EQ(e->setCommentText("new comment"), 0);
+        EXPECT_EQ(ZipComment(path), QByteArray("new comment"));
+        e->FileSpec = "advert.exe\r";
+        EXPECT_EQ(e->RemoveFiles(), 0);
+        e->FileSpec = added + "\r";
+        EXPECT_EQ(e->AddFiles(0), 0);
+        EXPECT_EQ(ZipEntryNames(path), (QStringList{"FILE_ID.DIZ", "readme.txt", "docs/",
+                                                    "docs/readme.txt", "new.nfo"}));
+        EXPECT_EQ(ZipEntryData(path, "new.nfo"), QByteArray("added nfo"));
+        EXPECT_EQ(e->TestArchive(0), 0);
+        EXPECT_EQ(e->VerifyArchive(), 0);
+        EXPECT_EQ(Others(folder, c.name), QStringList());
+        ASSERT_TRUE(QFile::remove(path));
+
+        // A new archive of such a name is created as well.
+        e->FileSpec = added + "\r";
+        EXPECT_EQ(e->AddFiles(0), 0);
+        EXPECT_EQ(ZipEntryNames(path), QStringList{"new.nfo"});
+        EXPECT_EQ(Others(folder, c.name), QStringList());
+        ASSERT_TRUE(QFile::remove(path));
+    }
+}
+
 TEST_F(Change, AddOptionsChooseFilesAndNames) {
     const QString src = dir.filePath("src");
     file("a.txt", "a");
