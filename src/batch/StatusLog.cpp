@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -49,12 +48,7 @@ bool SaveStatusLog(const StatusOfFiles& status, const QString& path, QString* er
     text += crlf + "Misc. Report" + crlf;
     for (const QString& line : status.messages) text += line.toUtf8() + crlf;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileSafely(path, text, error);
 }
 
 QStringList BadZipPaths(const StatusOfFiles& status) {

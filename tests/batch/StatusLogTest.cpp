@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -6,6 +10,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "batch/StatusLog.h"
 #include "core/DirectoryScan.h"
@@ -94,6 +100,112 @@ TEST(SaveStatusLog, UnwritablePlaceIsReportedAndLeavesNoFile) {
     EXPECT_FALSE(SaveStatusLog(status, path, &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A small tmpfs filled to the brim, where the machine lets the test mount one.
+class FullTmpfs {
+public:
+    explicit FullTmpfs(const QString& dir) : dir_(QFile::encodeName(dir)) {
+        if (::geteuid() != 0) {
+            why_ = "mounting a tmpfs needs root";
+            return;
+        }
+        if (::mount("tmpfs", dir_.constData(), "tmpfs", 0, "size=256k") != 0) {
+            why_ = std::string("tmpfs cannot be mounted here: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+    }
+    ~FullTmpfs() {
+        if (mounted_) ::umount2(dir_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    // Writes a filler file until the disk takes no more.
+    bool fill() const {
+        QFile filler(QFile::decodeName(dir_) + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        return true;
+    }
+
+private:
+    QByteArray dir_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// Lowers the file size limit (with SIGXFSZ ignored, so writes past it fail with EFBIG), the
+// same for root and other users, and restores both.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &previousAction_);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit small = saved_;
+        small.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        sigaction(SIGXFSZ, &previousAction_, nullptr);
+    }
+    bool active() const { return active_; }
+
+private:
+    struct sigaction previousAction_ {};
+    rlimit saved_{};
+    bool active_ = false;
+};
+
+// A log of some 7 KB: more than the limits below leave room for, less than the file's write
+// buffer, so that nothing reaches the disk before the file is committed.
+StatusOfFiles SevenKilobyteLog() {
+    StatusOfFiles status;
+    status.caption = QStringLiteral("list of bad Zip Files");
+    for (int i = 0; i < 120; ++i)
+        status.messages
+            << QStringLiteral("/releases/GAME%1.ZIP  Test failed - Errors in the archive.").arg(i);
+    return status;
+}
+
+// Saving over "old log" in dir fails with a reason, keeps the old log whole and leaves no
+// temporary file.
+void ExpectTheOldLogKept(const QString& dir) {
+    const QString path = dir + QStringLiteral("/log.txt");
+    QString error;
+    EXPECT_FALSE(SaveStatusLog(SevenKilobyteLog(), path, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("old log\r\n"));
+    QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+    left.removeAll(QStringLiteral("filler"));
+    EXPECT_EQ(left, QStringList{QStringLiteral("log.txt")});
+}
+
+TEST(SaveStatusLog, AFullDiskIsReportedAndKeepsTheOldLog) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(dir));
+    FullTmpfs disk(dir);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    ASSERT_TRUE(WriteAll(dir + QStringLiteral("/log.txt"), "old log\r\n"));
+    ASSERT_TRUE(disk.fill());
+    ExpectTheOldLogKept(dir);
+}
+
+TEST(SaveStatusLog, AFileSizeLimitIsReportedAndKeepsTheOldLog) {
+    // Stands for the full disk for root and other users alike.
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ASSERT_TRUE(WriteAll(tmp.filePath(QStringLiteral("log.txt")), "old log\r\n"));
+    FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.active());
+    ExpectTheOldLogKept(tmp.path());
 }
 
 class InfoZipTest : public ::testing::Test {
