@@ -80,7 +80,9 @@ def main():
             put("RELEASE.NFO", make_release.cp437(make_release.nfo_lines()))
             put(f"{name}.EXE", b"MZ" + rng.randbytes(20000 + rng.randrange(200000)))
             if big:
-                put("DATA.BIN", rng.randbytes(big * 1024 * 1024))
+                with open(os.path.join(work, "DATA.BIN"), "wb") as f:
+                    for _ in range(big):
+                        f.write(rng.randbytes(1024 * 1024))
             target = os.path.abspath(os.path.join(out, name + ".ZIP"))
             if os.path.exists(target):
                 os.remove(target)

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTimer>
@@ -17,19 +18,28 @@
 namespace {
 
 // Hidden options for the documentation: "--screenshot=FILE" lists the current directory,
-// previews the archive named on the command line (or else the directory's first archive, as a
-// click would), writes a picture of the window to FILE and ends; "--tab=N" first brings the
-// preview's tab page N (0 description, 1 contents, 2 NFO) to the front.
+// clicks the row of the archive named on the command line (or else the first row; an archive
+// outside the listing keeps its start-up preview), writes a picture of the window to FILE and
+// ends; "--tab=N" first brings the preview's tab page N (0 description, 1 contents, 2 NFO) to
+// the front.
 const QString kScreenshotOption = QStringLiteral("--screenshot=");
 const QString kTabOption = QStringLiteral("--tab=");
 
 void takeScreenshot(quarrow::MainWindow& window, const QString& file, int tab) {
     window.directoryChanged();
     quarrow::FileTable* table = window.fileTable();
-    if (window.state().CmdArgCount == 0 && table->model()->rowCount() > 0) {
-        const QModelIndex first = table->model()->index(0, 0);
+    const QVector<quarrow::FileRow>& rows = table->model()->rows();
+    int row = rows.isEmpty() ? -1 : 0;
+    if (window.state().CmdArgCount > 0) {
+        const QString named = QFileInfo(window.state().CmdArgs[1]).fileName();
+        row = -1;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].name == named) row = i;
+    }
+    if (row >= 0) {
         table->selectionModel()->setCurrentIndex(
-            first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            table->model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         if (window.session())
             quarrow::ClickPreview(*window.session());
         else
