@@ -169,6 +169,9 @@ void MakeList(Session& session) {
                     break;
                 }
                 state.ZipName = archive;  // skipped-file lines name this archive
+                // Read from the work directory itself, whatever folder names an extraction
+                // before kept.
+                engine.KeepPaths = false;
                 engine.FileSpec = kDizName + QLatin1Char('\r');
                 engine.TargetDir = workDir;
                 engine.ArchivePath = archive;

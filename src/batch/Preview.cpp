@@ -30,6 +30,9 @@ QByteArray readLines(const QString& path, int* lineCount) {
 // Extracts the description and every NFO list name from ZipName into the work directory.
 void extractPreviewFiles(Session& session) {
     ZipEngine& engine = session.engine;
+    // The files are looked for in the work directory itself: an extraction with full
+    // directories before must not send one stored in a folder into a folder of it.
+    engine.KeepPaths = false;
     engine.FileSpec = kDizName + QLatin1Char('\r') + NfoListText(session);
     engine.TargetDir = session.state.settings.WorkPath;
     engine.ArchivePath = session.state.ZipName;

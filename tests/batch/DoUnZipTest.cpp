@@ -6,6 +6,8 @@
 
 #include "BatchOpsFixture.h"
 #include "batch/DoUnZip.h"
+#include "batch/MakeList.h"
+#include "batch/Preview.h"
 #include "core/DirectoryScan.h"
 
 namespace quarrow {
@@ -198,6 +200,68 @@ TEST_F(DoUnZipTest, FullDirectoriesOnThenOffInTheNextOpening) {
     EXPECT_EQ(ReadAll(path(QStringLiteral("flat/install.txt"))), QByteArray("install"));
     EXPECT_EQ(ReadAll(path(QStringLiteral("flat/top.txt"))), QByteArray("top"));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("flat/docs"))));
+}
+
+TEST_F(DoUnZipTest,
+       AfterAFullDirectoriesExtractionThePreviewAndTheListingFindADescriptionInAFolder) {
+    // The preview and the listing read the description from the work directory itself,
+    // whatever folder names the extraction before them kept.
+    makeOut();
+    const QString work = path(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    state.settings.WorkPath = work + QLatin1Char('/');
+    state.NfoList = {QStringLiteral("release.nfo")};
+    const QString rel = makeArchive(QStringLiteral("REL.ZIP"),
+                                    {{QStringLiteral("docs/FILE_ID.DIZ"), "kept in a folder\r\n"},
+                                     {QStringLiteral("docs/release.nfo"), "the release nfo\r\n"},
+                                     {QStringLiteral("top.txt"), "top"}});
+    const auto extractWithFolders = [&] {
+        state.Dolist = {rel};
+        ui.extracts = {choice(ExtractChoice::Overwrite::Always, true)};
+        DoUnZip(*session);
+        ASSERT_EQ(ReadAll(out(QStringLiteral("docs/FILE_ID.DIZ"))),
+                  QByteArray("kept in a folder\r\n"));
+    };
+    // The work directory holds no folder afterwards: nothing went astray in one.
+    const auto expectNoFolderInWork = [&] {
+        EXPECT_TRUE(
+            QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            << QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot).join(' ').toStdString();
+    };
+
+    extractWithFolders();
+    ui.dir = dir.path() + QLatin1Char('/');
+    ui.selectionName = QStringLiteral("REL.ZIP");
+    ui.selectionBatch = {rel};
+    ClickPreview(*session);
+    EXPECT_EQ(ui.description, QStringLiteral("kept in a folder\r\n"));
+    EXPECT_EQ(ui.nfoCaption, QStringLiteral("release.nfo"));
+    EXPECT_EQ(ui.nfo, QStringLiteral("the release nfo\r\n"));
+    expectNoFolderInWork();
+
+    extractWithFolders();
+    ui.description.clear();
+    ui.nfo.clear();
+    state.CmdArgCount = 1;
+    state.CmdArgs[1] = rel;
+    OpenArchiveView(*session);
+    EXPECT_EQ(ui.description, QStringLiteral("kept in a folder\r\n"));
+    EXPECT_EQ(ui.nfo, QStringLiteral("the release nfo\r\n"));
+    expectNoFolderInWork();
+
+    extractWithFolders();
+    const QString listing = path(QStringLiteral("listing.txt"));
+    state.Dolist = {rel};
+    ui.saveFiles = {listing};
+    MakeList(*session);
+    EXPECT_TRUE(ReadAll(listing).startsWith("REL.ZIP "));
+    EXPECT_TRUE(ReadAll(listing).contains("  kept in a folder\r\n")) << ReadAll(listing).data();
+    expectNoFolderInWork();
+
+    // An extraction after them still keeps the folders it is asked to keep.
+    QDir(path(QStringLiteral("out"))).removeRecursively();
+    makeOut();
+    extractWithFolders();
 }
 
 TEST_F(DoUnZipTest, AlwaysAskYesReplacesNoKeepsCancelStopsOneArchive) {
