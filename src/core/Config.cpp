@@ -116,6 +116,15 @@ void ReadList(AppState& state, StatusUi& ui, const QString& name, QStringList& l
         if (!skipEmpty || !line.isEmpty()) list << line;
 }
 
+// The directory of an installed program: bin/ without readme.txt, whose help text the
+// install step put in ../share/doc/quarrow.
+bool IsInstalledProgramDir(const QString& programDir) {
+    const QDir dir(programDir);
+    if (QFileInfo(dir.filePath(QStringLiteral("readme.txt"))).isFile()) return false;
+    return dir.dirName() == QLatin1String("bin") &&
+           QFileInfo(dir.filePath(QStringLiteral("../share/doc/quarrow/readme.txt"))).isFile();
+}
+
 }  // namespace
 
 void ReadMainConfig(AppState& state, StatusUi& ui) {
@@ -227,7 +236,9 @@ bool SaveConfig(AppState& state, StatusUi& ui) {
 QString ResolveConfigDir(const QString& programDir) {
     QString dir = programDir;
     while (dir.size() > 1 && dir.endsWith(QLatin1Char('/'))) dir.chop(1);
-    if (!dir.isEmpty() && QFileInfo(dir).isDir()) {
+    // A bin/ shared with every other installed program is no place of Quarrow's own, even
+    // when it can be written (root installed it).
+    if (!dir.isEmpty() && QFileInfo(dir).isDir() && !IsInstalledProgramDir(dir)) {
         // Permission bits do not tell (root, read-only mounts); creating a file does.
         QTemporaryFile probe(JoinPath(dir, QStringLiteral(".quarrow-probe-XXXXXX")));
         if (probe.open()) return dir;

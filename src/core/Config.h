@@ -25,8 +25,11 @@ bool WriteNfoList(AppState& state, StatusUi& ui);
 bool WriteShitlist(AppState& state, StatusUi& ui);
 bool WritePaths(AppState& state, StatusUi& ui);
 
-// Where the configuration files live: programDir when it is writable, else the per-user
-// configuration directory (~/.config/quarrow), created when missing.
+// Where the configuration files live: programDir when it is the program's own directory and
+// writable, else the per-user configuration directory (~/.config/quarrow), created when
+// missing. An installed program's directory is not its own: a directory named bin without
+// readme.txt whose ../share/doc/quarrow holds it (the layout the install step makes); a build
+// tree and a portable copy keep readme.txt beside the program.
 QString ResolveConfigDir(const QString& programDir);
 
 }  // namespace quarrow

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/Config.h"
 #include "support/FakeUi.h"
@@ -368,4 +371,102 @@ TEST(ResolveConfigDir, TheProgramDirectoryWhenWritableElseThePerUserOne) {
         qputenv("XDG_CONFIG_HOME", savedXdg);
     else
         qunsetenv("XDG_CONFIG_HOME");
+}
+
+// Points HOME and XDG_CONFIG_HOME at dirs of the test and restores them afterwards.
+class UserDirs {
+public:
+    UserDirs(const QString& home, const QString& xdg) {
+        set("HOME", home);
+        set("XDG_CONFIG_HOME", xdg);
+    }
+    ~UserDirs() {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    void set(const char* name, const QString& value) {
+        saved_.push_back({name, qEnvironmentVariableIsSet(name)
+                                    ? std::optional<QByteArray>(qgetenv(name))
+                                    : std::nullopt});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+TEST(ResolveConfigDir, AnInstalledProgramKeepsItsConfigurationInThePerUserDirectory) {
+    // bin/ may be writable (root installed it); the installed layout still keeps the
+    // configuration out of it. A build tree and a portable copy keep theirs beside the program.
+    struct Layout {
+        const char* what;
+        const char* programDir;
+        QStringList files;  // made below the root, with the programs themselves
+        bool perUser;
+    };
+    const Layout layouts[] = {
+        {"installed to a prefix",
+         "usr/local/bin",
+         {"usr/local/share/doc/quarrow/readme.txt"},
+         true},
+        {"a build tree: readme.txt beside the program",
+         "build/bin",
+         {"build/bin/readme.txt"},
+         false},
+        {"a build tree inside an installed prefix",
+         "opt/bin",
+         {"opt/bin/readme.txt", "opt/share/doc/quarrow/readme.txt"},
+         false},
+        {"a portable copy", "Quarrow", {"Quarrow/readme.txt"}, false},
+        {"a portable copy in a folder named bin without the readme", "tools/bin", {}, false},
+        {"bin/ beside another program's documentation",
+         "other/bin",
+         {"other/share/doc/someone-else/readme.txt"},
+         false},
+    };
+    for (const bool viaXdg : {true, false}) {
+        for (const Layout& l : layouts) {
+            SCOPED_TRACE(std::string(l.what) + (viaXdg ? ", XDG_CONFIG_HOME set" : ", HOME only"));
+            QTemporaryDir root, home, xdg;
+            ASSERT_TRUE(root.isValid() && home.isValid() && xdg.isValid());
+            const UserDirs env(home.path(), viaXdg ? xdg.path() : QString());
+            const QString program = root.filePath(l.programDir);
+            ASSERT_TRUE(QDir().mkpath(program));
+            Put(program + "/quarrow", "program");
+            Put(program + "/quarrow-cli", "program");
+            for (const QString& f : l.files) {
+                ASSERT_TRUE(QDir().mkpath(QFileInfo(root.filePath(f)).path()));
+                Put(root.filePath(f), "help");
+            }
+            const QString perUser = (viaXdg ? xdg.path() : home.path() + "/.config") + "/quarrow";
+            const QString expected = l.perUser ? perUser : program;
+            const QStringList before =
+                QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+            AppState state;
+            state.ProgramDir = program;
+            state.HomeDir = home.path();
+            state.ConfigDir = ResolveConfigDir(program);
+            EXPECT_EQ(state.ConfigDir, expected);
+            FakeUi ui;
+            EXPECT_TRUE(SaveConfig(state, ui));
+            for (const char* name : {"quarrow.cfg", "nfo.cfg", "shitlist.cfg", "paths.cfg"})
+                EXPECT_TRUE(QFileInfo(expected + "/" + name).isFile()) << name;
+            if (l.perUser) {
+                // Nothing of the configuration lands beside the installed program.
+                EXPECT_EQ(
+                    QDir(program).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                    before);
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(perUser));
+            }
+        }
+    }
 }
