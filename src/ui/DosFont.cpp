@@ -1,7 +1,13 @@
 #include "ui/DosFont.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QPlainTextEdit>
 #include <QRawFont>
+#include <QTextBlock>
 
 namespace quarrow {
 
@@ -20,29 +26,10 @@ bool hasBoxDrawing(const QString& family) {
     return true;
 }
 
-QString dosFamily() {
-    const QStringList families = DosFontFamilies();
-    if (!families.isEmpty()) return families.first();
-    return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
-}
-
-}  // namespace
-
-QStringList DosFontFamilies() {
-    // Terminus (fonts-terminus-otb) is a bitmap face whose cells the blocks and lines fill
-    // exactly, like a DOS screen's; the outline faces come after it.
-    const QStringList installed = QFontDatabase::families();
-    QStringList usable;
-    for (const char* name : {"Terminal", "Terminus", "DejaVu Sans Mono", "Liberation Mono"}) {
-        const QString family = QString::fromLatin1(name);
-        if (installed.contains(family) && hasBoxDrawing(family)) usable << family;
-    }
-    return usable;
-}
-
-QFont DosFont(const QString& family, int pointSize) {
-    QFont font(family, pointSize, QFont::Bold);
-
+QFont dosFace(const QString& family, qreal points) {
+    QFont font(family);
+    font.setPointSizeF(points);
+    font.setBold(true);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     // Smoothed edges of an outline face leave thin light seams between neighbouring block
@@ -53,8 +40,91 @@ QFont DosFont(const QString& family, int pointSize) {
     return font;
 }
 
+// Whether full blocks on two lines, and a lower half block over an upper one, join without
+// a gap in a text box drawn at that device pixel ratio. Lines are laid out on whole pixels
+// while an outline face's glyphs have their own height, so some sizes leave a seam under
+// every line.
+bool joinsLines(const QFont& font, qreal ratio) {
+    QPlainTextEdit box;
+    box.setFont(font);
+    box.setFrameShape(QFrame::NoFrame);
+    box.setCursorWidth(0);
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.document()->setDocumentMargin(0);
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Text, Qt::white);
+    box.setPalette(palette);
+    box.setPlainText(QStringLiteral("\u2588\u2588\n\u2588\u2588\n\u2584\u2584\n\u2580\u2580"));
+    box.resize(200, 200);
+    QPixmap pixels(box.viewport()->size() * ratio);
+    pixels.setDevicePixelRatio(ratio);
+    box.viewport()->render(&pixels);
+    const QImage image = pixels.toImage();
+
+    auto at = [&box](int line, int column) {
+        QTextCursor cursor(box.document()->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+        return box.cursorRect(cursor);
+    };
+    const QRect first = at(0, 0), second = at(0, 1);
+    const int pitch = at(1, 0).top() - first.top();
+    const int x = int((second.x() + (second.x() - first.x()) / 2) * ratio);
+    auto litFrom = [&](qreal top, qreal bottom) {
+        for (int y = int(top * ratio) + 1; y < int(bottom * ratio) - 1; ++y)
+            if (y >= image.height() || qGray(image.pixel(x, y)) < 128) return false;
+        return true;
+    };
+    const int blocks = first.top(), halves = at(2, 0).top();
+    return pitch > 0 && litFrom(blocks, blocks + 2 * pitch) &&
+           litFrom(halves + pitch / 2.0, halves + pitch * 1.5);
+}
+
+}  // namespace
+
+QStringList DosFontFamilies(qreal devicePixelRatio) {
+    if (devicePixelRatio <= 0) devicePixelRatio = qApp->devicePixelRatio();
+    // Terminus (fonts-terminus-otb) is a bitmap face whose cells the blocks and lines fill
+    // exactly, like a DOS screen's; the outline faces come after it. A bitmap face has its
+    // pixel sizes only: on a scaled screen its glyphs would be drawn at half the cell.
+    const bool bitmapsFit = qFuzzyCompare(devicePixelRatio, qreal(1));
+    const QStringList installed = QFontDatabase::families();
+    QStringList usable;
+    for (const char* name : {"Terminal", "Terminus", "DejaVu Sans Mono", "Liberation Mono"}) {
+        const QString family = QString::fromLatin1(name);
+        if (!installed.contains(family) || !hasBoxDrawing(family)) continue;
+        if (!bitmapsFit && !QFontDatabase::isScalable(family)) continue;
+        usable << family;
+    }
+    return usable;
+}
+
+QFont DosFont(const QString& family, int pointSize, qreal devicePixelRatio) {
+    if (devicePixelRatio <= 0) devicePixelRatio = qApp->devicePixelRatio();
+    if (!QFontDatabase::isScalable(family)) return dosFace(family, pointSize);
+    // An outline face takes the size nearest to the one asked for (within half a point, so
+    // it still counts as that size) at which its blocks join.
+    static QHash<QString, qreal> chosen;
+    const QString key = QStringLiteral("%1/%2/%3").arg(family).arg(pointSize).arg(devicePixelRatio);
+    auto known = chosen.constFind(key);
+    if (known != chosen.constEnd()) return dosFace(family, *known);
+    qreal points = pointSize;
+    for (qreal nudge : {0.0, 0.1, -0.1, 0.2, -0.2, 0.3, -0.3, 0.4, -0.4}) {
+        if (joinsLines(dosFace(family, pointSize + nudge), devicePixelRatio)) {
+            points = pointSize + nudge;
+            break;
+        }
+    }
+    chosen.insert(key, points);
+    return dosFace(family, points);
+}
+
 QFont DosFont(int pointSize) {
-    static const QString family = dosFamily();
+    static const QString family = [] {
+        const QStringList families = DosFontFamilies();
+        return families.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family()
+                                  : families.first();
+    }();
     return DosFont(family, pointSize);
 }
 

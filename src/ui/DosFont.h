@@ -10,11 +10,13 @@ namespace quarrow {
 // box-drawing and block characters itself.
 QFont DosFont(int pointSize);
 
-// The same face settings on a given family, for comparing the candidates.
-QFont DosFont(const QString& family, int pointSize);
+// The same face settings on a given family, for a screen of that device pixel ratio (0: the
+// application's).
+QFont DosFont(const QString& family, int pointSize, qreal devicePixelRatio = 0);
 
 // The faces DosFont considers, best first, that this system has and that draw the line,
-// shading and block characters themselves.
-QStringList DosFontFamilies();
+// shading and block characters themselves, for screens of that device pixel ratio (a bitmap
+// face only where it is 1; 0 means the application's).
+QStringList DosFontFamilies(qreal devicePixelRatio = 0);
 
 }  // namespace quarrow

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -39,26 +40,30 @@ struct Cell {
     int left, top, width, height;
 };
 
+// The box's art as drawn on a screen of that device pixel ratio; cells in device pixels.
 class Picture {
 public:
-    Picture(QPlainTextEdit* box) : box_(box) {
+    Picture(QPlainTextEdit* box, int ratio) : box_(box), ratio_(ratio) {
         box->setPlainText(kArt.join(QLatin1Char('\n')));
         box->verticalScrollBar()->setValue(0);
         box->horizontalScrollBar()->setValue(0);
         // The text cursor would be drawn over the art.
         box->setCursorWidth(0);
         QApplication::processEvents();
-        image_ = box->viewport()->grab().toImage();
+        QPixmap pixels(box->viewport()->size() * ratio);
+        pixels.setDevicePixelRatio(ratio);
+        box->viewport()->render(&pixels);
+        image_ = pixels.toImage();
         const QRect a = rect(0, 0), b = rect(0, 1), next = rect(1, 0);
-        advance_ = b.x() - a.x();
-        pitch_ = next.y() - a.y();
+        advance_ = (b.x() - a.x()) * ratio;
+        pitch_ = (next.y() - a.y()) * ratio;
     }
     int advance() const { return advance_; }
     int pitch() const { return pitch_; }
 
     Cell cell(int line, int column) const {
         const QRect r = rect(line, column);
-        return {r.x(), r.y(), advance_, pitch_};
+        return {r.x() * ratio_, r.y() * ratio_, advance_, pitch_};
     }
     // Light grey on black: a seam of a smoothed edge is a pixel well below the full grey.
     bool lit(int x, int y) const { return qGray(image_.pixel(x, y)) >= 144; }
@@ -97,12 +102,13 @@ public:
 
 private:
     QPlainTextEdit* box_;
+    int ratio_;
     QImage image_;
     int advance_ = 0, pitch_ = 0;
 };
 
-void ExpectDosArt(QPlainTextEdit* box) {
-    const Picture p(box);
+void ExpectDosArt(QPlainTextEdit* box, int ratio = 1) {
+    const Picture p(box, ratio);
     ASSERT_GT(p.advance(), 2);
     ASSERT_GT(p.pitch(), 4);
 
@@ -206,6 +212,22 @@ TEST_F(MainWindowTest, EveryDosFaceOnTheSystemDrawsArtWithoutSeams) {
         box->setFont(DosFont(family, 9));
         ExpectDosArt(box);
     }
+}
+
+// On a screen scaled twice every face offered keeps the art whole at both sizes: a bitmap
+// face, drawn at its one pixel size in cells twice as large, would fall apart there.
+TEST_F(MainWindowTest, EveryDosFaceForAScaledScreenDrawsArtWithoutSeams) {
+    const QStringList families = DosFontFamilies(2);
+    ASSERT_FALSE(families.isEmpty()) << "no outline face with box drawing";
+    window->show();
+    auto* box = window->findChild<QPlainTextEdit*>(QStringLiteral("TxtNfo"));
+    window->tabs()->setCurrentWidget(box);
+    for (const QString& family : families)
+        for (int points : {6, 9}) {
+            SCOPED_TRACE((family + QStringLiteral(" %1 pt").arg(points)).toStdString());
+            box->setFont(DosFont(family, points, 2));
+            ExpectDosArt(box, 2);
+        }
 }
 
 }  // namespace
