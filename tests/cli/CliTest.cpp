@@ -326,3 +326,36 @@ TEST_F(Cli, InterruptFinishesTheArchiveInProgressAndPrintsTheSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Cli, NamesWithControlCharactersStayOnTheirLineAndColumn) {
+    // A hostile entry name holding a line feed, a tab and an escape must not pass for another
+    // output line (e.g. a forged summary) or shift the columns.
+    // libzip writes no such name, so the name's placeholders are patched in the bytes.
+    const QString path = root + "/evil.zip";
+    ASSERT_TRUE(MakeZip(path, {{"x#Good Files: 9  Bad Files: 0%^[2J.txt", "data"}}));
+    QByteArray patched = ReadAll(path);
+    patched.replace('#', '\n').replace('%', '\t').replace('^', '\x1b');
+    ASSERT_TRUE(WriteAll(path, patched));
+    const Result contents = run({"contents", "evil.zip"});
+    const QStringList lines = contents.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << contents.out.toStdString();
+    EXPECT_EQ(lines[0].split('\t').size(), 7);
+    EXPECT_TRUE(lines[0].startsWith("x\\x0aGood Files: 9  Bad Files: 0\\x09\\x1b[2J.txt"))
+        << lines[0].toStdString();
+
+    // The same name in a skip report of a damaged archive.
+    QByteArray bytes = ReadAll(path);
+    bytes.replace("data", "datb");
+    ASSERT_TRUE(WriteAll(path, bytes));
+    const Result test = run({"test", "evil.zip"});
+    const QStringList out = test.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(out.isEmpty());
+    EXPECT_EQ(out.last(), "Good Files: 0  Bad Files: 1");
+    EXPECT_EQ(test.out.count("Good Files:"), 2) << "one forged in the name, shown escaped";
+    for (const QString& line : out)
+        EXPECT_FALSE(line.startsWith("Good Files: 9")) << line.toStdString();
+}
+
+}  // namespace

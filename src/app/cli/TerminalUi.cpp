@@ -25,6 +25,20 @@ void writeLine(FILE* stream, const QString& text) {
 
 }  // namespace
 
+QString OneLine(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F)
+            out +=
+                QStringLiteral("\\x") + QStringLiteral("%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 TerminalUi::TerminalUi(AppState& state, Answers answers)
     : state_(state), answers_(std::move(answers)), description_(answers_.description) {
     stderrIsTerminal_ = ::isatty(STDERR_FILENO) == 1;
@@ -45,7 +59,7 @@ void TerminalUi::SetStatus(const QString& text) {
     flushStatusOfFiles();
     if (gInterrupted) state_.AbortFlag = 1;
     clearProgressLine();
-    writeLine(stderr, text);
+    writeLine(stderr, OneLine(text));
 }
 
 void TerminalUi::processEvents() {
@@ -157,7 +171,7 @@ QString TerminalUi::chooseSaveFile(const QString& title, const QString&) {
 }
 
 bool TerminalUi::openWithDesktop(const QString& path) {
-    writeLine(stderr, QStringLiteral("not opening %1: no desktop here").arg(path));
+    writeLine(stderr, QStringLiteral("not opening %1: no desktop here").arg(OneLine(path)));
     return false;
 }
 
@@ -169,11 +183,12 @@ int TerminalUi::flushStatusOfFiles() {
     if (printedRows_ == log.badZips.size() && printedMessages_ == log.messages.size()) return 0;
     clearProgressLine();
     for (; printedMessages_ < log.messages.size(); ++printedMessages_, ++printed)
-        writeLine(stdout, log.messages[printedMessages_]);
+        writeLine(stdout, OneLine(log.messages[printedMessages_]));
     for (; printedRows_ < log.badZips.size(); ++printedRows_, ++printed) {
         const BadZipRow& row = log.badZips[printedRows_];
-        writeLine(stdout, row.status + QLatin1Char('\t') + row.fileName + QLatin1Char('\t') +
-                              row.size + QLatin1Char('\t') + row.date);
+        writeLine(stdout, OneLine(row.status) + QLatin1Char('\t') + OneLine(row.fileName) +
+                              QLatin1Char('\t') + OneLine(row.size) + QLatin1Char('\t') +
+                              OneLine(row.date));
     }
     std::fflush(stdout);
     return printed;

@@ -20,6 +20,11 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// text with every control character written as \xNN, so that a name from an archive (which
+// may hold a line feed, a tab or a terminal escape) stays on its line and in its column and
+// cannot pass for another line of the output.
+QString OneLine(const QString& text);
+
 // The answers the options give to the window's dialogs.
 struct Answers {
     bool yes = false;                      // --yes: every question answered Yes

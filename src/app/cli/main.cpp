@@ -212,10 +212,13 @@ int run(Command& cmd) {
         engine->FileSpec = QStringLiteral("*.*");
         engine->ArchivePath = state.ZipName;
         const qint16 code = engine->ListContents();
-        for (const ContentsRow& row : ui.contentsRows())
-            printLine(
-                QStringList{row.name, row.date, row.time, row.size, row.packed, row.ratio, row.path}
-                    .join(QLatin1Char('\t')));
+        for (const ContentsRow& row : ui.contentsRows()) {
+            QStringList fields;
+            for (const QString& field :
+                 {row.name, row.date, row.time, row.size, row.packed, row.ratio, row.path})
+                fields << cli::OneLine(field);
+            printLine(fields.join(QLatin1Char('\t')));
+        }
         ui.flushStatusOfFiles();
         return code == 0 ? 0 : 1;
     } else if (name == QLatin1String("preview")) {
@@ -224,7 +227,7 @@ int run(Command& cmd) {
         OpenArchiveView(session);
         printLine(QStringLiteral("== File_id.diz"));
         std::fputs(ui.descriptionText().toUtf8().constData(), stdout);
-        printLine(QStringLiteral("== Nfo: ") + ui.nfoCaption());
+        printLine(QStringLiteral("== Nfo: ") + cli::OneLine(ui.nfoCaption()));
         std::fputs(ui.nfoText().toUtf8().constData(), stdout);
         ui.flushStatusOfFiles();
         return QFileInfo(cmd.archives[0]).isFile() ? 0 : 1;
