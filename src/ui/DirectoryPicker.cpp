@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "core/Favorites.h"
-#include "core/FileHelpers.h"
 #include "ui/DialogParent.h"
+#include "ui/DirectoryNavigation.h"
 #include "ui/DirectoryTree.h"
 #include "ui/DriveList.h"
 #include "ui/SetupDialog.h"
@@ -45,11 +45,7 @@ DirectoryPicker::DirectoryPicker(AppState& state, StatusUi& ui, const QString& t
 
     drives_ = new DriveList(this);
     drives_->setObjectName(QStringLiteral("Drive1"));
-    favorites_ = new QComboBox(this);
-    favorites_->setObjectName(QStringLiteral("Combo1"));
-    favorites_->setPlaceholderText(QStringLiteral("Select Favorite!"));
-    favorites_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    favorites_->setMinimumContentsLength(18);
+    favorites_ = NewFavoritesBox(this);
     dirs_ = new DirectoryTree(this);
     dirs_->setObjectName(QStringLiteral("FileDir1"));
     dirs_->setMinimumSize(320, 300);
@@ -71,8 +67,7 @@ DirectoryPicker::DirectoryPicker(AppState& state, StatusUi& ui, const QString& t
         accept();
     });
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(drives_, &QComboBox::activated, this, [this](int index) { driveChosen(index); });
-    connect(favorites_, &QComboBox::activated, this, [this](int index) { favoriteChosen(index); });
+    ConnectNavigation(this, drives_, favorites_, dirs_, true, ui_);
 
     auto* grid = new QGridLayout(this);
     grid->setMenuBar(menuBar);
@@ -106,36 +101,7 @@ void DirectoryPicker::setCurrentDir(const QString& dir) {
 }
 
 void DirectoryPicker::fillFavorites() {
-    favorites_->clear();
-    favorites_->addItems(state_.Favorites);
-    favorites_->setCurrentIndex(-1);
-}
-
-void DirectoryPicker::favoriteChosen(int index) {
-    if (index < 0) return;
-    const QString chosen = favorites_->itemText(index);
-    switch (GoToFavorite(chosen, WithSeparator(currentDir()), true, ui_)) {
-        case FavoriteOutcome::MoveTo:
-            setCurrentDir(chosen);
-            break;
-        case FavoriteOutcome::RemoveEntry:
-            favorites_->removeItem(index);
-            favorites_->setCurrentIndex(-1);
-            break;
-        case FavoriteOutcome::Nothing:
-        case FavoriteOutcome::Created:
-            break;
-    }
-}
-
-void DirectoryPicker::driveChosen(int index) {
-    const QString drive = drives_->itemText(index);
-    // A drive that cannot be read changes nothing.
-    if (!DriveList::readable(drive) || !dirs_->setCurrentDir(drive)) {
-        drives_->showDriveOf(currentDir());
-        return;
-    }
-    drives_->showDriveOf(currentDir());
+    FillFavorites(favorites_, state_.Favorites);
 }
 
 void DirectoryPicker::editFavorites() {

@@ -53,8 +53,6 @@ public:
 
 private:
     void fillFavorites();
-    void favoriteChosen(int index);
-    void driveChosen(int index);
     void editFavorites();
 
     AppState& state_;

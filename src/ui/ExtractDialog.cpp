@@ -13,9 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/Favorites.h"
-#include "core/FileHelpers.h"
 #include "ui/DialogParent.h"
+#include "ui/DirectoryNavigation.h"
 #include "ui/DirectoryTree.h"
 #include "ui/DriveList.h"
 
@@ -38,13 +37,8 @@ ExtractDialog::ExtractDialog(AppState& state, StatusUi& ui, QWidget* parent)
 
     drives_ = new DriveList(this);
     drives_->setObjectName(QStringLiteral("Drv1"));
-    favorites_ = new QComboBox(this);
-    favorites_->setObjectName(QStringLiteral("Combo1"));
-    favorites_->setPlaceholderText(QStringLiteral("Select Favorite!"));
-    favorites_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    favorites_->setMinimumContentsLength(18);
-    favorites_->addItems(state_.Favorites);
-    favorites_->setCurrentIndex(-1);
+    favorites_ = NewFavoritesBox(this);
+    FillFavorites(favorites_, state_.Favorites);
     dirs_ = new DirectoryTree(this);
     dirs_->setObjectName(QStringLiteral("Dir1"));
     dirs_->setMinimumSize(260, 300);
@@ -143,8 +137,7 @@ ExtractDialog::ExtractDialog(AppState& state, StatusUi& ui, QWidget* parent)
         target_->setText(dir);
         drives_->showDriveOf(dir);
     });
-    connect(drives_, &QComboBox::activated, this, [this](int index) { driveChosen(index); });
-    connect(favorites_, &QComboBox::activated, this, [this](int index) { favoriteChosen(index); });
+    ConnectNavigation(this, drives_, favorites_, dirs_, false, ui_);
 }
 
 std::optional<ExtractChoice> ExtractDialog::choose(AppState& state, StatusUi& ui, QWidget* parent) {
@@ -173,29 +166,6 @@ QString ExtractDialog::currentDir() const {
 
 void ExtractDialog::setCurrentDir(const QString& dir) {
     dirs_->setCurrentDir(dir);
-}
-
-void ExtractDialog::favoriteChosen(int index) {
-    if (index < 0) return;
-    const QString chosen = favorites_->itemText(index);
-    switch (GoToFavorite(chosen, WithSeparator(currentDir()), false, ui_)) {
-        case FavoriteOutcome::MoveTo:
-            setCurrentDir(chosen);
-            break;
-        case FavoriteOutcome::RemoveEntry:
-            favorites_->removeItem(index);
-            favorites_->setCurrentIndex(-1);
-            break;
-        case FavoriteOutcome::Nothing:
-        case FavoriteOutcome::Created:
-            break;
-    }
-}
-
-void ExtractDialog::driveChosen(int index) {
-    const QString drive = drives_->itemText(index);
-    if (!DriveList::readable(drive) || !dirs_->setCurrentDir(drive))
-        drives_->showDriveOf(currentDir());
 }
 
 }  // namespace quarrow

@@ -39,9 +39,6 @@ public:
     void setCurrentDir(const QString& dir);
 
 private:
-    void favoriteChosen(int index);
-    void driveChosen(int index);
-
     AppState& state_;
     StatusUi& ui_;
     DriveList* drives_ = nullptr;
