@@ -8,14 +8,13 @@
 #include <zlib.h>
 
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "zip/TempReplace.h"
 #include "zip/ZipEngine.h"
 #include "zip/ZipFormat.h"
 
@@ -172,83 +171,6 @@ private:
     size_t used_ = 0;
     Block block_{size_t(kBlock)};
 };
-
-// The temporary file beside the archive, removed unless it was renamed into place.
-class TempFile {
-public:
-    ~TempFile() {
-        if (!path_.isEmpty()) {
-            fd_.close();
-            ::unlink(path_.constData());
-        }
-    }
-    // Creates a file with a unique name in dir; mode as the umask allows.
-    qint16 create(const QByteArray& dir, const QByteArray& base) {
-        const size_t nameMax = NameMax(dir);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray suffix =
-                ".qtmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-            // The random suffix makes the name unique; of the archive's name only as much is
-            // kept as leaves room for it, so that an archive whose name is as long as the file
-            // system allows can still be changed.
-            const qsizetype room = qsizetype(nameMax) - 1 - suffix.size();
-            const QByteArray path = dir + "/." + Shortened(base, room) + suffix;
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0) {
-                fd_ = Fd(fd);
-                path_ = path;
-                return 0;
-            }
-            if (errno != EEXIST) return WriteErrorCode(errno);
-        }
-        return ZipResult::TempFile;
-    }
-    int fd() const { return fd_.get(); }
-    const QByteArray& path() const { return path_; }
-    int close() { return fd_.close(); }
-    void keep() { path_.clear(); }
-
-private:
-    // The longest file name the directory's file system takes, at most NAME_MAX.
-    static size_t NameMax(const QByteArray& dir) {
-        const long max = ::pathconf(dir.constData(), _PC_NAME_MAX);
-        return max > 0 ? std::min<size_t>(size_t(max), NAME_MAX) : NAME_MAX;
-    }
-    // The first bytes of name, at most room of them, never ending inside a UTF-8 character.
-    static QByteArray Shortened(const QByteArray& name, qsizetype room) {
-        if (room <= 0) return {};
-        if (name.size() <= room) return name;
-        qsizetype cut = room;
-        while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80) --cut;
-        return name.left(cut);
-    }
-
-    Fd fd_;
-    QByteArray path_;
-};
-
-struct Target {
-    QByteArray path;  // the file to replace: the archive, or what its link points to
-    QByteArray dir;
-    QByteArray base;
-};
-
-// A symbolic link is kept: the file it points to is the one replaced.
-Target ResolveTarget(const QString& path) {
-    QFileInfo info(path);
-    QString file = info.absoluteFilePath();
-    for (int hops = 0; hops < 40 && QFileInfo(file).isSymLink(); ++hops) {
-        const QString link = QFileInfo(file).symLinkTarget();
-        if (link.isEmpty()) break;
-        file = link;
-    }
-    const QFileInfo resolved(file);
-    Target t;
-    t.path = EncodePath(resolved.absoluteFilePath());
-    t.dir = EncodePath(resolved.absolutePath());
-    t.base = EncodePath(resolved.fileName());
-    return t;
-}
 
 void DosDateTime(time_t when, quint16& dosTime, quint16& dosDate) {
     struct tm tm {};
@@ -623,18 +545,11 @@ qint16 ValidateRequest(const ZipLayout* layout, const RewriteRequest& request) {
 }
 
 // Writes the new archive beside target and renames it over target.
-qint16 Replace(const Target& target, int original, const struct stat* originalStat,
+qint16 Replace(const ReplaceTarget& target, int original, const struct stat* originalStat,
                const ZipLayout& layout, const std::vector<EntryRange>& ranges,
                const RewriteRequest& request) {
     TempFile temp;
-    if (const qint16 code = temp.create(target.dir, target.base)) return code;
-    if (originalStat) {
-        // The new archive keeps the original's permissions (and owner, where allowed).
-        if (::fchmod(temp.fd(), originalStat->st_mode & 07777) != 0) return WriteErrorCode(errno);
-        if (::fchown(temp.fd(), originalStat->st_uid, originalStat->st_gid) != 0) {
-            // Not permitted for another owner: the file is then the caller's, as with any edit.
-        }
-    }
+    if (const qint16 code = temp.create(target, originalStat)) return code;
     Tracker tracker(request);
     Output out(temp.fd());
     try {
@@ -645,21 +560,9 @@ qint16 Replace(const Target& target, int original, const struct stat* originalSt
         return ZipResult::OutOfMemory;
     }
     if (const qint16 code = out.truncate(out.pos())) return code;  // frees unused reserve
-    if (request.safeMode && ::fsync(temp.fd()) != 0) return WriteErrorCode(errno);
-    if (const int error = temp.close()) return WriteErrorCode(error);
+    if (const qint16 code = temp.finish(request.safeMode)) return code;
     if (tracker.cancelled()) return ZipResult::Aborted;
-    struct stat now {};
-    if (originalStat && ::stat(target.path.constData(), &now) != 0)
-        return ZipResult::ArchiveNotFound;  // the original vanished while we wrote
-    if (::rename(temp.path().constData(), target.path.constData()) != 0)
-        return WriteErrorCode(errno);
-    temp.keep();
-    if (request.safeMode) {
-        // Makes the rename itself durable.
-        Fd dir(::open(target.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!dir.valid() || ::fsync(dir.get()) != 0) return WriteErrorCode(errno);
-    }
-    return 0;
+    return temp.renameOver(target, originalStat != nullptr, request.safeMode);
 }
 
 }  // namespace
@@ -673,7 +576,7 @@ std::vector<int> KeepAll(const ZipLayout& layout) {
 qint16 RewriteArchive(const QString& path, const ZipLayout& layout, const RewriteRequest& request) {
     if (layout.split) return ZipResult::SplitArchive;
     if (const qint16 code = ValidateRequest(&layout, request)) return code;
-    const Target target = ResolveTarget(path);
+    const ReplaceTarget target = ResolveTarget(path);
     Fd original(::open(target.path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!original.valid()) return OpenErrorCode(errno);
     struct stat st {};
@@ -687,7 +590,7 @@ qint16 RewriteArchive(const QString& path, const ZipLayout& layout, const Rewrit
 
 qint16 CreateArchive(const QString& path, const RewriteRequest& request) {
     if (const qint16 code = ValidateRequest(nullptr, request)) return code;
-    const Target target = ResolveTarget(path);
+    const ReplaceTarget target = ResolveTarget(path);
     struct stat st {};
     const bool exists = ::stat(target.path.constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
