@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <cstdio>
 
+#include "QuietUi.h"
 #include "batch/DoProcess.h"
 #include "batch/Session.h"
 #include "zip/LibzipEngine.h"
@@ -19,7 +20,7 @@ using namespace quarrow;
 
 namespace {
 
-class BenchUi : public Ui {
+class BenchUi : public bench::QuietUi {
 public:
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;
@@ -36,46 +37,6 @@ public:
         ++boxes;
         return box.defaultButton;
     }
-    void setOverallRange(int) override {}
-    void setOverallValue(int) override {}
-    void setFileProgress(int) override {}
-    void setProgressBarsVisible(bool) override {}
-    void setTotalText(const QString&) override {}
-    void setFilesLeftText(const QString&) override {}
-    void setGoodText(const QString&) override {}
-    void setBadText(const QString&) override {}
-    void setCountersVisible(bool) override {}
-    void setStatusFrameVisible(bool) override {}
-    void setControlsEnabled(bool) override {}
-    void scrollToFileRow(int) override {}
-    QString currentDir() const override { return {}; }
-    void rescanDirectory() override {}
-    void removeSelectedFileRows() override {}
-    QString rebuildSelection() override { return {}; }
-    int listedFileCount() const override { return 0; }
-    void clearContents() override { rows.clear(); }
-    void addContentsRow(const ContentsRow& row) override { rows << row; }
-    QVector<ContentsRow> contentsRows() const override { return rows; }
-    QVector<int> selectedContentsRows() const override { return {}; }
-    void removeContentsRow(int) override {}
-    void setContentsVisible(bool) override {}
-    QString descriptionText() const override { return {}; }
-    void setDescriptionText(const QString&) override {}
-    void setNfoText(const QString&) override {}
-    void setViewZipCaption(const QString&) override {}
-    void setNfoCaption(const QString&) override {}
-    void showStatusOfFiles() override {}
-    std::optional<QString> chooseDirectory(const QString&, const QString&,
-                                           const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<ExtractChoice> chooseExtract() override { return std::nullopt; }
-    int askFileExists(const FileFacts&, const FileFacts&) override { return 0; }
-    QStringList chooseOpenFiles(const QString&, const QString&, bool) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&) override { return {}; }
-    bool openWithDesktop(const QString&) override { return false; }
-
-    QVector<ContentsRow> rows;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "QuietUi.h"
 #include "batch/Preview.h"
 #include "zip/LibzipEngine.h"
 
@@ -19,42 +20,18 @@ namespace {
 
 // A window without a window: rows kept as the contents table keeps them, the two texts in
 // real text boxes so their cost counts.
-class BenchUi : public Ui {
+class BenchUi : public bench::QuietUi {
 public:
     QString dir, name;
-    QVector<ContentsRow> rows;
     QPlainTextEdit nfoBox, dizBox;
     QString nfoCaption, status;
     qint64 nfoBoxNs = 0;
 
     void SetStatus(const QString& text) override { status = text; }
     void processEvents() override { QCoreApplication::processEvents(); }
-    MsgAnswer messageBox(const MessageBox& box) override { return box.defaultButton; }
-
-    void setOverallRange(int) override {}
-    void setOverallValue(int) override {}
-    void setFileProgress(int) override {}
-    void setProgressBarsVisible(bool) override {}
-    void setTotalText(const QString&) override {}
-    void setFilesLeftText(const QString&) override {}
-    void setGoodText(const QString&) override {}
-    void setBadText(const QString&) override {}
-    void setCountersVisible(bool) override {}
-    void setStatusFrameVisible(bool) override {}
-    void setControlsEnabled(bool) override {}
-    void scrollToFileRow(int) override {}
-
     QString currentDir() const override { return dir; }
-    void rescanDirectory() override {}
-    void removeSelectedFileRows() override {}
     QString rebuildSelection() override { return name; }
     int listedFileCount() const override { return 1; }
-    void clearContents() override { rows.clear(); }
-    void addContentsRow(const ContentsRow& row) override { rows.append(row); }
-    QVector<ContentsRow> contentsRows() const override { return rows; }
-    QVector<int> selectedContentsRows() const override { return {}; }
-    void removeContentsRow(int index) override { rows.remove(index); }
-    void setContentsVisible(bool) override {}
     QString descriptionText() const override { return dizBox.toPlainText(); }
     void setDescriptionText(const QString& text) override { dizBox.setPlainText(text); }
     void setNfoText(const QString& text) override {
@@ -63,19 +40,7 @@ public:
         nfoBox.setPlainText(text);
         nfoBoxNs = t.nsecsElapsed();
     }
-    void setViewZipCaption(const QString&) override {}
     void setNfoCaption(const QString& caption) override { nfoCaption = caption; }
-    void showStatusOfFiles() override {}
-
-    std::optional<QString> chooseDirectory(const QString&, const QString&,
-                                           const QString&) override {
-        return std::nullopt;
-    }
-    std::optional<ExtractChoice> chooseExtract() override { return std::nullopt; }
-    int askFileExists(const FileFacts&, const FileFacts&) override { return 0; }
-    QStringList chooseOpenFiles(const QString&, const QString&, bool) override { return {}; }
-    QString chooseSaveFile(const QString&, const QString&) override { return {}; }
-    bool openWithDesktop(const QString&) override { return false; }
 };
 
 }  // namespace

@@ -17,11 +17,6 @@ namespace {
 
 using test::FakeUi;
 
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // The contents commands on an archive previewed through the real engine.
 class ContentsTest : public ::testing::Test {
 protected:
@@ -107,13 +102,13 @@ TEST_F(ContentsTest, UnzipFilesCancelledDoesNothingConfirmedUnzipsAndOpensNone) 
     UnzipSelected(*session, UnzipMode::Pick);
     EXPECT_EQ(ui.directoryTitles, QStringList{"Selete Directory to Unzip Files?"});
     EXPECT_TRUE(ui.statuses.isEmpty());
-    EXPECT_TRUE(filesIn(out).isEmpty());
+    EXPECT_TRUE(test::EntriesIn(out).isEmpty());
     EXPECT_EQ(state.AbortFlag, 1);
 
     // The cancel left AbortFlag at 1; a later confirmed picker still goes ahead.
     ui.directories.push_back(out);
     UnzipSelected(*session, UnzipMode::Pick);
-    EXPECT_EQ(filesIn(out), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(test::EntriesIn(out), (QStringList{"a.txt", "b.txt"}));
     EXPECT_EQ(test::ReadAll(out + "/b.txt"), "top b");
     EXPECT_TRUE(ui.openedWithDesktop.isEmpty());
     EXPECT_EQ(ui.statuses, (QStringList{"Unziping Files to " + out + "/", "Done!"}));
@@ -165,9 +160,9 @@ TEST_F(ContentsTest, NoRowSelectedExtractsRemovesAndOpensNothing) {
     EXPECT_EQ(ui.statuses, QStringList{kNothingSelectedText});
     EXPECT_TRUE(ui.directoryTitles.isEmpty());
     EXPECT_TRUE(ui.openedWithDesktop.isEmpty());
-    EXPECT_TRUE(filesIn(work).contains("a.nfo")) << "only the preview's files";
-    EXPECT_EQ(filesIn(work), QStringList{"a.nfo"});
-    EXPECT_TRUE(filesIn(out).isEmpty());
+    EXPECT_TRUE(test::EntriesIn(work).contains("a.nfo")) << "only the preview's files";
+    EXPECT_EQ(test::EntriesIn(work), QStringList{"a.nfo"});
+    EXPECT_TRUE(test::EntriesIn(out).isEmpty());
     EXPECT_EQ(test::ZipEntryNames(archive), before);
     EXPECT_EQ(ui.contents.size(), 7);
     EXPECT_EQ(ui.rescans, 0);
@@ -177,7 +172,7 @@ TEST_F(ContentsTest, FolderRowOrMissingWorkDirectoryOpensNothing) {
     select({"docs/<dir>"});
     UnzipSelected(*session, UnzipMode::WorkDirAndOpen);
     EXPECT_TRUE(ui.openedWithDesktop.isEmpty());
-    EXPECT_EQ(filesIn(work), QStringList{"a.nfo"});
+    EXPECT_EQ(test::EntriesIn(work), QStringList{"a.nfo"});
 
     state.settings.WorkPath = root.filePath("absent");
     select({"b.txt"});
@@ -290,7 +285,7 @@ TEST_F(ContentsTest, CreateNewArchiveShowsBothDialogsAndCreatesOnlyWithBothAnswe
         CreateNewArchive(*session);
         EXPECT_EQ(ui.saveDialogTitles, QStringList{"New Archive"});
         EXPECT_EQ(ui.openDialogTitles, QStringList{"Files to add to Zip"});
-        EXPECT_TRUE(filesIn(out).isEmpty());
+        EXPECT_TRUE(test::EntriesIn(out).isEmpty());
         EXPECT_TRUE(ui.controlsHistory.isEmpty());
     }
 

@@ -23,11 +23,6 @@ const QByteArray kNfoA = "This is a.nfo\r\nsecond line\r\n";
 const QByteArray kNfoB = "This is b.nfo\r\n";
 
 // Files of a directory, sorted, without "." and "..".
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 class PreviewTest : public ::testing::Test {
 protected:
     QTemporaryDir root;
@@ -235,9 +230,9 @@ TEST_F(PreviewTest, WorkPathWithOrWithoutTrailingSeparator) {
         click("x.zip");
         EXPECT_EQ(ui.description, kDiz);
         EXPECT_EQ(ui.nfo, kNfoA);
-        EXPECT_EQ(filesIn(work), (QStringList{"a.nfo", "file_id.diz"}));
+        EXPECT_EQ(test::EntriesIn(work), (QStringList{"a.nfo", "file_id.diz"}));
         EXPECT_TRUE(ClearWorkFiles(*session));
-        EXPECT_TRUE(filesIn(work).isEmpty());
+        EXPECT_TRUE(test::EntriesIn(work).isEmpty());
     }
 }
 
@@ -245,9 +240,9 @@ TEST_F(PreviewTest, SecondPreviewLeavesNoNfoOfTheFirst) {
     makeZip("first.zip", {{"FILE_ID.DIZ", kDiz}, {"A.NFO", kNfoA}, {"b.nfo", kNfoB}});
     makeZip("second.zip", {{"prog.exe", "MZ"}});
     click("first.zip");
-    EXPECT_EQ(filesIn(work), (QStringList{"A.NFO", "FILE_ID.DIZ", "b.nfo"}));
+    EXPECT_EQ(test::EntriesIn(work), (QStringList{"A.NFO", "FILE_ID.DIZ", "b.nfo"}));
     click("second.zip");
-    EXPECT_TRUE(filesIn(work).isEmpty());
+    EXPECT_TRUE(test::EntriesIn(work).isEmpty());
     EXPECT_EQ(ui.viewZipCaption, "second.zip");
     EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
     EXPECT_EQ(ui.nfo, QString());
@@ -291,7 +286,7 @@ TEST_F(PreviewTest, ArchiveThatCannotBeReadGivesTheEmptyOutcome) {
         EXPECT_EQ(ui.nfo, QString());
         EXPECT_EQ(ui.description, kNoDizText);
         EXPECT_EQ(ui.statuses.last(), kReadyText);
-        EXPECT_TRUE(filesIn(work).isEmpty());
+        EXPECT_TRUE(test::EntriesIn(work).isEmpty());
     }
 }
 
@@ -319,7 +314,7 @@ TEST_F(PreviewTest, StartUpPreviewOfTheCommandLineArchive) {
     EXPECT_EQ(ui.nfo, QString());
     EXPECT_EQ(ui.description, kNoDizText);
     EXPECT_EQ(ui.statuses.last(), kReadyText);
-    EXPECT_TRUE(filesIn(work).isEmpty());
+    EXPECT_TRUE(test::EntriesIn(work).isEmpty());
 
     // Without an argument nothing happens.
     ui.statuses.clear();
@@ -335,7 +330,7 @@ TEST_F(PreviewTest, DirectoryWithoutArchivesOnlyClearsTheWorkFiles) {
     ui.listedFiles = 0;
     click("x.zip");
     EXPECT_EQ(state.DizText, QString());
-    EXPECT_TRUE(filesIn(work).isEmpty());
+    EXPECT_TRUE(test::EntriesIn(work).isEmpty());
     EXPECT_EQ(ui.nfo, kNfoA) << "tabs and tables keep their content";
     EXPECT_EQ(contentsNames(), QStringList{"a.nfo"});
     EXPECT_EQ(ui.rebuildSelectionCalls, 1);
@@ -350,7 +345,7 @@ TEST_F(PreviewTest, EmptyNfoListKeepsTheCaption) {
     EXPECT_EQ(ui.nfoCaption, "earlier");
     EXPECT_EQ(ui.nfo, QString());
     EXPECT_EQ(ui.description, kDiz);
-    EXPECT_EQ(filesIn(work), QStringList{"file_id.diz"});
+    EXPECT_EQ(test::EntriesIn(work), QStringList{"file_id.diz"});
 }
 
 }  // namespace

@@ -16,11 +16,6 @@ namespace {
 
 using test::FakeUi;
 
-QStringList filesIn(const QString& dir) {
-    return QDir(dir).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 // The work directory's clearing and extraction never reach outside it.
 class PreviewWorkDirTest : public ::testing::Test {
 protected:
@@ -67,7 +62,7 @@ protected:
     void expectDecoysUntouched() {
         for (const QString& d : {cwd, home}) {
             SCOPED_TRACE(d.toStdString());
-            EXPECT_EQ(filesIn(d), (QStringList{"X.NFO", "a.nfo", "file_id.diz"}));
+            EXPECT_EQ(test::EntriesIn(d), (QStringList{"X.NFO", "a.nfo", "file_id.diz"}));
             for (const QString& name : decoys)
                 EXPECT_EQ(test::ReadAll(d + "/" + name), "decoy " + name.toUtf8());
         }
@@ -102,7 +97,7 @@ TEST_F(PreviewWorkDirTest, MissingWorkDirectoryStopsClearingAndExtraction) {
         }
     }
     EXPECT_TRUE(MissingWorkDirText(state).contains(root.filePath("plain-file")));
-    EXPECT_EQ(filesIn(zips), QStringList{"x.zip"});
+    EXPECT_EQ(test::EntriesIn(zips), QStringList{"x.zip"});
 }
 
 TEST_F(PreviewWorkDirTest, ClearingRemovesOnlyNfoAndDescriptionFilesOfTheWorkDirectory) {
@@ -127,9 +122,9 @@ TEST_F(PreviewWorkDirTest, ClearingRemovesOnlyNfoAndDescriptionFilesOfTheWorkDir
     state.settings.WorkPath = work;
     EXPECT_TRUE(ClearWorkFiles(*session));
 
-    EXPECT_EQ(filesIn(work), (QStringList{"a.nfo.txt", "folder.nfo", "nfo", "readme.txt"}));
+    EXPECT_EQ(test::EntriesIn(work), (QStringList{"a.nfo.txt", "folder.nfo", "nfo", "readme.txt"}));
     EXPECT_TRUE(QFileInfo::exists(work + "/folder.nfo/inner.nfo"));
-    EXPECT_EQ(filesIn(outside), (QStringList{"dir", "file_id.diz", "precious.nfo"}));
+    EXPECT_EQ(test::EntriesIn(outside), (QStringList{"dir", "file_id.diz", "precious.nfo"}));
     EXPECT_EQ(test::ReadAll(outside + "/precious.nfo"), "keep");
     EXPECT_EQ(test::ReadAll(outside + "/file_id.diz"), "keep");
     EXPECT_EQ(QFile::permissions(outside + "/file_id.diz") & QFileDevice::WriteOwner, 0);
@@ -147,7 +142,7 @@ TEST_F(PreviewWorkDirTest, FileThatCannotBeRemovedIsSkipped) {
     EXPECT_TRUE(ClearWorkFiles(*session));
     QFile::setPermissions(work,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(filesIn(work), (QStringList{"file_id.diz", "stuck.nfo"}));
+    EXPECT_EQ(test::EntriesIn(work), (QStringList{"file_id.diz", "stuck.nfo"}));
     EXPECT_FALSE(ui.statuses.isEmpty());
 }
 

@@ -12,7 +12,8 @@ namespace quarrow::test {
 bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries, const QByteArray& comment) {
     QFile::remove(path);
     int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive =
+        zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive) return false;
     for (const auto& e : entries) {
         const QByteArray name = e.name.toUtf8();
@@ -28,9 +29,12 @@ bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries, const QB
             }
             zip_source_t* source =
                 zip_source_buffer(archive, copy, zip_uint64_t(e.data.size()), copy ? 1 : 0);
-            index = zip_file_add(archive, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-            if (index < 0) zip_source_free(source);
-            else if (e.stored) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+            index = zip_file_add(archive, name.constData(), source,
+                                 ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+            if (index < 0)
+                zip_source_free(source);
+            else if (e.stored)
+                zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
         }
         if (index < 0) {
             zip_discard(archive);
@@ -58,7 +62,8 @@ QStringList ZipEntryNames(const QString& path) {
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive) return names;
     const zip_int64_t n = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < n; ++i) names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
+    for (zip_int64_t i = 0; i < n; ++i)
+        names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
     zip_discard(archive);
     return names;
 }
@@ -102,6 +107,11 @@ bool WriteAll(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     return file.write(bytes) == bytes.size();
+}
+
+QStringList EntriesIn(const QString& dir) {
+    return QDir(dir).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QString Corpus(const QString& relative) {

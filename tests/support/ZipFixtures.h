@@ -11,7 +11,7 @@
 namespace quarrow::test {
 
 struct FixtureEntry {
-    QString name;        // '/' separates folders; a trailing '/' makes a folder entry
+    QString name;  // '/' separates folders; a trailing '/' makes a folder entry
     QByteArray data;
     bool stored = false;  // stored instead of deflated
 };
@@ -28,6 +28,8 @@ QByteArray ZipComment(const QString& path);
 // Whole file bytes, and writing bytes to a file (creating parent directories).
 QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
+// Every name in dir (files, folders and links, hidden ones too), sorted.
+QStringList EntriesIn(const QString& dir);
 // Path of a corpus archive, e.g. Corpus("libzip-regress/broken.zip").
 QString Corpus(const QString& relative);
 
