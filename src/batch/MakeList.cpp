@@ -17,6 +17,8 @@ namespace {
 constexpr qsizetype kDescriptionWidth = 45;
 const QString kDizName = QStringLiteral("file_id.diz");
 const QByteArray kContinuation(23, ' ');
+const QByteArray kCutNote = "(rest of file_id.diz cut at " +
+                            QByteArray::number(kPreviewLimit / 1024) + " KiB)";
 
 bool isSpace(char c) {
     return c == ' ';
@@ -101,7 +103,8 @@ bool DescriptionReader::next(QByteArray* line) {
 }
 
 bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* description, bool extDesc,
-                       const std::function<bool(const QByteArray&)>& write) {
+                       const std::function<bool(const QByteArray&)>& write,
+                       const QByteArray& cutNote) {
     const QByteArray head = ListingHead(fileName, size) + QByteArrayLiteral("  ");
     if (!description) return write(head + kNoFileIdText);
     DescriptionReader reader(*description);
@@ -116,7 +119,8 @@ bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* descript
             return false;
         }
     }
-    return first ? write(head) : true;
+    if (!first && extDesc && !cutNote.isEmpty()) return write(kContinuation + cutNote);
+    return true;
 }
 
 void MakeList(Session& session) {
@@ -175,7 +179,11 @@ void MakeList(Session& session) {
                 engine.FileSpec = kDizName + QLatin1Char('\r');
                 engine.TargetDir = workDir;
                 engine.ArchivePath = archive;
+                // No more of a description than a preview shows: a tiny archive whose
+                // file_id.diz unpacks to gigabytes must not fill the work directory.
+                engine.ExtractLimit = kPreviewLimit;
                 engine.Extract(0);
+                engine.ExtractLimit = 0;
 
                 const qint64 size = QFileInfo(archive).size();
                 state.FirstDizLine = 1;
@@ -183,9 +191,12 @@ void MakeList(Session& session) {
                 QFile description(extracted);
                 const bool described =
                     !extracted.isEmpty() && description.open(QIODevice::ReadOnly);
+                const bool cut =
+                    described && engine.CutFiles.contains(QFileInfo(extracted).fileName());
                 if (!WriteListingEntry(FileNameOf(archive), size,
                                        described ? &description : nullptr,
-                                       state.settings.ExtDesc == 1, write)) {
+                                       state.settings.ExtDesc == 1, write,
+                                       cut ? kCutNote : QByteArray())) {
                     tell(ui, QStringLiteral("Writing the listing file ") + listingPath +
                                  QStringLiteral(" failed: ") + listing.errorString() +
                                  QStringLiteral(". The listing stops here."));

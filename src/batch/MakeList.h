@@ -42,9 +42,12 @@ private:
 // The lines of one archive's entry, without their CR LF, handed to write until it returns
 // false. description is the archive's extracted file_id.diz, or null when it had none:
 // then the head carries "No File ID!", so no archive goes unnamed. A description without
-// a line gives the head alone. Returns false when write did.
+// a line gives no line at all. cutNote, when given, follows the description's lines as one
+// more continuation line (with extDesc only: without, nothing past the first line would
+// be written anyway). Returns false when write did.
 bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* description, bool extDesc,
-                       const std::function<bool(const QByteArray&)>& write);
+                       const std::function<bool(const QByteArray&)>& write,
+                       const QByteArray& cutNote = {});
 
 // Empties the batch, also when the save dialog was cancelled.
 void MakeList(Session& session);

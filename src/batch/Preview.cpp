@@ -19,15 +19,36 @@ bool isNfoName(const QString& name) {
     return name.endsWith(QStringLiteral(".nfo"), Qt::CaseInsensitive);
 }
 
-// The file's lines joined by CR LF; empty (no line) when it is empty or cannot be read.
-QByteArray readLines(const QString& path, int* lineCount) {
+// The file's lines joined by CR LF, read no further than kPreviewLimit bytes; empty (no
+// line) when it is empty or cannot be read. *cut is set when the file goes on beyond
+// the limit or the extraction already cut it there.
+QByteArray readLines(const Session& session, const QString& path, int* lineCount, bool* cut) {
     *lineCount = 0;
+    *cut = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return CrLfLines(file.readAll(), lineCount);
+    const QByteArray bytes = file.read(kPreviewLimit);
+    *cut = !file.atEnd() || session.engine.CutFiles.contains(QFileInfo(path).fileName());
+    return CrLfLines(bytes, lineCount);
 }
 
-// Extracts the description and every NFO list name from ZipName into the work directory.
+// The line that ends a text shown only in part.
+QByteArray cutLine(const QString& name) {
+    return unicodeToCp437(QStringLiteral("--- The rest of ") + name +
+                          QStringLiteral(" was cut: only its first %1 KiB are shown. ---\r\n")
+                              .arg(kPreviewLimit / 1024));
+}
+
+// Sets the engine's extraction limit for as long as it lives; other operations extract
+// whole files.
+struct PreviewLimit {
+    explicit PreviewLimit(ZipEngine& e) : engine(e) { engine.ExtractLimit = kPreviewLimit; }
+    ~PreviewLimit() { engine.ExtractLimit = 0; }
+    ZipEngine& engine;
+};
+
+// Extracts the description and every NFO list name from ZipName into the work directory,
+// no more than the first kPreviewLimit bytes of each.
 void extractPreviewFiles(Session& session) {
     ZipEngine& engine = session.engine;
     // The files are looked for in the work directory itself: an extraction with full
@@ -36,6 +57,7 @@ void extractPreviewFiles(Session& session) {
     engine.FileSpec = kDizName + QLatin1Char('\r') + NfoListText(session);
     engine.TargetDir = session.state.settings.WorkPath;
     engine.ArchivePath = session.state.ZipName;
+    const PreviewLimit limit(engine);
     engine.Extract(0);
 }
 
@@ -121,7 +143,9 @@ QString ShowNfoText(Session& session) {
         session.ui.setNfoCaption(name);
         session.state.WorkFile = path;
         int lines = 0;
-        const QByteArray bytes = readLines(path, &lines);
+        bool cut = false;
+        QByteArray bytes = readLines(session, path, &lines, &cut);
+        if (cut) bytes += cutLine(QFileInfo(path).fileName());
         if (lines > 0) return cp437ToUnicode(bytes);
     }
     return {};
@@ -137,7 +161,10 @@ QString ReadDizText(Session& session) {
         return state.DizText;
     }
     int lines = 0;
-    state.DizText += cp437ToUnicode(readLines(path, &lines));
+    bool cut = false;
+    QByteArray bytes = readLines(session, path, &lines, &cut);
+    if (cut) bytes += cutLine(QFileInfo(path).fileName());
+    state.DizText += cp437ToUnicode(bytes);
     return state.DizText;
 }
 

@@ -24,7 +24,7 @@ bool ClearWorkFiles(Session& session);
 // out.
 QString NfoListText(const Session& session);
 // The CP437 text of the first NFO of the list found in the work directory, lines joined by
-// CR LF; sets the "Nfo" page's caption.
+// CR LF; sets the "Nfo" page's caption. Only the first kPreviewLimit bytes are read.
 QString ShowNfoText(Session& session);
 // Appends the work directory's file_id.diz (CP437, lines joined by CR LF) to DizText, or
 // sets it to "No File Iddiz"; returns DizText.
@@ -37,6 +37,10 @@ QString MissingWorkDirText(const AppState& state);
 // The regular file of dir named name, the exact name first, then without regard to letter
 // case (* and ? as wildcards); empty when there is none.
 QString FindFileInDir(const QString& dir, const QString& name);
+
+// The most of a description or NFO that a preview unpacks and shows; a longer one ends with
+// a line saying the rest was cut. The text listing reads no more either.
+constexpr qint64 kPreviewLimit = 1024 * 1024;
 
 inline const QString kNoNfoCaption = QStringLiteral("NO NFO File!");
 inline const QString kNoDizText = QStringLiteral("No File Iddiz");

@@ -37,6 +37,7 @@ bool StopsExtraction(int error) {
 
 qint16 LibzipEngine::Extract(qint16) {
     CancelOperation = false;
+    CutFiles.clear();
     LibzipArchive archive;
     if (const qint16 code = archive.open(ArchivePath, false)) return code;
     zip_t* za = archive.get();
@@ -133,10 +134,26 @@ qint16 LibzipEngine::Extract(qint16) {
             skipEntry(SkipReason::CannotOpen);
             continue;
         }
-        const StreamResult r = StreamEntry(
-            za, zip_uint64_t(e.index), e.size,
-            [&](const char* data, qint64 n) { return out.write(data, size_t(n)); },
-            [&](qint64 done) { return progress.chunk(done); });
+        // A cut entry ends as a file of its first ExtractLimit bytes; its CRC cannot be
+        // checked, which is what a bounded preview accepts.
+        bool cut = false;
+        qint64 written = 0;
+        const auto sink = [&](const char* data, qint64 n) {
+            if (ExtractLimit > 0 && written + n > ExtractLimit) {
+                cut = true;
+                n = ExtractLimit - written;
+                if (n > 0 && !out.write(data, size_t(n))) cut = false;
+                return false;
+            }
+            written += n;
+            return out.write(data, size_t(n));
+        };
+        StreamResult r = StreamEntry(za, zip_uint64_t(e.index), e.size, sink,
+                                     [&](qint64 done) { return progress.chunk(done); });
+        if (cut) {
+            r.outcome = StreamOutcome::Done;
+            CutFiles << where.leaf;
+        }
         if (r.outcome == StreamOutcome::Done || r.outcome == StreamOutcome::SinkFailed) {
             // The archive was read well; writing the file or putting it in place failed.
             if (r.outcome == StreamOutcome::SinkFailed || !out.commit(e.modified, SafeMode)) {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace quarrow {
@@ -97,6 +98,11 @@ public:
     bool KeepPaths = false;
     bool SafeMode = false;
     int CompressLevel = 2;  // 9 best, 2 normal, 1 fastest, 0 stored
+    // Above 0: Extract writes no more than this many bytes of any entry, so a preview of a
+    // tiny archive whose description unpacks to gigabytes costs neither memory nor disk.
+    qint64 ExtractLimit = 0;
+    // Set by each Extract: the names, in TargetDir, of the files it cut at ExtractLimit.
+    QStringList CutFiles;
 
     // Setting the comment replaces the comment of ArchivePath at once, with these exact
     // bytes (CP437 art included). Returns the result code.

@@ -128,8 +128,10 @@ TEST(WriteListingEntry, HeadLineContinuationLinesAndTheArchiveWithoutDescription
 
     EXPECT_EQ(entryOf(QStringLiteral("A.ZIP"), 2048, nullptr, true),
               QList<QByteArray>{head + "No File ID!"});
+    // A description without a line gives no line at all.
     const QByteArray empty;
-    EXPECT_EQ(entryOf(QStringLiteral("A.ZIP"), 2048, &empty, true), QList<QByteArray>{head});
+    EXPECT_EQ(entryOf(QStringLiteral("A.ZIP"), 2048, &empty, true), QList<QByteArray>{});
+    EXPECT_EQ(entryOf(QStringLiteral("A.ZIP"), 2048, &empty, false), QList<QByteArray>{});
 }
 
 // Archives in a directory, a work directory and a session on the real engine.
@@ -207,7 +209,6 @@ TEST_F(MakeListTest, ListsEveryArchiveWithItsSizeAndDescription) {
     const QString empty = zip(QStringLiteral("EMPTY.ZIP"), {{QStringLiteral("file_id.diz"), ""}});
     const QString aSize = QLocale().toString(QFileInfo(a).size());
     const QString longSize = QLocale().toString(QFileInfo(longName).size());
-    const QString emptySize = QLocale().toString(QFileInfo(empty).size());
 
     struct Case {
         const char* name;
@@ -231,7 +232,7 @@ TEST_F(MakeListTest, ListsEveryArchiveWithItsSizeAndDescription) {
             for (int i = 2; i <= 10; ++i)
                 expected << QByteArray(23, ' ') + "line " + QByteArray::number(i);
         expected << "LONGARCHIVENA " + longSize.toLatin1() + "  No File ID!";
-        expected << "EMPTY.ZIP     " + emptySize.toLatin1() + "  ";
+        // EMPTY.ZIP's file_id.diz holds no line: no line for it.
         EXPECT_EQ(withoutCr(listingLines()), expected);
         EXPECT_EQ(listingLines().size(), expected.size());  // every line ended by CR LF
 
@@ -335,6 +336,41 @@ TEST_F(MakeListTest, EmptyBatchOrMissingWorkDirectoryStopsBeforeTheDialog) {
     EXPECT_TRUE(ui.boxes[1].text.contains(state.settings.WorkPath));
     EXPECT_TRUE(ui.saveDialogTitles.isEmpty());
     EXPECT_TRUE(ui.controlsHistory.isEmpty());
+}
+
+}  // namespace
+}  // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+// A file_id.diz of 64 MiB in an archive of about 64 KB: the listing reads no more than a
+// preview shows and says so with continuation lines on.
+TEST_F(MakeListTest, AHugeDescriptionIsReadOnlyInPart) {
+    const QByteArray line = "A description line that goes on and on\r\n";
+    const QString big = QDir(zips).filePath(QStringLiteral("BIG.ZIP"));
+    ASSERT_TRUE(test::MakeZipWithLargeEntry(big, QStringLiteral("file_id.diz"), line, 64 << 20));
+    const QByteArray head = "BIG.ZIP      " + QLocale().toString(QFileInfo(big).size()).toLatin1();
+    for (const qint16 extDesc : {0, 1}) {
+        SCOPED_TRACE(extDesc);
+        QFile::remove(listing);
+        state.settings.ExtDesc = extDesc;
+        state.Dolist = {big};
+        ui.saveFiles = {listing};
+        MakeList(*session);
+        const QList<QByteArray> lines = withoutCr(listingLines());
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), head + "  A description line that goes on and on");
+        if (extDesc == 0) {
+            EXPECT_EQ(lines.size(), 1);
+        } else {
+            // 1 MiB of 40-byte lines, the last of them cut short, and the note.
+            EXPECT_EQ(lines.size(), (1 << 20) / 40 + 2);
+            EXPECT_EQ(lines.last(), QByteArray(23, ' ') + "(rest of file_id.diz cut at 1024 KiB)");
+        }
+        EXPECT_TRUE(workDescriptions().isEmpty());
+        EXPECT_EQ(engine->ExtractLimit, 0);
+    }
 }
 
 }  // namespace

@@ -350,3 +350,55 @@ TEST_F(PreviewTest, EmptyNfoListKeepsTheCaption) {
 
 }  // namespace
 }  // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+// A description or NFO of 64 MiB in an archive of about 64 KB.
+TEST_F(PreviewTest, AHugeDescriptionOrNfoIsUnpackedAndShownOnlyInPart) {
+    const QByteArray line = "A description line that goes on and on\r\n";
+    const QString cutDiz =
+        "--- The rest of file_id.diz was cut: only its first 1024 KiB are shown. ---\r\n";
+    struct Case {
+        const char* what;
+        QString entry;
+        qint64 size;
+        bool cut;
+    };
+    const QVector<Case> cases = {
+        {"a description of 64 MiB", "file_id.diz", 64 << 20, true},
+        {"an NFO of 64 MiB", "a.nfo", 64 << 20, true},
+        {"a description of exactly the limit is whole", "file_id.diz", 1 << 20, false},
+    };
+    for (const bool startUp : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (startUp ? ", start-up preview" : ", click"));
+            const QString archive = zips + "/big.zip";
+            ASSERT_TRUE(test::MakeZipWithLargeEntry(archive, c.entry, line, c.size));
+            ASSERT_LT(QFileInfo(archive).size(), c.size / 100);
+            if (startUp) {
+                state.CmdArgCount = 1;
+                state.CmdArgs[1] = archive;
+                OpenArchiveView(*session);
+            } else {
+                click("big.zip");
+            }
+            // Nothing of the full size in the work directory.
+            const QFileInfoList files = QDir(work).entryInfoList(QDir::Files);
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_LE(files[0].size(), 1 << 20);
+
+            const QString& shown = c.entry == "a.nfo" ? ui.nfo : ui.description;
+            EXPECT_TRUE(shown.startsWith(QString::fromLatin1(line + line)));
+            EXPECT_LE(shown.size(), (1 << 20) + 200);
+            const QString note =
+                c.entry == "a.nfo" ? QString(cutDiz).replace("file_id.diz", "a.nfo") : cutDiz;
+            EXPECT_EQ(shown.endsWith(note), c.cut);
+            if (!c.cut) EXPECT_GE(shown.size(), 1 << 20) << "nothing of it is lost";
+            EXPECT_EQ(session->engine.ExtractLimit, 0) << "later extractions are whole";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quarrow

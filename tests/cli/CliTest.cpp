@@ -267,8 +267,9 @@ TEST_F(Cli, PreviewShowsDescriptionAndNfoAsUtf8) {
 
     good("b.zip");
     const Result none = run({"preview", "b.zip"});
-    EXPECT_TRUE(none.out.contains("No File Iddiz"));
-    EXPECT_TRUE(none.out.contains("== Nfo: NO NFO File!"));
+    // Each text ends its last line, so the next heading starts a line of its own.
+    EXPECT_TRUE(none.out.contains("== File_id.diz\nNo File Iddiz\n== Nfo: NO NFO File!\n"))
+        << none.out.toStdString();
 }
 
 TEST_F(Cli, DeleteAsksAndCopyMove) {

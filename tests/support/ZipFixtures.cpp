@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +54,69 @@ bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries, const QB
         eocd[21] = char((comment.size() >> 8) & 0xff);
         eocd.append(comment);
         return WriteAll(path, eocd);
+    }
+    return zip_close(archive) == 0;
+}
+
+namespace {
+
+struct Repeats {
+    QByteArray pattern;
+    qint64 size = 0;
+    qint64 pos = 0;
+};
+
+zip_int64_t RepeatsSource(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* r = static_cast<Repeats*>(userdata);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            r->pos = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const qint64 n = std::min<qint64>(qint64(len), r->size - r->pos);
+            char* out = static_cast<char*>(data);
+            for (qint64 i = 0; i < n; ++i)
+                out[i] = r->pattern[qsizetype((r->pos + i) % r->pattern.size())];
+            r->pos += n;
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE;
+            st->size = zip_uint64_t(r->size);
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE:
+            delete r;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
+bool MakeZipWithLargeEntry(const QString& path, const QString& name, const QByteArray& pattern,
+                           qint64 size, const QVector<FixtureEntry>& others) {
+    if (!MakeZip(path, others)) return false;
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    if (!archive) return false;
+    zip_source_t* source = zip_source_function(archive, RepeatsSource, new Repeats{pattern, size});
+    if (!source ||
+        zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        zip_discard(archive);
+        return false;
     }
     return zip_close(archive) == 0;
 }

@@ -19,6 +19,11 @@ struct FixtureEntry {
 // Writes a new archive at path (replacing any file there); false on failure.
 bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries,
              const QByteArray& comment = {});
+// A new archive with one entry of size bytes, pattern repeated, deflated as libzip reads
+// it from a generator: a small file that unpacks to gigabytes, built without holding them.
+// The entries of others follow it.
+bool MakeZipWithLargeEntry(const QString& path, const QString& name, const QByteArray& pattern,
+                           qint64 size, const QVector<FixtureEntry>& others = {});
 // Entry names of an archive in central-directory order, read through libzip; empty on error.
 QStringList ZipEntryNames(const QString& path);
 // The bytes of one entry, read through libzip; null when missing.

@@ -225,10 +225,15 @@ int run(Command& cmd) {
         state.CmdArgs[1] = cmd.archives[0];
         state.CmdArgCount = 1;
         OpenArchiveView(session);
+        // "No File Iddiz" has no line end of its own; the next heading must not join it.
+        const auto printText = [](const QString& text) {
+            std::fputs(text.toUtf8().constData(), stdout);
+            if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) std::fputc('\n', stdout);
+        };
         printLine(QStringLiteral("== File_id.diz"));
-        std::fputs(ui.descriptionText().toUtf8().constData(), stdout);
+        printText(ui.descriptionText());
         printLine(QStringLiteral("== Nfo: ") + cli::OneLine(ui.nfoCaption()));
-        std::fputs(ui.nfoText().toUtf8().constData(), stdout);
+        printText(ui.nfoText());
         ui.flushStatusOfFiles();
         return QFileInfo(cmd.archives[0]).isFile() ? 0 : 1;
     }
