@@ -27,10 +27,24 @@ constexpr char16_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// What a DOS screen draws for the control bytes; TAB, LF, CR and 0x1A keep their meaning.
+constexpr char16_t kControlGlyphs[32] = {
+    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x0009, 0x000A, 0x2642, 0x2640, 0x000D, 0x266B, 0x263C,
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x001A, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t kHouse = 0x2302;
+
+// The symbols go back to their bytes, so a description shown with them is written as it was
+// read; TAB, LF, CR and 0x1A are never shown as symbols, so theirs stay characters.
 const QHash<char16_t, char>& reverseTable() {
     static const QHash<char16_t, char> table = [] {
         QHash<char16_t, char> t;
         for (int i = 0; i < 128; ++i) t.insert(kHigh[i], char(0x80 + i));
+        for (int i = 1; i < 32; ++i)
+            if (kControlGlyphs[i] >= 0x80) t.insert(kControlGlyphs[i], char(i));
+        t.insert(kHouse, char(0x7F));
         return t;
     }();
     return table;
@@ -66,6 +80,17 @@ QByteArray unicodeToCp437(const QString& text, bool* lossless) {
         }
     }
     if (lossless) *lossless = exact;
+    return out;
+}
+
+char16_t DosGlyph(char16_t c) {
+    if (c < 0x20 && c != 0) return kControlGlyphs[c];
+    return c == 0x7F ? kHouse : c;
+}
+
+QString DosGlyphs(const QString& text) {
+    QString out = text;
+    for (QChar& c : out) c = QChar(DosGlyph(c.unicode()));
     return out;
 }
 

@@ -1,0 +1,111 @@
+#include "core/ReleaseText.h"
+
+#include "core/Cp437.h"
+
+namespace quarrow {
+
+namespace {
+
+bool isWide(TextEncoding encoding) {
+    return encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE ||
+           encoding == TextEncoding::Utf32LE || encoding == TextEncoding::Utf32BE;
+}
+
+// Lines ended by CR LF, a lone CR or a lone LF, each followed by CR LF.
+QString crLfLines(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!lines.isEmpty() && !lines.endsWith(QLatin1Char('\n'))) lines += QLatin1Char('\n');
+    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return lines;
+}
+
+struct Decoded {
+    SauceSplit split;
+    EncodingGuess guess;
+    QString text;  // decoded, controls as they are, up to the end of text
+};
+
+Decoded decode(const QByteArray& raw, EncodingChoice choice) {
+    Decoded d;
+    d.split = SplitSauce(raw, false);
+    d.guess = ChooseEncoding(d.split.text, choice);
+    if (!isWide(d.guess.encoding)) {
+        d.split = SplitSauce(raw, true);
+        d.guess = ChooseEncoding(d.split.text, choice);
+    }
+    d.text = DecodeText(d.split.text, d.guess);
+    if (const qsizetype eof = d.text.indexOf(QChar(0x1A)); eof >= 0) d.text.truncate(eof);
+    return d;
+}
+
+int widthFor(const Decoded& d, TextKind kind) {
+    if (d.split.record && d.split.record->width() > 0) return d.split.record->width();
+    if (kind == TextKind::Nfo) return 80;
+    return AnsiNaturalWidth(d.text);
+}
+
+}  // namespace
+
+ReleaseText ReadReleaseText(const QByteArray& raw, TextKind kind, EncodingChoice choice) {
+    ReleaseText result;
+    result.raw = raw.isNull() ? QByteArray("") : raw;
+    const Decoded d = decode(result.raw, choice);
+    result.trailer = d.split.trailer;
+    result.sauce = d.split.record;
+    result.encoding = d.guess;
+    result.width = widthFor(d, kind);
+    result.ansi = HasAnsiEscapes(d.text);
+    if (result.ansi) {
+        result.art = d.text;
+        result.text = PlayAnsi(d.text, result.width).plainText();
+    } else {
+        result.text = crLfLines(d.text);
+        if (d.guess.encoding == TextEncoding::Cp437) result.text = DosGlyphs(result.text);
+    }
+    return result;
+}
+
+TextScreen ScreenOf(const ReleaseText& source) {
+    if (source.ansi) return PlayAnsi(source.art, source.width);
+    int width = AnsiNaturalWidth(source.text);
+    if (!source.sauce || source.sauce->width() <= 0) width = qMax(width, source.width);
+    else width = source.width;
+    return PlainScreen(source.text, width);
+}
+
+QByteArray WriteBackBytes(const ReleaseText& source, const QString& text, bool* lossless) {
+    if (lossless) *lossless = true;
+    if (!source.isNull() && text == source.text) return source.raw;
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    lines.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    while (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    lines += QStringLiteral("\r\n");
+    if (source.isNull()) return unicodeToCp437(lines, lossless);
+    return EncodeText(lines, source.encoding, lossless) + source.trailer;
+}
+
+QString PlainTextOf(const QByteArray& raw, TextKind kind) {
+    return ReadReleaseText(raw, kind).text;
+}
+
+QByteArray PlainBytesOf(const QByteArray& raw, TextKind kind) {
+    const ReleaseText source = ReadReleaseText(raw, kind);
+    if (!source.ansi) return raw.first(raw.size() - source.trailer.size());
+    EncodingGuess guess = source.encoding;
+    guess.bomLength = 0;  // the listing's line is text, not a file of its own
+    return EncodeText(source.text, guess);
+}
+
+QString EncodingLabel(const ReleaseText& source) {
+    QString label = EncodingName(source.encoding.encoding);
+    if (source.encoding.doubleEncoded) label += QStringLiteral(" (repaired)");
+    return label;
+}
+
+}  // namespace quarrow

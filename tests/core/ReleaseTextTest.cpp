@@ -1,0 +1,120 @@
+// A release text read for showing and written back: the same bytes when untouched, the
+// character set and the SAUCE trailer it came with when edited.
+
+#include <gtest/gtest.h>
+
+#include "core/Cp437.h"
+#include "core/ReleaseText.h"
+#include "support/QtPrinters.h"
+#include "support/SauceFixtures.h"
+
+using namespace quarrow;
+using namespace quarrow::test;
+
+namespace {
+
+const QByteArray kDiz("\xDA\xC4\xC4\xBF COOL TOOL\r\n\xB3 v1 \xB3\x01\r\n\xC0\xC4\xC4\xD9\r\n");
+
+TEST(ReleaseText, ShowsTheTextWithoutItsSauceAndWithDosSymbols) {
+    SauceFields f;
+    f.comments = {"a comment"};
+    const QByteArray raw = kDiz + SauceTrailer(f);
+    const ReleaseText text = ReadReleaseText(raw, TextKind::Description);
+    EXPECT_EQ(text.text, QString::fromUtf8("┌──┐ COOL TOOL\r\n│ v1 │☺\r\n└──┘\r\n"));
+    EXPECT_FALSE(text.text.contains(QStringLiteral("SAUCE")));
+    ASSERT_TRUE(text.sauce);
+    EXPECT_EQ(text.sauce->title, QStringLiteral("Cool Tool"));
+    EXPECT_EQ(text.width, 14);  // the longest line
+    EXPECT_FALSE(text.ansi);
+}
+
+TEST(ReleaseText, WidthComesFromSauceElseFromTheKind) {
+    const QByteArray ansi("\x1b[1;31mhi\x1b[0m\r\n");
+    EXPECT_EQ(ReadReleaseText(ansi, TextKind::Nfo).width, 80);
+    EXPECT_EQ(ReadReleaseText(ansi, TextKind::Description).width, 2);
+    SauceFields f;
+    f.width = 44;
+    EXPECT_EQ(ReadReleaseText(ansi + SauceTrailer(f), TextKind::Nfo).width, 44);
+}
+
+TEST(ReleaseText, AnsiIsShownAsItsPlainLines) {
+    const QByteArray raw("\x1b[0;1;33m\xDB\xDB\x1b[0m TOOL\r\n\x1b[3C\x1b[44mv1\x1b[0m\r\n");
+    const ReleaseText text = ReadReleaseText(raw, TextKind::Description);
+    EXPECT_TRUE(text.ansi);
+    EXPECT_EQ(text.text, QString::fromUtf8("██ TOOL\r\n   v1\r\n"));
+    const TextScreen screen = ScreenOf(text);
+    EXPECT_EQ(screen.at(0, 0).fg, 14);
+    EXPECT_EQ(screen.at(1, 3).bg, 1);
+}
+
+struct WriteBack {
+    const char* name;
+    QByteArray raw;
+};
+
+class WriteBackOf : public ::testing::TestWithParam<WriteBack> {};
+
+TEST_P(WriteBackOf, AnUntouchedTextIsItsOwnBytes) {
+    const ReleaseText text = ReadReleaseText(GetParam().raw, TextKind::Description);
+    EXPECT_EQ(WriteBackBytes(text, text.text), GetParam().raw);
+}
+
+TEST_P(WriteBackOf, AnEditedTextKeepsItsCharacterSetAndTrailer) {
+    const ReleaseText text = ReadReleaseText(GetParam().raw, TextKind::Description);
+    const QString edited = text.text + QString::fromUtf8("═ added ☺\r\n\r\n");
+    bool lossless = false;
+    const QByteArray bytes = WriteBackBytes(text, edited, &lossless);
+    EXPECT_TRUE(lossless);
+    EXPECT_TRUE(bytes.endsWith(text.trailer));
+    const ReleaseText again = ReadReleaseText(bytes, TextKind::Description);
+    EXPECT_EQ(int(again.encoding.encoding), int(text.encoding.encoding));
+    EXPECT_EQ(again.encoding.bomLength, text.encoding.bomLength);
+    EXPECT_EQ(again.text, text.text + QString::fromUtf8("═ added ☺\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, WriteBackOf,
+    ::testing::Values(WriteBack{"Cp437", kDiz},
+                      WriteBack{"Cp437WithSauce", kDiz + SauceTrailer({})},
+                      WriteBack{"Cp437WithLoneLineFeeds", "\xDB line\n\xB0 two\n"},
+                      WriteBack{"Utf8", QString::fromUtf8("╔═╗ tool\r\n").toUtf8()},
+                      WriteBack{"Utf8WithMarkAndSauce", "\xEF\xBB\xBF" +
+                                                            QString::fromUtf8("█ x\r\n").toUtf8() +
+                                                            SauceTrailer({})},
+                      WriteBack{"Utf16LeWithMark",
+                                QByteArray("\xFF\xFE\x54\x25 \0x\0\r\0\n\0", 12)}),
+    [](const ::testing::TestParamInfo<WriteBack>& info) { return std::string(info.param.name); });
+
+TEST(ReleaseText, WithoutASourceTheTextIsWrittenAsCp437) {
+    bool lossless = false;
+    EXPECT_EQ(WriteBackBytes(ReleaseText{}, QString::fromUtf8("╔╗\n\n\n"), &lossless),
+              QByteArray("\xC9\xBB\r\n"));
+    EXPECT_TRUE(lossless);
+}
+
+TEST(ReleaseText, PlainTextForListingsAndChecks) {
+    const QByteArray ansi("\x1b[1;37mTOOL\x1b[0m\r\n\x1b[2C\xB0 v1\r\n");
+    EXPECT_EQ(PlainTextOf(ansi + SauceTrailer({})), QString::fromUtf8("TOOL\r\n  ░ v1\r\n"));
+    // The listing copies bytes: CP437 stays CP437.
+    EXPECT_EQ(PlainBytesOf(ansi + SauceTrailer({})), QByteArray("TOOL\r\n  \xB0 v1\r\n"));
+    EXPECT_EQ(PlainBytesOf(kDiz + SauceTrailer({})), kDiz);
+    EXPECT_EQ(PlainBytesOf(kDiz), kDiz);
+}
+
+TEST(ReleaseText, TheUsersChoiceDecidesTheCharacterSet) {
+    const QByteArray utf8 = QString::fromUtf8("═══").toUtf8();
+    EXPECT_EQ(ReadReleaseText(utf8, TextKind::Nfo).text, QString::fromUtf8("═══\r\n"));
+    EXPECT_EQ(ReadReleaseText(utf8, TextKind::Nfo, EncodingChoice::Cp437).text,
+              QString::fromUtf8("ΓòÉΓòÉΓòÉ\r\n"));
+    const ReleaseText latin = ReadReleaseText("caf\xE9\r\n", TextKind::Nfo);
+    EXPECT_EQ(latin.text, QString::fromUtf8("café\r\n"));
+    EXPECT_EQ(EncodingLabel(latin), QStringLiteral("Latin-1"));
+}
+
+TEST(ReleaseText, Utf16TextIsNotCutAtA1AByteInsideACharacter) {
+    // U+011A (Ě) is 1A 01 in UTF-16LE.
+    const QByteArray raw("\xFF\xFE\x1A\x01x\0", 6);
+    EXPECT_EQ(ReadReleaseText(raw, TextKind::Nfo).text, QString::fromUtf8("Ěx\r\n"));
+}
+
+}  // namespace
