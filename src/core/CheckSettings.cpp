@@ -1,0 +1,54 @@
+#include "core/CheckSettings.h"
+
+#include <QDir>
+
+#include "core/UserSettings.h"
+
+namespace quarrow {
+
+namespace {
+
+// A limit below one column or line would flag every description; such a value is ignored.
+int positive(const QVariant& value, int fallback) {
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    return ok && n > 0 ? n : fallback;
+}
+
+}  // namespace
+
+const QStringList& ReleaseColumnNames() {
+    static const QStringList names = {QStringLiteral("DIZ"), QStringLiteral("NFO"),
+                                      QStringLiteral("Set"), QStringLiteral("Dupe")};
+    return names;
+}
+
+CheckSettings LoadCheckSettings(const AppState& state) {
+    CheckSettings out;
+    const auto ini = OpenUserSettings(state);
+    ini->beginGroup(QStringLiteral("checks"));
+    out.limits.diz.columns = positive(ini->value(QStringLiteral("dizColumns")), out.limits.diz.columns);
+    out.limits.diz.lines = positive(ini->value(QStringLiteral("dizLines")), out.limits.diz.lines);
+    out.limits.ans.columns = positive(ini->value(QStringLiteral("ansColumns")), out.limits.ans.columns);
+    out.limits.ans.lines = positive(ini->value(QStringLiteral("ansLines")), out.limits.ans.lines);
+    out.catalogPath = ini->value(QStringLiteral("catalog")).toString();
+    for (const QString& column : ini->value(QStringLiteral("columns")).toStringList())
+        if (ReleaseColumnNames().contains(column) && !out.columns.contains(column)) out.columns << column;
+    ini->endGroup();
+    return out;
+}
+
+void SaveCheckColumns(const AppState& state, const QStringList& columns) {
+    const auto ini = OpenUserSettings(state);
+    ini->beginGroup(QStringLiteral("checks"));
+    // An empty list is stored as such, so that switching every column off is remembered.
+    ini->setValue(QStringLiteral("columns"), columns.isEmpty() ? QVariant(QString()) : QVariant(columns));
+    ini->endGroup();
+}
+
+QString CatalogPath(const AppState& state, const CheckSettings& settings) {
+    if (!settings.catalogPath.isEmpty()) return QDir::cleanPath(QDir(state.ConfigDir).absoluteFilePath(settings.catalogPath));
+    return state.ConfigDir + QStringLiteral("/catalogue.sqlite");
+}
+
+}  // namespace quarrow

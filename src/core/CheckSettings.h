@@ -1,0 +1,28 @@
+#pragma once
+
+// The release checks' own settings in quarrow.ini, group "checks": the description limits,
+// where the catalogue lives, and which optional file-table columns are shown.
+
+#include <QString>
+#include <QStringList>
+
+#include "core/AppState.h"
+#include "core/ReleaseChecks.h"
+
+namespace quarrow {
+
+struct CheckSettings {
+    CheckLimits limits;
+    QString catalogPath;  // empty: "catalogue.sqlite" beside the settings
+    QStringList columns;  // of "DIZ", "NFO", "Set", "Dupe"
+};
+
+// The optional columns, in their order in the file table.
+const QStringList& ReleaseColumnNames();
+
+CheckSettings LoadCheckSettings(const AppState& state);
+void SaveCheckColumns(const AppState& state, const QStringList& columns);
+// The catalogue file the settings name, or the default beside the settings.
+QString CatalogPath(const AppState& state, const CheckSettings& settings);
+
+}  // namespace quarrow

@@ -1,0 +1,67 @@
+#pragma once
+
+// The release checks over facts gathered per archive: description rules, missing parts,
+// sets and their disk counts, and duplicates. Plain data in, findings out; reading the
+// archives is batch/'s work.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <utility>
+
+#include "core/DescriptionRules.h"
+#include "core/ReleaseFindings.h"
+
+namespace quarrow {
+
+struct ReleaseFacts {
+    QString path;  // full path
+    qint64 size = 0;
+    // false: another archive of the directory, read only to compare the checked ones with
+    // (sets, duplicates); it gets no findings of its own.
+    bool checked = true;
+    // The entries could be listed; without that nothing about the contents is known.
+    bool listed = false;
+    bool tested = false;
+    bool bad = false;
+    QString testDetail;  // why the test failed
+    QString descriptionEntry;  // the entry the description came from; empty when none
+    QByteArray description;
+    bool hasNfo = false;
+    // Size and CRC of every file entry, sorted: two archives holding the same files, in any
+    // order and under any comment, have the same list.
+    QVector<std::pair<qint64, quint32>> contents;
+    QString catalogued;  // "already released as NAME on DATE"; empty when not
+};
+
+struct CheckLimits {
+    DescriptionLimits diz;               // file_id.diz, DESC.SDI, DESCRIPT.ION
+    DescriptionLimits ans{44, 22};       // FILE_ID.ANS art
+};
+
+// What the optional file-table columns show for one archive.
+struct ReleaseMarks {
+    QString diz;   // "OK", "missing" or the rules broken ("too wide", ...)
+    QString nfo;   // "yes" or "no"
+    QString set;   // "3/15", "?/15" for a volume not told, empty outside a set
+    QString dupe;  // the archive it duplicates, empty when none
+};
+
+struct CheckReport {
+    QVector<ArchiveFindings> archives;  // the checked archives, in the order given
+    QVector<SetFindings> sets;          // the sets that hold a checked archive
+    QHash<QString, ReleaseMarks> marks;  // by path, for every archive of the facts
+};
+
+CheckReport EvaluateReleases(const QVector<ReleaseFacts>& facts, const CheckLimits& limits);
+
+// "grp-rel07.zip" -> stem "grp-rel", volume 7, width 2; no volume: nullopt.
+struct NameVolume {
+    QString stem;
+    int volume = 0;
+    int width = 0;
+};
+std::optional<NameVolume> ReadNameVolume(const QString& fileName);
+
+}  // namespace quarrow
