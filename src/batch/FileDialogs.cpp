@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "batch/TextLines.h"
+#include "core/ByteText.h"
 #include "core/DialogResult.h"
 #include "core/FileHelpers.h"
 
@@ -25,15 +26,24 @@ QString PickFile(Ui& ui, const QString& title) {
 
 QByteArray PickCommentFile(AppState& state, Ui& ui) {
     QString& commentFile = state.settings.CommentFile;
-    if (commentFile.isEmpty() || !FileExists(commentFile, &ui)) {
+    // A path that is not UTF-8 (a Latin-1 name kept as its bytes) is found by its bytes.
+    const bool byBytes = HoldsRawBytes(commentFile) && IsFileByBytes(commentFile);
+    if (!byBytes && (commentFile.isEmpty() || !FileExists(commentFile, &ui))) {
         commentFile = PickFile(ui, QStringLiteral("Select Zip-Comment File"));
         if (commentFile.isEmpty()) return {};
     }
-    // The existence test matches names without regard to case; read the file it found.
-    QString found = FindExisting(commentFile);
-    if (found.isEmpty()) found = commentFile;
-    QFile file(found);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    bool opened = false;
+    if (byBytes) {
+        opened = OpenByBytes(file, commentFile);
+    } else {
+        // The existence test matches names without regard to case; read the file it found.
+        QString found = FindExisting(commentFile);
+        if (found.isEmpty()) found = commentFile;
+        file.setFileName(found);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened) {
         ui.SetStatus(QStringLiteral("Cannot read the comment file ") + commentFile);
         return {};
     }

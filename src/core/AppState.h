@@ -51,6 +51,9 @@ struct AppState {
     QString HomePage = QStringLiteral("https://quarrow.example.org/");
 
     StatusOfFiles statusOfFiles;
+    // Names of the configuration files whose last write failed; status texts that would
+    // cover the failure say so (UnsavedConfigNote).
+    QStringList UnsavedConfigFiles;
 
     // Uniform numbers in [0, 1) for the random NFO names. The seed is fixed, never taken
     // from the clock, so that every program run draws the same sequence; tests may replace

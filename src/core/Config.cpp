@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <array>
 
+#include "core/ByteText.h"
 #include "core/FileHelpers.h"
 
 namespace quarrow {
@@ -27,49 +28,99 @@ QString Home(const AppState& state) {
     return state.HomeDir.isEmpty() ? QDir::homePath() : state.HomeDir;
 }
 
+// A configuration line holds a path or a name: one longer than this is no entry of
+// ours, and is refused instead of being held in memory.
+constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+struct ConfigLines {
+    QStringList lines;     // a refused line is held as an empty text
+    QList<qsizetype> refused;  // indexes of the lines over kMaxLineBytes
+};
+
 // Lines end at CR LF or a lone CR; a lone LF is taken as well, since files edited on
-// this platform end their lines that way. A last line without an end still counts.
-QStringList SplitLines(const QByteArray& bytes) {
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n') continue;
-        lines << QString::fromUtf8(bytes.mid(start, i - start));
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
+// this platform end their lines that way. A last line without an end still counts. The
+// bytes are kept as they are (DecodeBytes), whatever their encoding.
+void SplitLines(QIODevice& device, ConfigLines& out) {
+    QByteArray line;
+    bool tooLong = false, pendingCr = false, any = false;
+    const auto endLine = [&] {
+        if (tooLong) out.refused << out.lines.size();
+        out.lines << (tooLong ? QString() : DecodeBytes(line));
+        line.clear();
+        tooLong = false;
+        any = false;
+    };
+    for (;;) {
+        const QByteArray chunk = device.read(64 * 1024);
+        if (chunk.isEmpty()) break;
+        for (const char c : chunk) {
+            if (pendingCr) {
+                pendingCr = false;
+                if (c == '\n') continue;
+            }
+            if (c == '\r' || c == '\n') {
+                pendingCr = c == '\r';
+                endLine();
+                continue;
+            }
+            any = true;
+            if (tooLong) continue;
+            if (line.size() == kMaxLineBytes) {
+                tooLong = true;
+                line.clear();
+            } else {
+                line += c;
+            }
+        }
     }
-    if (start < bytes.size()) lines << QString::fromUtf8(bytes.mid(start));
-    return lines;
+    if (any) endLine();
 }
 
 enum class ReadOutcome { Missing, Read, Failed };
 
-ReadOutcome ReadLines(const QString& path, QStringList& lines, StatusUi& ui) {
+// Remembers a file that could not be written (it stays named until a write of it succeeds)
+// and gives its failure a line in the status of files, where it outlasts the status bar.
+void NoteWrite(AppState& state, const QString& path, bool ok, const QString& error) {
+    const QString name = QFileInfo(path).fileName();
+    if (ok) {
+        state.UnsavedConfigFiles.removeAll(name);
+        return;
+    }
+    if (!state.UnsavedConfigFiles.contains(name)) state.UnsavedConfigFiles << name;
+    state.statusOfFiles.messages
+        << path + QStringLiteral("  Could not write the configuration file: ") + error;
+}
+
+ReadOutcome ReadLines(const QString& path, ConfigLines& lines, StatusUi& ui) {
     if (!QFileInfo::exists(path)) return ReadOutcome::Missing;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         ui.SetStatus(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
         return ReadOutcome::Failed;
     }
-    const QByteArray bytes = file.readAll();
+    SplitLines(file, lines);
     if (file.error() != QFileDevice::NoError) {
         ui.SetStatus(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
         return ReadOutcome::Failed;
     }
-    lines = SplitLines(bytes);
+    for (const qsizetype index : lines.refused)
+        ui.SetStatus(QStringLiteral("Line %1 of %2 is longer than %3 bytes; it was not read.")
+                         .arg(index + 1)
+                         .arg(path)
+                         .arg(kMaxLineBytes));
     return ReadOutcome::Read;
 }
 
 // Written to a temporary file beside the target and renamed over it once complete, so
 // the old file survives any failure whole.
-bool WriteLines(const QString& path, const QStringList& lines, StatusUi& ui) {
+bool WriteLines(AppState& state, const QString& path, const QStringList& lines, StatusUi& ui) {
     QByteArray bytes;
-    for (const QString& line : lines) bytes += line.toUtf8() + "\r\n";
+    for (const QString& line : lines) bytes += EncodeBytes(line) + "\r\n";
     QString error;
-    if (WriteFileSafely(path, bytes, &error)) return true;
-    ui.SetStatus(QStringLiteral("Could not write %1: %2").arg(path, error));
-    return false;
+    const bool ok = WriteFileSafely(path, bytes, &error);
+    NoteWrite(state, path, ok, error);
+    if (!ok) ui.SetStatus(QStringLiteral("Could not write %1: %2").arg(path, error));
+    return ok;
 }
 
 QString IntegerLine(qint16 value) {
@@ -101,19 +152,22 @@ void ReadList(AppState& state, StatusUi& ui, const QString& name, QStringList& l
               const QString& defaultLine, bool skipEmpty) {
     const QString path = ConfigPath(state, name);
     list.clear();
-    QStringList lines;
-    switch (ReadLines(path, lines, ui)) {
+    ConfigLines read;
+    switch (ReadLines(path, read, ui)) {
         case ReadOutcome::Missing:
             // The default entry is on disk only; the list fills at the next read.
-            WriteLines(path, {defaultLine}, ui);
+            WriteLines(state, path, {defaultLine}, ui);
             return;
         case ReadOutcome::Failed:
             return;
         case ReadOutcome::Read:
             break;
     }
-    for (const QString& line : lines)
+    for (qsizetype i = 0; i < read.lines.size(); ++i) {
+        if (read.refused.contains(i)) continue;
+        const QString& line = read.lines[i];
         if (!skipEmpty || !line.isEmpty()) list << line;
+    }
 }
 
 // The directory of an installed program: bin/ without readme.txt, whose help text the
@@ -130,8 +184,9 @@ bool IsInstalledProgramDir(const QString& programDir) {
 void ReadMainConfig(AppState& state, StatusUi& ui) {
     const QString path = ConfigPath(state, kMainFile);
     Settings& s = state.settings;
-    QStringList lines;
-    switch (ReadLines(path, lines, ui)) {
+    ConfigLines read;
+    const QStringList& lines = read.lines;
+    switch (ReadLines(path, read, ui)) {
         case ReadOutcome::Missing: {
             // What is written and what is held differ: the default path is written but
             // not taken, and the integers are written as they stand.
@@ -139,8 +194,8 @@ void ReadMainConfig(AppState& state, StatusUi& ui) {
             const QString work = JoinPath(home, QStringLiteral("test"));
             const QString comment = JoinPath(work, QStringLiteral("ugh.nfo"));
             const QString nfo = JoinPath(work, QStringLiteral("ugh.exe"));
-            WriteLines(path, QStringList{work, comment, nfo, WithSeparator(home)} + IntegerLines(s),
-                       ui);
+            WriteLines(state, path,
+                       QStringList{work, comment, nfo, WithSeparator(home)} + IntegerLines(s), ui);
             s.WorkPath = work;
             s.CommentFile = comment;
             s.NfoFile = nfo;
@@ -155,7 +210,9 @@ void ReadMainConfig(AppState& state, StatusUi& ui) {
             qsizetype line = 0;
             for (QString* field : texts) {
                 if (line >= lines.size()) break;
-                *field = lines[line++];
+                // A refused line leaves its field as it was.
+                if (!read.refused.contains(line)) *field = lines[line];
+                ++line;
             }
             for (qint16* field : IntegerFields(s)) {
                 if (line >= lines.size()) break;
@@ -199,29 +256,30 @@ void LoadConfig(AppState& state, StatusUi& ui) {
     ui.SetStatus(QStringLiteral("Done.. There are  %1 Nfo,  %2 Trash,  %3 Paths")
                      .arg(state.NfoList.size())
                      .arg(state.Shitlist.size())
-                     .arg(state.Favorites.size()));
+                     .arg(state.Favorites.size()) +
+                 UnsavedConfigNote(state));
 }
 
 bool WriteMainConfig(AppState& state, StatusUi& ui) {
     const QString path = ConfigPath(state, kMainFile);
     Settings& s = state.settings;
     const bool ok = WriteLines(
-        path, QStringList{s.WorkPath, s.CommentFile, s.NfoFile, s.DefaultPath} + IntegerLines(s),
-        ui);
+        state, path,
+        QStringList{s.WorkPath, s.CommentFile, s.NfoFile, s.DefaultPath} + IntegerLines(s), ui);
     EnsureWorkDir(state, ui);
     return ok;
 }
 
 bool WriteNfoList(AppState& state, StatusUi& ui) {
-    return WriteLines(ConfigPath(state, kNfoFile), state.NfoList, ui);
+    return WriteLines(state, ConfigPath(state, kNfoFile), state.NfoList, ui);
 }
 
 bool WriteShitlist(AppState& state, StatusUi& ui) {
-    return WriteLines(ConfigPath(state, kShitFile), state.Shitlist, ui);
+    return WriteLines(state, ConfigPath(state, kShitFile), state.Shitlist, ui);
 }
 
 bool WritePaths(AppState& state, StatusUi& ui) {
-    return WriteLines(ConfigPath(state, kPathsFile), state.Favorites, ui);
+    return WriteLines(state, ConfigPath(state, kPathsFile), state.Favorites, ui);
 }
 
 bool SaveConfig(AppState& state, StatusUi& ui) {
@@ -231,6 +289,12 @@ bool SaveConfig(AppState& state, StatusUi& ui) {
     ok = WriteShitlist(state, ui) && ok;
     ok = WritePaths(state, ui) && ok;
     return ok;
+}
+
+QString UnsavedConfigNote(const AppState& state) {
+    if (state.UnsavedConfigFiles.isEmpty()) return {};
+    return QStringLiteral(" - NOT SAVED: ") + state.UnsavedConfigFiles.join(QStringLiteral(", ")) +
+           QStringLiteral(" could not be written (see the status of files).");
 }
 
 QString ResolveConfigDir(const QString& programDir) {

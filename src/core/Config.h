@@ -9,7 +9,10 @@ namespace quarrow {
 
 // The four configuration files in state.ConfigDir. Writers write a temporary file beside
 // the target and rename it, so a failed write never leaves a truncated file; failures are
-// reported through ui.SetStatus (naming the file) and the writers return false. Each
+// reported through ui.SetStatus (naming the file) and a line in the status of files, the
+// file is named in state.UnsavedConfigFiles until written, and the writers return false. The
+// files are read and written as bytes (DecodeBytes); a line over 64 KiB is refused with a
+// status text and left out. Each
 // operation sets state.WorkFile to the file it handles. LoadConfig ends with
 // ui.configChanged(); the single readers leave that to their caller.
 void LoadConfig(AppState& state, StatusUi& ui);
@@ -24,6 +27,10 @@ bool WriteMainConfig(AppState& state, StatusUi& ui);
 bool WriteNfoList(AppState& state, StatusUi& ui);
 bool WriteShitlist(AppState& state, StatusUi& ui);
 bool WritePaths(AppState& state, StatusUi& ui);
+
+// Empty while every configuration file was written at its last write; else a note naming
+// the ones that were not, for the end of a status text that would otherwise hide it.
+QString UnsavedConfigNote(const AppState& state);
 
 // Where the configuration files live: programDir when it is the program's own directory and
 // writable, else the per-user configuration directory (~/.config/quarrow), created when

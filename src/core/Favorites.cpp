@@ -39,7 +39,7 @@ void ClearFavorites(AppState& state, StatusUi& ui) {
     state.Favorites.clear();
     ui.configChanged();
     SaveConfig(state, ui);
-    ui.SetStatus(QStringLiteral("Favorites Cleared!"));
+    ui.SetStatus(QStringLiteral("Favorites Cleared!") + UnsavedConfigNote(state));
 }
 
 QString PickerStartDir(const AppState& state) {

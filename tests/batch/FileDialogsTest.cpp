@@ -1,9 +1,13 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "batch/FileDialogs.h"
+#include "core/ByteText.h"
+#include "core/Config.h"
 #include "core/DialogResult.h"
 #include "support/FakeUi.h"
 #include "support/ZipFixtures.h"
@@ -116,6 +120,22 @@ TEST_F(PickCommentFileTest, DialogOnlyWhenTheFileIsUnsetOrMissing) {
     ui.openDialogTitles.clear();
     EXPECT_EQ(PickCommentFile(state, ui), QByteArray("chosen\r\n"));
     EXPECT_TRUE(ui.openDialogTitles.isEmpty());
+}
+
+TEST_F(PickCommentFileTest, ALatin1PathFromTheSettingsFileIsFound) {
+    // A file whose name is Latin-1, not UTF-8, named so in quarrow.cfg.
+    const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xE9.txt";
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "menu\r\n", 6), 6);
+    ::close(fd);
+    ASSERT_TRUE(test::WriteAll(path("quarrow.cfg"), QFile::encodeName(dir.path()) + "\r\n" + name +
+                                                      "\r\nx\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n"));
+    state.ConfigDir = dir.path();
+    ReadMainConfig(state, ui);
+    EXPECT_EQ(EncodeBytes(state.settings.CommentFile), name);
+    EXPECT_EQ(PickCommentFile(state, ui), QByteArray("menu\r\n"));
+    EXPECT_TRUE(ui.openDialogTitles.isEmpty()) << "the file exists: no dialog";
 }
 
 TEST_F(PickCommentFileTest, CancelLeavesCommentFileEmptySoTheNextCallAsksAgain) {

@@ -343,7 +343,11 @@ TEST_F(ConfigTest, AMissingFileThatCannotBeCreatedLeavesTheDefaultsHeld) {
     EXPECT_EQ(state.settings.WorkPath, home.path() + "/test");
     EXPECT_TRUE(state.NfoList.isEmpty());
     EXPECT_EQ(ui.statuses.filter("Could not").size(), 4) << ui.statuses.join(" | ").toStdString();
-    EXPECT_EQ(ui.statuses.last(), "Done.. There are  0 Nfo,  0 Trash,  0 Paths");
+    // The summary does not hide that nothing was saved.
+    EXPECT_EQ(ui.statuses.last(),
+              "Done.. There are  0 Nfo,  0 Trash,  0 Paths - NOT SAVED: quarrow.cfg, nfo.cfg, "
+              "shitlist.cfg, paths.cfg could not be written (see the status of files).");
+    EXPECT_EQ(state.statusOfFiles.messages.size(), 4);
 }
 
 TEST(ResolveConfigDir, TheProgramDirectoryWhenWritableElseThePerUserOne) {
@@ -469,4 +473,70 @@ TEST(ResolveConfigDir, AnInstalledProgramKeepsItsConfigurationInThePerUserDirect
             }
         }
     }
+}
+
+TEST_F(ConfigTest, BytesThatAreNotUtf8SurviveALoadAndASave) {
+    const QByteArray main = "/srv/caf\xE9/work\r\n/srv/caf\xE9/comment.txt\r\n/srv/\x81nfo\r\n"
+                            "/srv/\xFF/\r\n 1 \r\n 0 \r\n 1 \r\n 0 \r\n 9 \r\n 1 \r\n";
+    const QByteArray nfo = "\xC9\xCD\xBB.nfo\r\nplain.nfo\r\n\r\nbad\xC0\xAF.nfo\r\n";
+    const QByteArray shit = "grelb.nfo\r\n\x9B" "ad.txt\r\n";
+    const QByteArray paths = "/media/caf\xE9/\r\n/media/cd/\r\n";
+    Put(File("quarrow.cfg"), main);
+    Put(File("nfo.cfg"), nfo);
+    Put(File("shitlist.cfg"), shit);
+    Put(File("paths.cfg"), paths);
+    LoadConfig(state, ui);
+    ASSERT_EQ(state.NfoList.size(), 4);
+    EXPECT_EQ(state.NfoList[1], "plain.nfo");
+    ASSERT_TRUE(SaveConfig(state, ui));
+    EXPECT_EQ(Bytes(File("quarrow.cfg")), main);
+    EXPECT_EQ(Bytes(File("nfo.cfg")), nfo);
+    EXPECT_EQ(Bytes(File("shitlist.cfg")), shit);
+    EXPECT_EQ(Bytes(File("paths.cfg")), paths);
+}
+
+TEST_F(ConfigTest, ALineOverSixtyFourKiBIsRefusedWithAStatusAndTheRestIsRead) {
+    const QByteArray huge(64 * 1024 + 1, 'x');
+    const QByteArray limit(64 * 1024, 'y');
+    Put(File("quarrow.cfg"), huge + "\r\n/c/comment.txt\r\n/c/my.nfo\r\n/c/\r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 2 \r\n 0 \r\n");
+    Put(File("nfo.cfg"), "a.nfo\r\n" + huge + "\r\n" + limit + "\rb.nfo" + huge);
+    Put(File("shitlist.cfg"), "");
+    Put(File("paths.cfg"), "");
+    state.settings.WorkPath = home.path() + "/held";
+    LoadConfig(state, ui);
+    EXPECT_EQ(state.settings.WorkPath, home.path() + "/held") << "a refused line keeps its field";
+    EXPECT_EQ(state.settings.CommentFile, "/c/comment.txt");
+    EXPECT_EQ(state.settings.SafeZipMode, 1);
+    EXPECT_EQ(state.settings.CompressLevel, 2);
+    EXPECT_EQ(state.NfoList, (QStringList{"a.nfo", QString::fromLatin1(limit)}));
+    for (const char* expected :
+         {"Line 1 of %1/quarrow.cfg is longer than 65536 bytes; it was not read.",
+          "Line 2 of %1/nfo.cfg is longer than 65536 bytes; it was not read.",
+          "Line 4 of %1/nfo.cfg is longer than 65536 bytes; it was not read."})
+        EXPECT_TRUE(ui.statuses.contains(QString(expected).arg(cfg.path())))
+            << ui.statuses.join(" | ").toStdString();
+}
+
+TEST_F(ConfigTest, AFailedWriteStaysNamedUntilTheFileIsWrittenAgain) {
+    LoadConfig(state, ui);
+    const QString good = state.ConfigDir;
+    const QString notADir = cfg.path() + "/plain-file";
+    Put(notADir, "x");
+
+    // What APPLY does: save, then read back; the read must not hide the failed save.
+    state.ConfigDir = notADir;
+    EXPECT_FALSE(SaveConfig(state, ui));
+    state.ConfigDir = good;
+    LoadConfig(state, ui);
+    EXPECT_EQ(ui.statuses.last(),
+              "Done.. There are  1 Nfo,  1 Trash,  1 Paths - NOT SAVED: quarrow.cfg, nfo.cfg, "
+              "shitlist.cfg, paths.cfg could not be written (see the status of files).");
+    ASSERT_EQ(state.statusOfFiles.messages.size(), 4);
+    EXPECT_TRUE(state.statusOfFiles.messages[1].startsWith(
+        notADir + "/nfo.cfg  Could not write the configuration file: "))
+        << state.statusOfFiles.messages[1].toStdString();
+
+    ASSERT_TRUE(SaveConfig(state, ui));
+    LoadConfig(state, ui);
+    EXPECT_EQ(ui.statuses.last(), "Done.. There are  1 Nfo,  1 Trash,  1 Paths");
 }

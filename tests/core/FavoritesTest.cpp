@@ -73,6 +73,20 @@ TEST_F(FavoritesTest, ClearEmptiesSavesAndSaysSo) {
     EXPECT_TRUE(ui.boxes.isEmpty());  // no confirmation
 }
 
+TEST_F(FavoritesTest, ClearThatCannotBeSavedSaysSo) {
+    state.Favorites = {"/a/", "/b/"};
+    const QString notADir = work.path() + "/plain-file";
+    QFile plain(notADir);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    state.ConfigDir = notADir;
+    ClearFavorites(state, ui);
+    EXPECT_TRUE(state.Favorites.isEmpty());
+    EXPECT_EQ(ui.statuses.last(),
+              "Favorites Cleared! - NOT SAVED: quarrow.cfg, nfo.cfg, shitlist.cfg, paths.cfg "
+              "could not be written (see the status of files).");
+}
+
 TEST_F(FavoritesTest, ChoosingAFavourite) {
     const QString here = work.path() + "/";
     QDir(work.path()).mkdir("zips");
