@@ -124,7 +124,8 @@ QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
         row.name = names[i];
         row.size = info.size();
         row.sizeText = SizeText(row.size);
-        row.dateText = DateTimeText(info.lastModified());
+        row.modified = info.lastModified();
+        row.dateText = DateTimeText(row.modified);
         row.attributeText = AttributeText(FileAttributes(info));
         rows << row;
     }
@@ -134,7 +135,15 @@ QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
 QString TotalsText(const QVector<FileRow>& rows) {
     qint64 total = 0;
     for (const FileRow& row : rows) total += row.size;
-    return QStringLiteral(" %1 Files %2K").arg(rows.size()).arg(SizeText(total));
+    return QStringLiteral(" %1 Files %2").arg(rows.size()).arg(ByteTotalText(total));
+}
+
+QString ByteTotalText(qint64 bytes) {
+    // A byte sum followed by "K" would claim kilobytes: the unit shown is the true one.
+    const QString count = bytes == 0 ? QStringLiteral("0") : SizeText(bytes);
+    if (bytes < 1024) return count + QStringLiteral(" bytes");
+    return count + QStringLiteral(" bytes (") +
+           QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeIecFormat) + QLatin1Char(')');
 }
 
 }  // namespace quarrow

@@ -38,7 +38,10 @@ QStringList ListFiles(const QString& dir, const QString& pattern = kZipPattern);
 QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
                           const std::function<void(int, int)>& progress = {});
 
-// "Total:" label: the count and the byte total, e.g. " 3 Files 1,234K".
+// A byte total as the labels show it: the grouped byte count and, from 1 KiB on, the size in
+// binary units, e.g. "1,234,567 bytes (1.2 MiB)"; "0 bytes" for none.
+QString ByteTotalText(qint64 bytes);
+// "Total:" label: the count and the byte total, e.g. " 3 Files 1,234 bytes (1.2 KiB)".
 QString TotalsText(const QVector<FileRow>& rows);
 
 }  // namespace quarrow

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace quarrow {
@@ -11,6 +12,7 @@ struct FileRow {
     QString dateText;       // "Last Accessed": modification date and time
     QString attributeText;  // "File Attributes": AttributeText of the attributes
     qint64 size = 0;        // the row's tag, summed by the selection
+    QDateTime modified;     // what dateText shows, for sorting and for seeing a change
 };
 
 // One row of the contents table of the viewed archive.

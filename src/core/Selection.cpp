@@ -25,7 +25,7 @@ SelectionResult UpdateSelection(AppState& state, const QVector<FileRow>& rows,
         if (count == 1) result.name = currentSelected ? rows[currentRow].name : rows[i].name;
         state.LastIndex = int(i + 1);
     }
-    result.selectedText = QStringLiteral(" %1 Files %2K").arg(count).arg(SizeText(total));
+    result.selectedText = QStringLiteral(" %1 Files %2").arg(count).arg(ByteTotalText(total));
     return result;
 }
 

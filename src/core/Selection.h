@@ -10,7 +10,7 @@ namespace quarrow {
 
 struct SelectionResult {
     QString name;          // the current row's name when anything is selected, else empty
-    QString selectedText;  // "Selected:" label: " 2 Files 1,234K"
+    QString selectedText;  // "Selected:" label: " 2 Files 1,234 bytes (1.2 KiB)"
 };
 
 // Rebuild the batch list from the selected rows in table order. currentRow is the

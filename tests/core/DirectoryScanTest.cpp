@@ -92,7 +92,7 @@ TEST_F(DirectoryScanTest, RowsCarrySizeDateAndAttributes) {
         EXPECT_EQ(Row(rows, ".locked-hidden.zip")->attributeText, "ERR: 35");
     }
 
-    EXPECT_EQ(TotalsText(rows), " 7 Files 1,237,627K");
+    EXPECT_EQ(TotalsText(rows), " 7 Files 1,237,627 bytes (1.2 MiB)");
 }
 
 TEST_F(DirectoryScanTest, ANameThatVanishedSinceTheListingGivesNoRow) {
@@ -154,15 +154,26 @@ TEST(AttributeText, EveryValueOfTheTableAndTheRest) {
     for (const auto& [value, text] : cases) EXPECT_EQ(AttributeText(value), text) << value;
 }
 
-TEST(TotalsText, CountAndByteSumWithK) {
-    EXPECT_EQ(TotalsText({}), " 0 Files K");
+TEST(ByteTotalText, TheUnitShownIsTrue) {
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "0 bytes"},
+        {1023, "1,023 bytes"},
+        {1024, "1,024 bytes (1.0 KiB)"},
+        {1048577400, "1,048,577,400 bytes (1,000.0 MiB)"},
+        {5368709120, "5,368,709,120 bytes (5.0 GiB)"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(ByteTotalText(bytes), text) << bytes;
+}
+
+TEST(TotalsText, CountAndByteSum) {
+    EXPECT_EQ(TotalsText({}), " 0 Files 0 bytes");
     QVector<FileRow> rows(3);
     rows[0].size = 500000;
     rows[1].size = 250000;
     rows[2].size = 250000;
-    EXPECT_EQ(TotalsText(rows), " 3 Files 1,000,000K");
+    EXPECT_EQ(TotalsText(rows), " 3 Files 1,000,000 bytes (976.6 KiB)");
     rows = QVector<FileRow>(2);
-    EXPECT_EQ(TotalsText(rows), " 2 Files K");
+    EXPECT_EQ(TotalsText(rows), " 2 Files 0 bytes");
 }
 
 TEST(DateTimeText, GeneralAndShortForms) {

@@ -42,35 +42,35 @@ TEST(UpdateSelection, BuildsTheBatchInTableOrder) {
          Rows({2, 5}),
          4,
          {"/z/b.zip", "/z/e.zip"},
-         " 2 Files 1,000,000K",
+         " 2 Files 1,000,000 bytes (976.6 KiB)",
          "e.zip",
          5},
         {"every row, the focus on row 3",
          Rows({1, 2, 3, 4, 5}),
          2,
          {"/z/a.zip", "/z/b.zip", "/z/c.zip", "/z/d.zip", "/z/e.zip"},
-         " 5 Files 1,003,500K",
+         " 5 Files 1,003,500 bytes (980.0 KiB)",
          "c.zip",
          5},
         {"only zero-byte archives",
          Rows({2, 4}),
          1,
          {"/z/b.zip", "/z/d.zip"},
-         " 2 Files K",
+         " 2 Files 0 bytes",
          "b.zip",
          4},
         {"no focus: the first selected row",
          Rows({3, 4}),
          -1,
          {"/z/c.zip", "/z/d.zip"},
-         " 2 Files 2,500K",
+         " 2 Files 2,500 bytes (2.4 KiB)",
          "c.zip",
          4},
         {"the focus on an unselected row: the first selected row",
          Rows({1, 3}),
          4,
          {"/z/a.zip", "/z/c.zip"},
-         " 2 Files 3,500K",
+         " 2 Files 3,500 bytes (3.4 KiB)",
          "a.zip",
          3},
     };
@@ -92,12 +92,12 @@ TEST(UpdateSelection, NothingSelectedEmptiesTheBatchAndKeepsLastIndex) {
     state.LastIndex = 3;
     const SelectionResult r = UpdateSelection(state, Table(), Rows({}), 2, "/z/");
     EXPECT_TRUE(state.Dolist.isEmpty());
-    EXPECT_EQ(r.selectedText, " 0 Files K");
+    EXPECT_EQ(r.selectedText, " 0 Files 0 bytes");
     EXPECT_TRUE(r.name.isEmpty());
     EXPECT_EQ(state.LastIndex, 3);
 
     const SelectionResult empty = UpdateSelection(state, {}, {}, -1, "/z/");
-    EXPECT_EQ(empty.selectedText, " 0 Files K");
+    EXPECT_EQ(empty.selectedText, " 0 Files 0 bytes");
 }
 
 TEST(UpdateSelection, RebuildingTwiceNeverDuplicatesAndJoinsTheRootOnce) {
@@ -105,7 +105,7 @@ TEST(UpdateSelection, RebuildingTwiceNeverDuplicatesAndJoinsTheRootOnce) {
     UpdateSelection(state, Table(), Rows({1, 2, 3}), 0, "/");
     const SelectionResult r = UpdateSelection(state, Table(), Rows({1, 2, 3}), 0, "/");
     EXPECT_EQ(state.Dolist, (QStringList{"/a.zip", "/b.zip", "/c.zip"}));
-    EXPECT_EQ(r.selectedText, " 3 Files 3,500K");
+    EXPECT_EQ(r.selectedText, " 3 Files 3,500 bytes (3.4 KiB)");
     // A directory given without its separator gets exactly one.
     UpdateSelection(state, Table(), Rows({5}), 4, "/z");
     EXPECT_EQ(state.Dolist, QStringList{"/z/e.zip"});

@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, ScanListsEveryKindOfArchiveAndNoDirectory) {
     // The cells the table shows are the rows' texts.
     EXPECT_EQ(fileModel()->index(2, 1).data().toString(), QStringLiteral("1,234,567"));
     EXPECT_EQ(fileModel()->index(2, 3).data().toString(), rows[2].attributeText);
-    EXPECT_EQ(label("TxtTotals"), QStringLiteral(" 5 Files 1,235,582K"));
+    EXPECT_EQ(label("TxtTotals"), QStringLiteral(" 5 Files 1,235,582 bytes (1.2 MiB)"));
     EXPECT_EQ(statusText(), QStringLiteral("Ready..."));
     EXPECT_EQ(window->listedFileCount(), 5);
     EXPECT_EQ(window->currentDir(), dir.path() + QLatin1Char('/'));
@@ -90,7 +90,7 @@ TEST_F(MainWindowTest, AnEmptyDirectoryShowsZeroFilesAndNoPopup) {
     PopupWatch watch(window->scanProgress());
     goTo(dir.path());
     EXPECT_EQ(fileModel()->rowCount(), 0);
-    EXPECT_EQ(label("TxtTotals"), QStringLiteral(" 0 Files K"));
+    EXPECT_EQ(label("TxtTotals"), QStringLiteral(" 0 Files 0 bytes"));
     EXPECT_EQ(watch.shown, 0);
     EXPECT_EQ(statusText(), QStringLiteral("Ready..."));
 }
@@ -126,7 +126,7 @@ TEST_F(MainWindowTest, AFileGoneSinceTheListingIsSkipped) {
     // A rescan without a new listing: the gone file has no row, the new one none yet.
     window->scanDirectory();
     EXPECT_EQ(tableNames(), (QStringList{"a.zip", "c.zip"}));
-    EXPECT_EQ(label("TxtTotals"), QStringLiteral(" 2 Files 10K"));
+    EXPECT_EQ(label("TxtTotals"), QStringLiteral(" 2 Files 10 bytes"));
     window->action(QStringLiteral("MnuReFresh"))->trigger();
     EXPECT_EQ(tableNames(), (QStringList{"a.zip", "c.zip", "d.zip"}));
 }
@@ -182,17 +182,17 @@ TEST_F(SelectionTest, ClickedRowsFormTheBatchInTableOrder) {
     click(4);
     click(1, Qt::ControlModifier);
     EXPECT_EQ(state.Dolist, (QStringList{inDir("r2.zip"), inDir("r5.zip")}));
-    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 2 Files 7,000K"));
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 2 Files 7,000 bytes (6.8 KiB)"));
     EXPECT_EQ(state.LastIndex, 5);
     // The row clicked last is the one previewed and named on the tab.
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("r2.zip"));
     EXPECT_EQ(state.ZipName, inDir("r2.zip"));
 }
 
-TEST_F(SelectionTest, ZeroByteRowsShowNothingBetweenFilesAndK) {
+TEST_F(SelectionTest, ZeroByteRowsShowZeroBytes) {
     click(2);
     click(5, Qt::ControlModifier);
-    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 2 Files K"));
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 2 Files 0 bytes"));
     EXPECT_EQ(state.LastIndex, 6);
 }
 
@@ -204,13 +204,13 @@ TEST_F(SelectionTest, SelectAllTwiceAndDeselectAll) {
         EXPECT_EQ(state.Dolist.first(), inDir("r1.zip"));
         EXPECT_EQ(state.Dolist.last(), inDir("r6.zip"));
     }
-    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 6 Files 7,140K"));
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 6 Files 7,140 bytes (7.0 KiB)"));
     EXPECT_EQ(state.LastIndex, 6);
 
     const QString caption = window->tabs()->tabText(1);
     window->action(QStringLiteral("MnuDeselect"))->trigger();
     EXPECT_TRUE(state.Dolist.isEmpty());
-    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 0 Files K"));
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 0 Files 0 bytes"));
     // Nothing selected keeps the last index and the tab caption.
     EXPECT_EQ(state.LastIndex, 6);
     EXPECT_EQ(window->tabs()->tabText(1), caption);
@@ -223,7 +223,7 @@ TEST_F(SelectionTest, ADirectoryChangeKeepsTheBatch) {
     QTemporaryDir other;
     goTo(other.path());
     EXPECT_EQ(state.Dolist, batch);
-    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 1 Files 100K"));
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 1 Files 100 bytes"));
 }
 
 TEST_F(SelectionTest, DeleteKeyStartsTheDeleteCommandOnTheBatch) {
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, AHundredThousandRowsSelectAndScroll) {
     window->selectAllFiles();
     EXPECT_EQ(state.Dolist.size(), 100000);
     EXPECT_EQ(state.Dolist.last(), window->currentDir() + QStringLiteral("f099999.zip"));
-    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 100000 Files 102,400,000K"));
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 100000 Files 102,400,000 bytes (97.7 MiB)"));
 
     QTableView* report = window->fileTable()->reportView();
     window->scrollToFileRow(99990);
