@@ -5,6 +5,8 @@
 #include <QString>
 
 struct zip;
+struct zip_source;
+struct zip_error;
 
 namespace quarrow {
 
@@ -25,11 +27,16 @@ public:
 
     // Read-only open; checkConsistency adds ZIP_CHECKCONS. Returns the result code.
     qint16 open(const QString& path, bool checkConsistency);
+    // The same on a file already open (fd stays the caller's): what libzip reads is the file
+    // the caller reads, even if the name is given to another one meanwhile.
+    qint16 openFd(int fd, bool checkConsistency);
     zip* get() const { return archive_; }
     // The libzip error of the failed open, for tests and reports.
     int openError() const { return openError_; }
 
 private:
+    qint16 openSource(zip_source* source, bool checkConsistency, zip_error* error);
+
     zip* archive_ = nullptr;
     int openError_ = 0;
 };

@@ -1,16 +1,28 @@
 #include "zip/EntryProgress.h"
 
+#include <chrono>
+
 namespace quarrow {
 
 namespace {
 
 // Status at least this often inside one entry.
 constexpr qint64 StatusEvery = 2 * 1024 * 1024;
+// Between small entries: often enough for the bar and for an "Abort" to be seen at once,
+// seldom enough that drawing them costs nothing.
+constexpr qint64 QuietIntervalNs = 20'000'000;
+
+qint64 NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
-EntryProgress::EntryProgress(ZipEngine& engine, qint16 operation, int filesTotal, qint64 bytesTotal)
-    : engine_(engine) {
+EntryProgress::EntryProgress(ZipEngine& engine, qint16 operation, int filesTotal, qint64 bytesTotal,
+                             bool quietSmallEntries)
+    : engine_(engine), quiet_(quietSmallEntries) {
     info_.Operation = operation;
     info_.FilesTotal = filesTotal;
     info_.BytesTotal = bytesTotal;
@@ -25,7 +37,13 @@ bool EntryProgress::start(const EntryFacts& entry) {
     lastStatus_ = 0;
     setDone(0);
     info_.PercentDone = 0;  // an empty entry too starts at 0
+    if (!due(entry.size)) return !engine_.CancelOperation;
     return raise();
+}
+
+bool EntryProgress::due(qint64 entrySize) const {
+    if (!quiet_ || lastRaisedNs_ == 0 || entrySize >= StatusEvery) return true;
+    return NowNs() - lastRaisedNs_ >= QuietIntervalNs;
 }
 
 bool EntryProgress::chunk(qint64 done) {
@@ -38,6 +56,7 @@ bool EntryProgress::chunk(qint64 done) {
 bool EntryProgress::finish() {
     ++info_.FilesProcessed;
     setDone(info_.Size);
+    if (info_.FilesProcessed < info_.FilesTotal && !due(info_.Size)) return !engine_.CancelOperation;
     return raise();
 }
 
@@ -50,6 +69,7 @@ void EntryProgress::setDone(qint64 done) {
 }
 
 bool EntryProgress::raise() {
+    if (quiet_) lastRaisedNs_ = NowNs();
     if (engine_.Status) engine_.Status(info_);
     return !engine_.CancelOperation;
 }

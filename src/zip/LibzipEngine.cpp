@@ -1,21 +1,30 @@
 #include "zip/LibzipEngine.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
+#include <QDateTime>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "zip/ArchiveAccess.h"
 #include "zip/EntryFacts.h"
+#include "zip/EntryInflate.h"
 #include "zip/EntryProgress.h"
 #include "zip/EntryStream.h"
 #include "zip/FileSpec.h"
 #include "zip/ResultCodes.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipStructure.h"
 
 namespace quarrow {
+
+using namespace zipformat;
 
 void PrepareTimeZone() {
     if (!std::getenv("TZ")) ::setenv("TZ", ":/etc/localtime", 0);
@@ -62,22 +71,143 @@ qint16 LibzipEngine::readOutcome(const EntryFacts& entry, const StreamResult& re
     return GeneralError;
 }
 
+namespace {
+
+// An archive with more entries than this is listed by opening it again: the facts of every
+// entry kept from its test would cost more memory than the second parse costs time.
+constexpr size_t kPassEntriesKept = 20000;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+qint64 DeclaredTotal(zip_t* za, zip_int64_t count) {
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+            total = SaturatingAdd(total, qint64(std::min<zip_uint64_t>(st.size, INT64_MAX)));
+    }
+    return total;
+}
+
+// Whether the structure reader and libzip describe entry i alike, so that its data can be
+// read where the structure check found it.
+bool SameEntry(const EntryFacts& e, const ZipCentralEntry& c) {
+    return quint64(e.packedSize) == c.compressedSize && quint64(e.size) == c.uncompressedSize &&
+           e.crc == c.crc && e.method == c.method && !c.encrypted();
+}
+
+}  // namespace
+
+struct LibzipEngine::Pass {
+    QString path;
+    struct stat st {};
+    qint16 verify = 0;  // what VerifyArchive says of this file
+    bool listed = false;  // entries holds every entry, comment the archive comment
+    std::vector<EntryFacts> entries;
+    QByteArray comment;
+};
+
+LibzipEngine::LibzipEngine() = default;
+LibzipEngine::~LibzipEngine() = default;
+
+std::unique_ptr<LibzipEngine::Pass> LibzipEngine::takePass(const QString& path) {
+    std::unique_ptr<Pass> pass = std::move(pass_);
+    if (!pass || pass->path != path) return nullptr;
+    struct stat now {};
+    if (::stat(EncodePath(path).constData(), &now) != 0 || !SameFile(now, pass->st))
+        return nullptr;
+    return pass;
+}
+
 qint16 LibzipEngine::TestArchive(qint16) {
     CancelOperation = false;
+    pass_.reset();
+    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    Fd fd(::open(EncodePath(ArchivePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return TestArchiveThroughLibzip();  // which reports the failure as it always did
+
+    // libzip's open and consistency check decide, as before, whether the archive can be read
+    // at all; the structure reader then measures every entry on the same open file.
+    LibzipArchive archive;
+    if (const qint16 code = archive.openFd(fd.get(), true)) return code;
+    zip_t* za = archive.get();
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (count <= 0) return ZipResult::EmptyArchive;
+
+    auto pass = std::make_unique<Pass>();
+    pass->path = ArchivePath;
+    pass->st = st;
+    ZipLayout layout;
+    std::vector<EntryRange> ranges;
+    pass->verify = ReadLayoutOn(fd.get(), layout);
+    if (pass->verify == ZipResult::Success && layout.split) pass->verify = ZipResult::SplitArchive;
+    if (pass->verify == ZipResult::Success)
+        pass->verify = CheckStructureOn(fd.get(), layout, ranges, nullptr);
+    // Where the structure fails, every entry goes through libzip as before.
+    const bool direct = pass->verify == ZipResult::Success && layout.entries.size() == size_t(count);
+    pass->listed = size_t(count) <= kPassEntriesKept;
+    if (pass->listed) {
+        int length = 0;
+        const char* comment = zip_get_archive_comment(za, &length, ZIP_FL_ENC_RAW);
+        pass->comment = comment ? QByteArray(comment, length) : QByteArray();
+        pass->entries.reserve(size_t(count));
+    }
+
+    EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count),
+                           true);
+    std::optional<EntryInflater> inflater;
+    bool failed = false, skipped = false;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        EntryFacts e;
+        int error = 0;
+        if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+        if (!progress.start(e)) return ZipResult::Aborted;
+
+        if (e.encrypted) {
+            skip(e.name, SkipReason::Password);
+            skipped = true;
+        } else if (!zip_compression_method_supported(e.method, 0)) {
+            skip(e.name, SkipReason::UnknownCompression);
+            skipped = true;
+        } else {
+            const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
+            StreamResult r;
+            const ZipCentralEntry* c = direct ? &layout.entries[size_t(i)] : nullptr;
+            if (c && EntryInflater::handles(e.method) && SameEntry(e, *c)) {
+                if (!inflater) inflater.emplace(fd.get());
+                const EntryData data{ranges[size_t(i)].dataStart, c->compressedSize,
+                                     c->uncompressedSize, c->crc, c->method};
+                r = inflater->read(data, afterChunk);
+            } else {
+                r = StreamEntry(
+                    za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
+                    afterChunk);
+            }
+            if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
+        }
+        if (pass->listed) pass->entries.push_back(std::move(e));
+        if (!progress.finish()) return ZipResult::Aborted;
+    }
+    pass_ = std::move(pass);
+    if (failed) return ZipResult::TestFailed;
+    return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
+}
+
+qint16 LibzipEngine::TestArchiveThroughLibzip() {
+    CancelOperation = false;
+    pass_.reset();
     LibzipArchive archive;
     if (const qint16 code = archive.open(ArchivePath, true)) return code;
     zip_t* za = archive.get();
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count <= 0) return ZipResult::EmptyArchive;
-
-    qint64 bytesTotal = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            bytesTotal =
-                SaturatingAdd(bytesTotal, qint64(std::min<zip_uint64_t>(st.size, INT64_MAX)));
-    }
-    EntryProgress progress(*this, StatusOperation::Testing, int(count), bytesTotal);
+    EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count));
 
     bool failed = false, skipped = false;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -107,14 +237,59 @@ qint16 LibzipEngine::TestArchive(qint16) {
 qint16 LibzipEngine::VerifyArchive() {
     CancelOperation = false;
     if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    if (std::unique_ptr<Pass> pass = takePass(ArchivePath)) {
+        const qint16 code = pass->verify;
+        pass_ = std::move(pass);  // the listing may follow
+        return code;
+    }
     ZipLayout layout;
     if (const qint16 code = ReadLayout(ArchivePath, layout)) return code;
     if (layout.split) return ZipResult::SplitArchive;
     return CheckStructure(ArchivePath, layout);
 }
 
+namespace {
+
+ListingEntry ListingFor(const EntryFacts& e) {
+    ListingEntry row;
+    row.EntryName = e.name;
+    row.EntrySize = e.size;
+    row.PackedSize = e.packedSize;
+    row.Attributes = e.attributes;
+    row.Crc = e.crc;
+    row.EntryDateTime = DosDateTimeText(e.modified);
+    row.Method = e.method;
+    row.EntryRatio = PercentSaved(e.size, e.packedSize);
+    row.Encrypted = e.encrypted;
+    row.Index = e.index;
+    row.Comment = e.comment;
+    row.LastModified = QDateTime::fromSecsSinceEpoch(qint64(e.modified));
+    row.IsDirectory = e.isDirectory;
+    return row;
+}
+
+}  // namespace
+
 qint16 LibzipEngine::ListContents() {
     CancelOperation = false;
+    const FileSpecMatcher spec(FileSpec);
+    if (CheckArchiveFile(ArchivePath) == ZipResult::Success) {
+        std::unique_ptr<Pass> pass = takePass(ArchivePath);
+        if (pass && pass->listed) {
+            comment_ = pass->comment;
+            qint16 code = ZipResult::Success;
+            for (const EntryFacts& e : pass->entries) {
+                if (!spec.matches(e.name)) continue;
+                if (Listing) Listing(ListingFor(e));
+                if (CancelOperation) {
+                    code = ZipResult::Aborted;
+                    break;
+                }
+            }
+            pass_ = std::move(pass);
+            return code;
+        }
+    }
     LibzipArchive archive;
     if (const qint16 code = archive.open(ArchivePath, false)) return code;
     zip_t* za = archive.get();
@@ -122,28 +297,13 @@ qint16 LibzipEngine::ListContents() {
     const char* comment = zip_get_archive_comment(za, &length, ZIP_FL_ENC_RAW);
     comment_ = comment ? QByteArray(comment, length) : QByteArray();
 
-    const FileSpecMatcher spec(FileSpec);
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryFacts e;
         int error = 0;
         if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
         if (!spec.matches(e.name)) continue;
-        ListingEntry row;
-        row.EntryName = e.name;
-        row.EntrySize = e.size;
-        row.PackedSize = e.packedSize;
-        row.Attributes = e.attributes;
-        row.Crc = e.crc;
-        row.EntryDateTime = DosDateTimeText(e.modified);
-        row.Method = e.method;
-        row.EntryRatio = PercentSaved(e.size, e.packedSize);
-        row.Encrypted = e.encrypted;
-        row.Index = e.index;
-        row.Comment = e.comment;
-        row.LastModified = QDateTime::fromSecsSinceEpoch(qint64(e.modified));
-        row.IsDirectory = e.isDirectory;
-        if (Listing) Listing(row);
+        if (Listing) Listing(ListingFor(e));
         if (CancelOperation) return ZipResult::Aborted;
     }
     return ZipResult::Success;

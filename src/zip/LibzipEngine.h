@@ -50,6 +50,8 @@
 #include "zip/EntryStream.h"
 #include "zip/ZipEngine.h"
 
+#include <memory>
+
 namespace quarrow {
 
 // What the thirteenth Status value says the engine is doing.
@@ -65,6 +67,8 @@ constexpr qint16 Commenting = 7;
 
 class LibzipEngine : public ZipEngine {
 public:
+    LibzipEngine();
+    ~LibzipEngine() override;
     qint16 setCommentText(const QByteArray& comment) override;
     QByteArray commentText() const override { return comment_; }
 
@@ -78,7 +82,18 @@ public:
     qint16 AddFiles(qint16 option = 0) override;
     qint16 RemoveFiles() override;
 
+    // TestArchive with every entry read through libzip's decompressor, as a second reader:
+    // the one-pass test must give the same codes and reports.
+    qint16 TestArchiveThroughLibzip();
+
 private:
+    // What one TestArchive learnt of its archive, for the VerifyArchive and ListContents that
+    // usually follow it on the same file: one open and one parse serve all three.
+    struct Pass;
+    // The pass of the last TestArchive when it describes path as the file now is; nullptr
+    // otherwise. Either way the pass is used up.
+    std::unique_ptr<Pass> takePass(const QString& path);
+
     void skip(const QString& name, qint16 reason);
     void status(const StatusInfo& info);
     // An entry read through the decompressor: its SkippingFile report when the read went
@@ -89,6 +104,7 @@ private:
     RewriteRequest rewriteRequest(qint16 operation);
 
     QByteArray comment_;
+    std::unique_ptr<Pass> pass_;
 };
 
 // With TZ unset glibc re-reads /etc/localtime on every time conversion, and libzip converts

@@ -120,6 +120,9 @@ qint16 WriteErrorCode(int error);
 
 QByteArray EncodePath(const QString& path);
 
+// ReadLayout on an open descriptor (a regular file).
+qint16 ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* problem = nullptr);
+
 // CheckStructure on an open descriptor: measures every entry's byte range and checks it.
 qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>& ranges,
                         StructureProblem* problem);

@@ -297,7 +297,14 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
     }
     Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (!fd.valid()) return OpenErrorCode(errno);
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
+    return zipformat::ReadLayoutOn(fd.get(), layout, problem);
+}
+
+qint16 zipformat::ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* problem) {
+    layout = ZipLayout();
+    SetProblem(problem, -1, QString());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
     layout.fileSize = st.st_size;
     if (layout.fileSize < kEocdSize) {
         SetProblem(problem, -1, "too short to be a zip archive");
@@ -309,7 +316,7 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
         const qint64 tailLength = std::min<qint64>(layout.fileSize, kMaxComment + kEocdSize);
         const qint64 tailStart = layout.fileSize - tailLength;
         std::vector<char> tail(static_cast<size_t>(tailLength));
-        if (!ReadAt(fd.get(), tail.data(), tail.size(), tailStart)) return OpenErrorCode(errno);
+        if (!ReadAt(fd, tail.data(), tail.size(), tailStart)) return OpenErrorCode(errno);
 
         EndRecord best;
         QString firstWhy;
@@ -317,7 +324,7 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
         for (qint64 p = tailLength - kEocdSize; p >= 0 && tried < 64; --p) {
             if (Get32(tail.data() + p) != kEocdSig) continue;
             ++tried;
-            EndRecord r = Evaluate(fd.get(), layout.fileSize, tailStart + p, tail.data() + p);
+            EndRecord r = Evaluate(fd, layout.fileSize, tailStart + p, tail.data() + p);
             if (r.score < 0 && firstWhy.isEmpty()) firstWhy = r.why;
             if (r.score > best.score) best = r;  // the later one wins a tie
         }
@@ -344,7 +351,7 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
             return ZipResult::SplitArchive;
         }
 
-        RangeReader in(fd.get(), layout.centralOffset, layout.centralOffset + layout.centralSize);
+        RangeReader in(fd, layout.centralOffset, layout.centralOffset + layout.centralSize);
         layout.entries.reserve(size_t(
             std::min<quint64>(layout.entryCount, quint64(layout.centralSize) / kCentralSize)));
         qint64 consumed = 0;
@@ -535,7 +542,7 @@ qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>
                                 "data descriptor missing or differs from the central directory");
                 if (length > 0) end += length;
             }
-            ranges[i] = {start, end};
+            ranges[i] = {start, end, dataStart};
             regions.push_back({start, end, index});
         }
         regions.push_back({layout.centralOffset, layout.centralOffset + layout.centralSize, -2});

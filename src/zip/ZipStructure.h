@@ -104,6 +104,7 @@ qint16 CheckStructure(const QString& path, const ZipLayout& layout,
 struct EntryRange {
     qint64 start = 0;
     qint64 end = 0;
+    qint64 dataStart = 0;  // the first byte of the entry's data, after its local header
 };
 qint16 CheckStructure(const QString& path, const ZipLayout& layout, std::vector<EntryRange>& ranges,
                       StructureProblem* problem = nullptr);

@@ -1,0 +1,158 @@
+#include "zip/EntryInflate.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace quarrow {
+
+namespace {
+
+// Reads from the file in blocks this large; inflates into a buffer of the second size, which
+// stays in the cache while the CRC runs over it.
+constexpr qint64 kInBlock = qint64(1) << 20;
+constexpr qint64 kOutBlock = qint64(256) << 10;
+
+}  // namespace
+
+// Page-aligned: the kernel copies into it several times faster than into a malloc'd block.
+struct EntryInflater::Buffer {
+    explicit Buffer(size_t size) : data(static_cast<unsigned char*>(std::aligned_alloc(4096, size))) {
+        if (!data) throw std::bad_alloc();
+    }
+    ~Buffer() { std::free(data); }
+    unsigned char* data;
+};
+
+EntryInflater::EntryInflater(int fd)
+    : fd_(fd), in_(std::make_unique<Buffer>(size_t(kInBlock))),
+      out_(std::make_unique<Buffer>(size_t(kOutBlock))) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+EntryInflater::~EntryInflater() {
+    if (zReady_) inflateEnd(&z_);
+}
+
+const unsigned char* EntryInflater::view(qint64 offset, qint64 want, qint64& length) {
+    if (offset < blockStart_ || offset >= blockStart_ + blockLength_) {
+        // Aligned blocks: a following entry usually lies in the block already read.
+        const qint64 start = offset & ~qint64(4095);
+        blockStart_ = start;
+        blockLength_ = 0;
+        while (blockLength_ < kInBlock) {
+            const ssize_t n = ::pread(fd_, in_->data + blockLength_, size_t(kInBlock - blockLength_),
+                                      off_t(start + blockLength_));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                error_ = errno;
+                blockLength_ = 0;
+                return nullptr;
+            }
+            if (n == 0) break;
+            blockLength_ += n;
+        }
+        if (offset >= blockStart_ + blockLength_) {
+            error_ = 0;  // the file ends before the data: it was cut short meanwhile
+            return nullptr;
+        }
+    }
+    length = std::min(want, blockStart_ + blockLength_ - offset);
+    return in_->data + (offset - blockStart_);
+}
+
+StreamResult EntryInflater::read(const EntryData& entry,
+                                 const std::function<bool(qint64)>& afterChunk) {
+    StreamResult result;
+    const bool deflated = entry.method == 8;
+    if (deflated) {
+        const int init = zReady_ ? inflateReset(&z_) : inflateInit2(&z_, -MAX_WBITS);
+        if (init != Z_OK) {
+            result.outcome = init == Z_MEM_ERROR ? StreamOutcome::OutOfMemory
+                                                 : StreamOutcome::CorruptData;
+            return result;
+        }
+        zReady_ = true;
+    }
+    const qint64 declared = qint64(std::min<quint64>(entry.size, quint64(INT64_MAX)));
+    uLong crc = crc32(0, nullptr, 0);
+    qint64 offset = entry.offset;
+    quint64 left = entry.compressedSize;
+    bool streamEnd = false;
+    z_.avail_in = 0;
+
+    const auto readFailed = [&] {
+        result.outcome = StreamOutcome::ReadError;
+        result.systemError = error_ ? error_ : EIO;
+        if (!error_) result.outcome = StreamOutcome::CorruptData;  // the file got shorter
+        return result;
+    };
+
+    while (!streamEnd) {
+        const unsigned char* produced = nullptr;
+        qint64 have = 0;
+        if (!deflated) {
+            if (left == 0) break;
+            qint64 length = 0;
+            produced = view(offset, qint64(std::min<quint64>(left, quint64(kInBlock))), length);
+            if (!produced) return readFailed();
+            offset += length;
+            left -= quint64(length);
+            have = length;
+        } else {
+            if (z_.avail_in == 0 && left > 0) {
+                qint64 length = 0;
+                const unsigned char* in =
+                    view(offset, qint64(std::min<quint64>(left, quint64(kInBlock))), length);
+                if (!in) return readFailed();
+                z_.next_in = const_cast<Bytef*>(in);
+                z_.avail_in = uInt(length);
+                offset += length;
+                left -= quint64(length);
+            }
+            const bool inputEnded = z_.avail_in == 0 && left == 0;
+            z_.next_out = out_->data;
+            z_.avail_out = uInt(kOutBlock);
+            const int r = inflate(&z_, Z_NO_FLUSH);
+            have = kOutBlock - qint64(z_.avail_out);
+            produced = out_->data;
+            if (r == Z_STREAM_END) {
+                streamEnd = true;
+            } else if (r == Z_MEM_ERROR) {
+                result.outcome = StreamOutcome::OutOfMemory;
+                return result;
+            } else if (r == Z_DATA_ERROR || r == Z_NEED_DICT || r == Z_STREAM_ERROR) {
+                result.outcome = StreamOutcome::CorruptData;
+                return result;
+            } else if (have == 0 && (inputEnded || r == Z_BUF_ERROR) && z_.avail_in == 0 &&
+                       left == 0) {
+                // The compressed data ends inside the stream: what came out is checked as
+                // the whole entry.
+                break;
+            }
+        }
+        if (have > 0) {
+            if (result.bytes + have > declared) {
+                result.outcome = StreamOutcome::CorruptData;  // inflates beyond its size
+                return result;
+            }
+            crc = crc32(crc, produced, uInt(have));
+            result.bytes += have;
+            if (!afterChunk(result.bytes)) {
+                result.outcome = StreamOutcome::Cancelled;
+                return result;
+            }
+        }
+    }
+    if (quint32(crc) != entry.crc)
+        result.outcome = StreamOutcome::BadCrc;
+    else if (result.bytes != declared)
+        result.outcome = StreamOutcome::CorruptData;
+    return result;
+}
+
+}  // namespace quarrow

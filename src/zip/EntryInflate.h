@@ -1,0 +1,63 @@
+#pragma once
+
+// Reading stored and deflated entries straight from the archive file: the file is read in
+// large sequential blocks (entries usually follow one another, so one read serves many small
+// ones), zlib inflates into one large buffer and the CRC is taken over it there. No copy of
+// the file is mapped, so an archive cut short while it is read gives a read error, never a
+// fault.
+//
+// The outcome follows what libzip's decompressor reports for the same bytes, so that a test
+// through either path says the same: more bytes than declared stop at once as corrupt data;
+// at the end of the data a CRC that differs is a CRC error, then a size that differs is
+// corrupt data.
+
+#include <zlib.h>
+
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+
+#include "zip/EntryStream.h"
+
+namespace quarrow {
+
+// Where one entry's data lies and what it must inflate to.
+struct EntryData {
+    qint64 offset = 0;  // of the first data byte in the file
+    quint64 compressedSize = 0;
+    quint64 size = 0;  // declared
+    quint32 crc = 0;
+    quint16 method = 0;  // 0 stored or 8 deflated
+};
+
+class EntryInflater {
+public:
+    // fd stays owned by the caller and open while the inflater reads it.
+    explicit EntryInflater(int fd);
+    ~EntryInflater();
+    EntryInflater(const EntryInflater&) = delete;
+    EntryInflater& operator=(const EntryInflater&) = delete;
+
+    static bool handles(quint16 method) { return method == 0 || method == 8; }
+
+    // afterChunk gets the bytes inflated so far after every output buffer and returns false
+    // to cancel.
+    StreamResult read(const EntryData& entry, const std::function<bool(qint64)>& afterChunk);
+
+private:
+    // The bytes from offset on, as many as the block holds (at most want); nullptr on a read
+    // error (errno in error_) or when the file ends before offset.
+    const unsigned char* view(qint64 offset, qint64 want, qint64& length);
+
+    int fd_;
+    struct Buffer;
+    std::unique_ptr<Buffer> in_;
+    std::unique_ptr<Buffer> out_;
+    qint64 blockStart_ = 0;
+    qint64 blockLength_ = 0;
+    int error_ = 0;
+    z_stream z_{};
+    bool zReady_ = false;
+};
+
+}  // namespace quarrow
