@@ -69,11 +69,17 @@ void DoDizs(Session& session) {
     ClearAttributes(path, &ui);
 
     bool lossless = true;
-    const QByteArray bytes = DescriptionFileBytes(ui.descriptionText(), &lossless);
+    // The previewed description, untouched, goes back as the bytes it was read from (SAUCE
+    // and all); an edited one in the character set it was read in.
+    const QByteArray bytes = WriteBackBytes(state.DizSource, ui.descriptionText(), &lossless);
     if (!lossless) {
         const MsgAnswer answer = ui.messageBox(
-            {QStringLiteral("The description holds characters that code page 437 cannot "
-                            "show; they would be written as \"?\". Add it anyway?"),
+            {QStringLiteral("The description holds characters that ") +
+                 (state.DizSource.isNull() ||
+                          state.DizSource.encoding.encoding == TextEncoding::Cp437
+                      ? QStringLiteral("code page 437")
+                      : EncodingName(state.DizSource.encoding.encoding)) +
+                 QStringLiteral(" cannot show; they would be written as \"?\". Add it anyway?"),
              QString(), MsgButtons::YesNo, MsgIcon::Critical, MsgAnswer::No});
         if (answer != MsgAnswer::Yes) return;
     }

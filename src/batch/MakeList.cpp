@@ -1,5 +1,6 @@
 #include "batch/MakeList.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +8,7 @@
 #include "batch/BusyState.h"
 #include "batch/Preview.h"
 #include "core/Cp437.h"
+#include "core/ReleaseText.h"
 #include "core/DirectoryScan.h"
 #include "core/FileHelpers.h"
 
@@ -191,10 +193,17 @@ void MakeList(Session& session) {
                 QFile description(extracted);
                 const bool described =
                     !extracted.isEmpty() && description.open(QIODevice::ReadOnly);
+                // The listing shows the text, not its SAUCE record or its escape sequences;
+                // the extraction kept the file small.
+                QBuffer plain;
+                if (described) {
+                    plain.setData(PlainBytesOf(description.readAll()));
+                    plain.open(QIODevice::ReadOnly);
+                }
                 const bool cut =
                     described && engine.CutFiles.contains(QFileInfo(extracted).fileName());
                 if (!WriteListingEntry(FileNameOf(archive), size,
-                                       described ? &description : nullptr,
+                                       described ? &plain : nullptr,
                                        state.settings.ExtDesc == 1, write,
                                        cut ? kCutNote : QByteArray())) {
                     tell(ui, QStringLiteral("Writing the listing file ") + listingPath +

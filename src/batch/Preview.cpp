@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "batch/TextLines.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
@@ -19,17 +18,28 @@ bool isNfoName(const QString& name) {
     return name.endsWith(QStringLiteral(".nfo"), Qt::CaseInsensitive);
 }
 
-// The file's lines joined by CR LF, read no further than kPreviewLimit bytes; empty (no
-// line) when it is empty or cannot be read. *cut is set when the file goes on beyond
-// the limit or the extraction already cut it there.
-QByteArray readLines(const Session& session, const QString& path, int* lineCount, bool* cut) {
-    *lineCount = 0;
+QByteArray cutLine(const QString& name);
+
+// The file's bytes, read no further than kPreviewLimit; empty when it is empty or cannot be
+// read. *cut is set when the file goes on beyond the limit or the extraction already cut it
+// there.
+QByteArray readPrefix(const Session& session, const QString& path, bool* cut) {
     *cut = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.read(kPreviewLimit);
     *cut = !file.atEnd() || session.engine.CutFiles.contains(QFileInfo(path).fileName());
-    return CrLfLines(bytes, lineCount);
+    return bytes;
+}
+
+// The text of a work file in the character set chosen for the viewed archive, the cut line
+// after it when it was cut.
+ReleaseText readText(const Session& session, const QString& path, TextKind kind) {
+    bool cut = false;
+    const QByteArray bytes = readPrefix(session, path, &cut);
+    ReleaseText text = ReadReleaseText(bytes, kind, TextEncodingFor(session.state));
+    if (cut) text.text += cp437ToUnicode(cutLine(QFileInfo(path).fileName()));
+    return text;
 }
 
 // The line that ends a text shown only in part.
@@ -133,6 +143,7 @@ QString NfoListText(const Session& session) {
 }
 
 QString ShowNfoText(Session& session) {
+    session.state.NfoSource = ReleaseText{};
     const QString dir = WorkDirectory(session.state);
     for (const QString& name : session.state.NfoList) {
         const QString path = FindFileInDir(dir, name);
@@ -142,11 +153,11 @@ QString ShowNfoText(Session& session) {
         }
         session.ui.setNfoCaption(name);
         session.state.WorkFile = path;
-        int lines = 0;
-        bool cut = false;
-        QByteArray bytes = readLines(session, path, &lines, &cut);
-        if (cut) bytes += cutLine(QFileInfo(path).fileName());
-        if (lines > 0) return cp437ToUnicode(bytes);
+        ReleaseText text = readText(session, path, TextKind::Nfo);
+        if (!text.raw.isEmpty()) {
+            session.state.NfoSource = text;
+            return text.text;
+        }
     }
     return {};
 }
@@ -156,15 +167,18 @@ QString ReadDizText(Session& session) {
     const QString dir = WorkDirectory(state);
     const QString path = FindFileInDir(dir, kDizName);
     state.WorkFile = path.isEmpty() ? JoinPath(state.settings.WorkPath, kDizName) : path;
+    state.DizSource = ReleaseText{};
     if (path.isEmpty()) {
         state.DizText = kNoDizText;
         return state.DizText;
     }
-    int lines = 0;
-    bool cut = false;
-    QByteArray bytes = readLines(session, path, &lines, &cut);
-    if (cut) bytes += cutLine(QFileInfo(path).fileName());
-    state.DizText += cp437ToUnicode(bytes);
+    ReleaseText text = readText(session, path, TextKind::Description);
+    if (!text.raw.isEmpty()) {
+        // What the box shows: an untouched description is written back as these bytes.
+        text.text = state.DizText + text.text;
+        state.DizSource = text;
+        state.DizText = text.text;
+    }
     return state.DizText;
 }
 
@@ -194,8 +208,10 @@ void ClickPreview(Session& session) {
     ui.setContentsVisible(true);
 
     ui.setNfoText(ShowNfoText(session));
+    ui.showTextSource(TextKind::Nfo, state.NfoSource);
     ui.processEvents();
     ui.setDescriptionText(ReadDizText(session));
+    ui.showTextSource(TextKind::Description, state.DizSource);
     ui.processEvents();
 
     state.InPreview = 0;
@@ -217,11 +233,33 @@ void OpenArchiveView(Session& session) {
     if (workDirFound) extractPreviewFiles(session);
 
     ui.setNfoText(ShowNfoText(session));
+    ui.showTextSource(TextKind::Nfo, state.NfoSource);
     ui.setDescriptionText(ReadDizText(session));
+    ui.showTextSource(TextKind::Description, state.DizSource);
 
     ui.clearContents();
     listContents(session);
     finishStatus(session, workDirFound);
+}
+
+EncodingChoice TextEncodingFor(const AppState& state) {
+    return state.TextEncodings.value(state.ZipName, EncodingChoice::Auto);
+}
+
+void SetTextEncoding(Session& session, EncodingChoice choice) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    if (choice == EncodingChoice::Auto)
+        state.TextEncodings.remove(state.ZipName);
+    else
+        state.TextEncodings.insert(state.ZipName, choice);
+    // The texts are read again from the work directory; the archive is not opened again.
+    if (WorkDirectory(state).isEmpty()) return;
+    state.DizText.clear();
+    ui.setNfoText(ShowNfoText(session));
+    ui.showTextSource(TextKind::Nfo, state.NfoSource);
+    ui.setDescriptionText(ReadDizText(session));
+    ui.showTextSource(TextKind::Description, state.DizSource);
 }
 
 }  // namespace quarrow

@@ -23,12 +23,20 @@ bool ClearWorkFiles(Session& session);
 // Every name of the NFO list, each followed by CR; empty names name no file and are left
 // out.
 QString NfoListText(const Session& session);
-// The CP437 text of the first NFO of the list found in the work directory, lines joined by
-// CR LF; sets the "Nfo" page's caption. Only the first kPreviewLimit bytes are read.
+// The text of the first NFO of the list found in the work directory (read as a release
+// text: its character set, SAUCE left out, ANSI played out), lines joined by CR LF; sets the
+// "Nfo" page's caption and NfoSource. Only the first kPreviewLimit bytes are read.
 QString ShowNfoText(Session& session);
-// Appends the work directory's file_id.diz (CP437, lines joined by CR LF) to DizText, or
-// sets it to "No File Iddiz"; returns DizText.
+// Appends the work directory's file_id.diz (read as a release text, lines joined by CR LF)
+// to DizText and keeps it as read in DizSource, or sets DizText to "No File Iddiz"; returns
+// DizText.
 QString ReadDizText(Session& session);
+
+// The character set chosen for the viewed archive's texts (Auto unless the user chose one).
+EncodingChoice TextEncodingFor(const AppState& state);
+// The preview's encoding menu: the viewed archive's texts are read again from the work
+// directory in that character set (Auto: by the detection rule), for the rest of the run.
+void SetTextEncoding(Session& session, EncodingChoice choice);
 
 // The work directory when WorkPath names an existing directory, else empty.
 QString WorkDirectory(const AppState& state);

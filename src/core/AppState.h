@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <random>
 
+#include "core/ReleaseText.h"
 #include "core/Settings.h"
 #include "core/StatusOfFiles.h"
 
@@ -31,6 +33,14 @@ struct AppState {
     qint16 InPreview = 0;
     qint16 ReplaceAnswer = 0;
     qint16 FirstDizLine = 0;
+
+    // The description and the NFO the last preview showed, as read: an untouched description
+    // is written back as these bytes; the ANSI view, SAUCE line and pictures draw from them.
+    ReleaseText DizSource;
+    ReleaseText NfoSource;
+    // The character set the user chose for an archive's texts in the preview, for the run;
+    // an archive not named here is read by the detection rule.
+    QHash<QString, EncodingChoice> TextEncodings;
 
     Settings settings;
     QStringList NfoList;

@@ -10,6 +10,7 @@
 #include <QVector>
 #include <optional>
 
+#include "core/ReleaseText.h"
 #include "core/Rows.h"
 
 namespace quarrow {
@@ -93,6 +94,9 @@ public:
     virtual QString descriptionText() const = 0;  // txtRtn
     virtual void setDescriptionText(const QString& text) = 0;
     virtual void setNfoText(const QString& text) = 0;  // TxtNfo
+    // The description or NFO as read, after its text was set: a window draws ANSI art, the
+    // SAUCE line and pictures from it. A null source: the text came from nowhere.
+    virtual void showTextSource(TextKind /*kind*/, const ReleaseText& /*source*/) {}
     virtual void setViewZipCaption(const QString& caption) = 0;  // tab "View Zip"
     virtual void setNfoCaption(const QString& caption) = 0;      // tab "Nfo"
 

@@ -47,6 +47,7 @@ public:
     bool contentsVisible = true;
     QString description, nfo, viewZipCaption, nfoCaption;
     QStringList nfoCaptions;   // every "Nfo" caption set, in order
+    ReleaseText descriptionSource, nfoSource;  // the last showTextSource of each kind
     int statusOfFilesShown = 0;
 
     QStringList directoryTitles;        // titles of the pickers shown
@@ -101,6 +102,9 @@ public:
     QString descriptionText() const override { return description; }
     void setDescriptionText(const QString& text) override { description = text; }
     void setNfoText(const QString& text) override { nfo = text; }
+    void showTextSource(TextKind kind, const ReleaseText& source) override {
+        (kind == TextKind::Description ? descriptionSource : nfoSource) = source;
+    }
     void setViewZipCaption(const QString& caption) override { viewZipCaption = caption; }
     void setNfoCaption(const QString& caption) override {
         nfoCaption = caption;

@@ -22,6 +22,7 @@
 #include "batch/UpdateComments.h"
 #include "core/Config.h"
 #include "core/Cp437.h"
+#include "core/ReleaseText.h"
 #include "zip/LibzipEngine.h"
 #include "zip/ZipEngine.h"
 
@@ -44,7 +45,9 @@ const char kUsage[] =
     "  comment [--comment-file FILE] ARCHIVE...\n"
     "  list --out FILE ARCHIVE...      append a text listing of the archives to FILE\n"
     "  contents ARCHIVE                the entries: Name, Date, Time, Size, Packed, Ratio, Path\n"
-    "  preview ARCHIVE                 the description and the NFO, as UTF-8\n"
+    "  preview [--encoding auto|cp437|utf-8|latin-1] ARCHIVE\n"
+    "                                  the description and the NFO as UTF-8 plain text (ANSI\n"
+    "                                  escapes played out, SAUCE fields on a line of their own)\n"
     "  delete ARCHIVE...\n"
     "  copy --to DIR ARCHIVE...\n"
     "  move --to DIR ARCHIVE...\n"
@@ -78,6 +81,8 @@ struct Command {
     Answers answers;
     QStringList archives;
     QString commentFile;
+    ReleaseText diz;                                  // add-diz: the file as read
+    EncodingChoice encoding = EncodingChoice::Auto;   // preview --encoding
 };
 
 // Parses the options after the command; returns an error text, empty when fine.
@@ -117,7 +122,9 @@ QString parseOptions(const QStringList& args, Command& cmd) {
             QFile file(v);
             if (!file.open(QIODevice::ReadOnly))
                 return QStringLiteral("cannot read the description file ") + v;
-            cmd.answers.description = cp437ToUnicode(file.readAll());
+            // Written as the file's own bytes: a SAUCE record or a UTF-8 text stays as it is.
+            cmd.diz = ReadReleaseText(file.readAll(), TextKind::Description);
+            cmd.answers.description = cmd.diz.text;
         } else if (a == QLatin1String("--file") && cmd.name == QLatin1String("add")) {
             if (!value(&v)) return QStringLiteral("--file needs a path");
             cmd.answers.openFiles << absolute(v);
@@ -128,6 +135,18 @@ QString parseOptions(const QStringList& args, Command& cmd) {
         } else if (a == QLatin1String("--out") && cmd.name == QLatin1String("list")) {
             if (!value(&v)) return QStringLiteral("--out needs a file");
             cmd.answers.saveFile = absolute(v);
+        } else if (a == QLatin1String("--encoding") && cmd.name == QLatin1String("preview")) {
+            if (!value(&v)) return QStringLiteral("--encoding needs auto, cp437, utf-8 or latin-1");
+            if (v == QLatin1String("auto"))
+                cmd.encoding = EncodingChoice::Auto;
+            else if (v == QLatin1String("cp437"))
+                cmd.encoding = EncodingChoice::Cp437;
+            else if (v == QLatin1String("utf-8"))
+                cmd.encoding = EncodingChoice::Utf8;
+            else if (v == QLatin1String("latin-1"))
+                cmd.encoding = EncodingChoice::Latin1;
+            else
+                return QStringLiteral("--encoding takes auto, cp437, utf-8 or latin-1, not ") + v;
         } else if (a.startsWith(QLatin1String("--"))) {
             return QStringLiteral("unknown option ") + a + QStringLiteral(" for ") + cmd.name;
         } else {
@@ -175,6 +194,7 @@ int run(Command& cmd) {
     LoadConfig(state, ui);
     if (!cmd.commentFile.isEmpty()) state.settings.CommentFile = cmd.commentFile;
     state.Dolist = cmd.archives;
+    state.DizSource = cmd.diz;
     TerminalUi::installInterruptHandler();
 
     const QString& name = cmd.name;
@@ -224,16 +244,24 @@ int run(Command& cmd) {
     } else if (name == QLatin1String("preview")) {
         state.CmdArgs[1] = cmd.archives[0];
         state.CmdArgCount = 1;
+        if (cmd.encoding != EncodingChoice::Auto)
+            state.TextEncodings.insert(cmd.archives[0], cmd.encoding);
         OpenArchiveView(session);
         // "No File Iddiz" has no line end of its own; the next heading must not join it.
         const auto printText = [](const QString& text) {
             std::fputs(text.toUtf8().constData(), stdout);
             if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) std::fputc('\n', stdout);
         };
+        // A SAUCE record is not part of the text: its fields follow on a line of their own.
+        const auto printSauce = [](const ReleaseText& source) {
+            if (source.sauce) printLine(QStringLiteral("== Sauce: ") + cli::OneLine(SauceLine(*source.sauce)));
+        };
         printLine(QStringLiteral("== File_id.diz"));
         printText(ui.descriptionText());
+        printSauce(state.DizSource);
         printLine(QStringLiteral("== Nfo: ") + cli::OneLine(ui.nfoCaption()));
         printText(ui.nfoText());
+        printSauce(state.NfoSource);
         ui.flushStatusOfFiles();
         return QFileInfo(cmd.archives[0]).isFile() ? 0 : 1;
     }

@@ -1,0 +1,110 @@
+// Release texts through the console front end: the preview in a chosen character set with
+// the SAUCE fields on their own line, a description added as the file's own bytes, and
+// pictures of the texts.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/SauceFixtures.h"
+#include "support/ZipFixtures.h"
+
+using namespace quarrow::test;
+
+namespace {
+
+const QString kCli = QStringLiteral(QUARROW_BIN_DIR "/quarrow-cli");
+
+struct Result {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class CliReleaseTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path();
+        const QString config = root + "/config", work = root + "/work";
+        ASSERT_TRUE(QDir().mkpath(config) && QDir().mkpath(work) && QDir().mkpath(root + "/home"));
+        const QByteArray crlf("\r\n");
+        QByteArray cfg = work.toUtf8() + crlf + crlf + crlf + root.toUtf8() + crlf;
+        for (int v : {0, 0, 0, 0, 9, 0}) cfg += " " + QByteArray::number(v) + " " + crlf;
+        ASSERT_TRUE(WriteAll(config + "/quarrow.cfg", cfg));
+        ASSERT_TRUE(WriteAll(config + "/nfo.cfg", "release.nfo\r\n"));
+        ASSERT_TRUE(WriteAll(config + "/shitlist.cfg", ""));
+        ASSERT_TRUE(WriteAll(config + "/paths.cfg", ""));
+    }
+
+    Result run(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", root + "/home");
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(root);
+        p.start(kCli, QStringList{"--config-dir", root + "/config"} + args);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString zip(const QString& name, const QVector<FixtureEntry>& entries) {
+        const QString path = root + "/" + name;
+        EXPECT_TRUE(MakeZip(path, entries));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString root;
+};
+
+const QByteArray kUtf8Nfo = QString::fromUtf8("╔═╗ nfo\r\n").toUtf8();
+
+TEST_F(CliReleaseTexts, PreviewReadsTheChosenCharacterSetAndPrintsTheSauceApart) {
+    SauceFields sauce;
+    sauce.width = 40;
+    zip("a.zip", {{"file_id.diz", "\x1b[1;33mTOOL\x1b[0m v1\r\n" + SauceTrailer(sauce)},
+                  {"release.nfo", kUtf8Nfo}});
+    struct Case {
+        const char* encoding;
+        QString nfo;
+    };
+    for (const Case& c : {Case{nullptr, QString::fromUtf8("╔═╗ nfo")},
+                          Case{"auto", QString::fromUtf8("╔═╗ nfo")},
+                          Case{"cp437", QString::fromUtf8("ΓòöΓòÉΓòù nfo")},
+                          Case{"latin-1", QString::fromUtf8("â•”â•")}}) {
+        SCOPED_TRACE(c.encoding ? c.encoding : "none");
+        const Result r = run(c.encoding ? QStringList{"preview", "--encoding", c.encoding, "a.zip"}
+                                        : QStringList{"preview", "a.zip"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.startsWith("== File_id.diz\nTOOL v1\r\n== Sauce: Title: Cool Tool"))
+            << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("Width: 40")) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("SAUCE00"));
+        EXPECT_FALSE(r.out.contains('\x1b'));
+        EXPECT_TRUE(r.out.contains("== Nfo: release.nfo\n" + c.nfo)) << r.out.toStdString();
+    }
+    const Result bad = run({"preview", "--encoding", "ebcdic", "a.zip"});
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_TRUE(bad.err.contains("--encoding takes auto, cp437, utf-8 or latin-1"));
+}
+
+TEST_F(CliReleaseTexts, AddDizWritesTheFileAsItIs) {
+    SauceFields sauce;
+    sauce.comments = {"kept"};
+    for (const QByteArray& diz :
+         {QByteArray("\xDB TOOL \x01\r\n") + SauceTrailer(sauce), QByteArray("no line end"),
+          QByteArray("\xEF\xBB\xBF") + kUtf8Nfo}) {
+        const QString a = zip("a.zip", {{"readme.txt", "x"}});
+        ASSERT_TRUE(WriteAll(root + "/desc.diz", diz));
+        const Result r = run({"add-diz", "--diz", "desc.diz", "a.zip"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(ZipEntryData(a, "file_id.diz"), diz);
+    }
+}
+
+}  // namespace
