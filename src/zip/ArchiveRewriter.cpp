@@ -562,7 +562,13 @@ qint16 Replace(const ReplaceTarget& target, int original, const struct stat* ori
     if (const qint16 code = out.truncate(out.pos())) return code;  // frees unused reserve
     if (const qint16 code = temp.finish(request.safeMode)) return code;
     if (tracker.cancelled()) return ZipResult::Aborted;
-    return temp.renameOver(target, originalStat != nullptr, request.safeMode);
+    if (!originalStat) return temp.renameOver(target, nullptr, request.safeMode);
+    // What was copied must be what the original still holds: not written to meanwhile.
+    const FileIdentity read = FileIdentity::of(*originalStat);
+    struct stat now {};
+    if (original >= 0 && (::fstat(original, &now) != 0 || FileIdentity::of(now) != read))
+        return ZipResult::Busy;
+    return temp.renameOver(target, &read, request.safeMode);
 }
 
 }  // namespace
@@ -582,6 +588,7 @@ qint16 RewriteArchive(const QString& path, const ZipLayout& layout, const Rewrit
     struct stat st {};
     if (::fstat(original.get(), &st) != 0) return OpenErrorCode(errno);
     if (!S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
+    if (request.expected && FileIdentity::of(st) != *request.expected) return ZipResult::Busy;
     if (st.st_size != layout.fileSize) return RewriteResult::InvalidRequest;  // not this layout
     std::vector<EntryRange> ranges;
     if (const qint16 code = CheckStructureOn(original.get(), layout, ranges, nullptr)) return code;

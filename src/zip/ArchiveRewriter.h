@@ -9,6 +9,9 @@
 // Result codes (ZipResult):
 //   0    success
 //   100  the archive vanished before the rename
+//   180  the file at the path is no longer the one that was read (moved into place,
+//        rewritten or touched by someone else meanwhile; or, for CreateArchive, a file
+//        appeared there): the new copy is discarded and that file left as it is
 //   110/160  the archive's structure fails CheckStructure (a damaged archive is never
 //        rewritten: a rewrite keeps only what the central directory names)
 //   410  a split archive
@@ -30,6 +33,7 @@
 #include <optional>
 #include <vector>
 
+#include "zip/FileLock.h"
 #include "zip/ZipStructure.h"
 
 namespace quarrow {
@@ -65,6 +69,9 @@ struct RewriteRequest {
     std::function<void(const RewriteProgress&)> progress;
     // Polled between blocks; true stops the rewrite with 190, the original untouched.
     std::function<bool()> cancelled;
+    // The archive as the caller found it (under its ArchiveLock): any other file at the path
+    // is never rewritten (180).
+    std::optional<FileIdentity> expected;
 };
 
 std::vector<int> KeepAll(const ZipLayout& layout);

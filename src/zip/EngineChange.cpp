@@ -11,8 +11,10 @@
 #include "zip/ArchiveRewriter.h"
 #include "zip/EntryFacts.h"
 #include "zip/FileSpec.h"
+#include "zip/Leftovers.h"
 #include "zip/LibzipEngine.h"
 #include "zip/ResultCodes.h"
+#include "zip/TempReplace.h"
 #include "zip/ZipStructure.h"
 
 namespace quarrow {
@@ -54,6 +56,22 @@ qint16 ReadForChange(const QString& path, ZipLayout& layout, QStringList& names)
 
 }  // namespace
 
+qint16 LibzipEngine::beginChange(ArchiveLock& lock) {
+    const ReplaceTarget target = ResolveTarget(ArchivePath);
+    removeLeftovers(target.dir);
+    return lock.acquire(target.path, LockWaitMs, [this] { return CancelOperation; });
+}
+
+void LibzipEngine::removeLeftovers(int dirFd, const QByteArray& dirPath) {
+    for (const QString& path : RemoveStaleTemps(dirFd, dirPath))
+        if (LeftoverRemoved) LeftoverRemoved(path);
+}
+
+void LibzipEngine::removeLeftovers(const QByteArray& dirPath) {
+    for (const QString& path : RemoveStaleTemps(dirPath))
+        if (LeftoverRemoved) LeftoverRemoved(path);
+}
+
 RewriteRequest LibzipEngine::rewriteRequest(qint16 operation) {
     RewriteRequest request;
     request.level = DeflateLevel(CompressLevel);
@@ -76,6 +94,10 @@ RewriteRequest LibzipEngine::rewriteRequest(qint16 operation) {
 
 qint16 LibzipEngine::RemoveFiles() {
     CancelOperation = false;
+    if (const qint16 code = CheckChangeableArchive(ArchivePath)) return code;
+    ArchiveLock lock;
+    if (const qint16 code = beginChange(lock)) return code;
+    if (!lock.exists()) return ZipResult::ArchiveNotFound;
     ZipLayout layout;
     QStringList names;
     if (const qint16 code = ReadForChange(ArchivePath, layout, names)) return code;
@@ -83,6 +105,7 @@ qint16 LibzipEngine::RemoveFiles() {
     const FileSpecMatcher spec(FileSpec);
     std::vector<bool> used(size_t(spec.patternCount()), false);
     RewriteRequest request = rewriteRequest(StatusOperation::Removing);
+    request.expected = lock.identity();
     for (int i = 0; i < names.size(); ++i) {
         bool remove = false;
         for (int p = 0; p < spec.patternCount(); ++p) {
@@ -126,31 +149,49 @@ qint16 LibzipEngine::AddFiles(qint16) {
         newNames.insert(NameKey(e.name), 1);
     }
 
-    RewriteRequest request = rewriteRequest(StatusOperation::Adding);
-    request.add = plan.entries;
-    const qint16 present = CheckArchiveFile(ArchivePath);
-    if (present == ZipResult::ArchiveNotFound) {
-        if (const qint16 code = CreateArchive(ArchivePath, request)) return code;
+    // A second try when another change created the archive meanwhile: the files are then
+    // added to it.
+    for (int attempt = 0;; ++attempt) {
+        const bool again = attempt == 0;
+        RewriteRequest request = rewriteRequest(StatusOperation::Adding);
+        request.add = plan.entries;
+        if (CheckArchiveFile(ArchivePath) == ZipResult::ArchiveNotFound) {
+            removeLeftovers(ResolveTarget(ArchivePath).dir);
+            const qint16 code = CreateArchive(ArchivePath, request);
+            if (code == ZipResult::Busy && again && CheckArchiveFile(ArchivePath) == 0) continue;
+            return code ? code : done;
+        }
+        if (const qint16 code = CheckChangeableArchive(ArchivePath)) return code;
+        ArchiveLock lock;
+        if (const qint16 code = beginChange(lock)) return code;
+        if (!lock.exists()) {
+            if (again) continue;  // removed meanwhile: created afresh
+            return ZipResult::ArchiveNotFound;
+        }
+        ZipLayout layout;
+        QStringList names;
+        if (const qint16 code = ReadForChange(ArchivePath, layout, names)) return code;
+        for (int i = 0; i < names.size(); ++i)
+            if (!newNames.contains(NameKey(names[i]))) request.keep.push_back(i);
+        request.expected = lock.identity();
+        if (const qint16 code = RewriteArchive(ArchivePath, layout, request)) return code;
         return done;
     }
-    ZipLayout layout;
-    QStringList names;
-    if (const qint16 code = ReadForChange(ArchivePath, layout, names)) return code;
-    for (int i = 0; i < names.size(); ++i)
-        if (!newNames.contains(NameKey(names[i]))) request.keep.push_back(i);
-    if (const qint16 code = RewriteArchive(ArchivePath, layout, request)) return code;
-    return done;
 }
 
 qint16 LibzipEngine::setCommentText(const QByteArray& comment) {
     CancelOperation = false;
     comment_ = comment;
     if (const qint16 code = CheckChangeableArchive(ArchivePath)) return code;
+    ArchiveLock lock;
+    if (const qint16 code = beginChange(lock)) return code;
+    if (!lock.exists()) return ZipResult::ArchiveNotFound;
     ZipLayout layout;
     if (const qint16 code = ReadLayout(ArchivePath, layout)) return code;
     if (layout.split) return ZipResult::SplitArchive;
     if (layout.comment == comment && layout.trailingBytes() == 0) return ZipResult::Success;
     RewriteRequest request = rewriteRequest(StatusOperation::Commenting);
+    request.expected = lock.identity();
     request.keep = KeepAll(layout);
     request.comment = comment;
     return RewriteArchive(ArchivePath, layout, request);

@@ -1,10 +1,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <QDir>
+#include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "zip/ArchiveAccess.h"
@@ -15,6 +20,7 @@
 #include "zip/LibzipEngine.h"
 #include "zip/ResultCodes.h"
 #include "zip/SafePath.h"
+#include "zip/ZipStructure.h"
 
 namespace quarrow {
 
@@ -42,20 +48,64 @@ qint16 LibzipEngine::Extract(qint16) {
     if (const qint16 code = archive.open(ArchivePath, false)) return code;
     zip_t* za = archive.get();
     if (TargetDir.isEmpty()) return ZipResult::AccessDenied;
+    FolderFd target;
+    target.fd = OpenConfinedFolder(TargetDir, {}, false);
+    // A missing or unusable target is an access problem, not a missing archive.
+    if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+
+    // The structure check of VerifyArchive first: entries that share their data (an
+    // overlapped-entry bomb) or a directory that disagrees with the entries write nothing.
     {
-        FolderFd target;
-        target.fd = OpenConfinedFolder(TargetDir, {}, false);
-        // A missing or unusable target is an access problem, not a missing archive.
-        if (target.fd < 0)
-            return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+        ZipLayout layout;
+        if (const qint16 code = ReadLayout(ArchivePath, layout)) return code;
+        if (layout.split) return ZipResult::SplitArchive;
+        if (const qint16 code = CheckStructure(ArchivePath, layout)) return code;
     }
 
     const FileSpecMatcher spec(FileSpec);
     std::vector<bool> patternUsed(size_t(spec.patternCount()), false);
     const zip_int64_t count = zip_get_num_entries(za, 0);
     bool skipped = false, failed = false;
-    EntryProgress progress(*this, StatusOperation::Extracting, int(count));
 
+    // Before anything is written: the extreme entries confirmed or refused, and the space
+    // the rest declare compared with what the target has.
+    std::vector<bool> refused(size_t(std::max<zip_int64_t>(count, 0)), false);
+    qint64 declared = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        EntryFacts e;
+        int error = 0;
+        if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+        if (!spec.matches(e.name) || e.isDirectory || e.isSymlink || e.encrypted ||
+            !zip_compression_method_supported(e.method, 0) ||
+            !ConfineEntryName(e.name, KeepPaths).ok)
+            continue;
+        if (extreme(e.size, e.packedSize)) {
+            const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
+            if (CancelOperation) return ZipResult::Aborted;
+            if (!confirmed) {
+                refused[size_t(i)] = true;
+                continue;
+            }
+        }
+        declared = SaturatingAdd(declared, e.size);
+    }
+    struct statvfs space {};
+    if (::fstatvfs(target.fd, &space) == 0 &&
+        quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
+        return ZipResult::DiskFull;
+
+    removeLeftovers(target.fd, QFile::encodeName(QDir::cleanPath(TargetDir)));
+    std::set<std::pair<dev_t, ino_t>> swept;
+    const auto sweep = [&](int folderFd, const QStringList& folders) {
+        struct stat st {};
+        if (folders.isEmpty() || ::fstat(folderFd, &st) != 0 ||
+            !swept.insert({st.st_dev, st.st_ino}).second)
+            return;
+        removeLeftovers(folderFd,
+                        QFile::encodeName(QDir::cleanPath(TargetDir + '/' + folders.join('/'))));
+    };
+
+    EntryProgress progress(*this, StatusOperation::Extracting, int(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryFacts e;
         int error = 0;
@@ -99,6 +149,10 @@ qint16 LibzipEngine::Extract(qint16) {
             skipEntry(SkipReason::UnknownCompression);
             continue;
         }
+        if (refused[size_t(i)]) {
+            skipEntry(SkipReason::NotConfirmed);
+            continue;
+        }
 
         FolderFd folder;
         folder.fd = OpenConfinedFolder(TargetDir, where.folders, true);
@@ -107,6 +161,7 @@ qint16 LibzipEngine::Extract(qint16) {
             skipEntry(SkipReason::CannotOpen);
             continue;
         }
+        sweep(folder.fd, where.folders);
         const mode_t existing = TypeAt(folder.fd, where.leaf);
         if (existing == S_IFDIR) {
             // A folder is never replaced by a file.
@@ -174,6 +229,10 @@ qint16 LibzipEngine::Extract(qint16) {
     }
     if (failed) return ZipResult::TestFailed;
     return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
+}
+
+bool LibzipEngine::extreme(qint64 size, qint64 packedSize) const {
+    return size > ExtremeSize && size / std::max<qint64>(packedSize, 1) > ExtremeRatio;
 }
 
 }  // namespace quarrow

@@ -21,7 +21,10 @@
 //        A change refused with 110 or 160 leaves the archive byte for byte as it was.
 //   120  out of memory (ZIP_ER_MEMORY, ENOMEM)
 //   150  disk full (ENOSPC, EDQUOT, EFBIG)
-//   180  busy (ZIP_ER_INUSE, EBUSY, ETXTBSY, EAGAIN)
+//   180  busy (ZIP_ER_INUSE, EBUSY, ETXTBSY, EAGAIN); a change of an archive that another
+//        change (in this process or another) still held locked after LockWaitMs; a change
+//        whose archive was replaced or written to by someone else meanwhile (the new copy
+//        is discarded, the file found there kept)
 //   190  CancelOperation was set, by the Replace or Status handler (ZIP_ER_CANCELLED)
 //   200  TestArchive or Extract: an entry failed its CRC (ZIP_ER_CRC) or its data is corrupt
 //        (ZIP_ER_ZLIB, ZIP_ER_COMPRESSED_DATA, ZIP_ER_INCONS or ZIP_ER_EOF while reading, or
@@ -39,7 +42,14 @@
 // Skip reasons: 0 a name of FileSpec matched nothing; 1 unsupported compression method;
 // 2 CRC error; 3 Extract kept an existing file (OverwriteMode 1); 4 the entry cannot be
 // written: a name reaching outside TargetDir, a symbolic link, a folder or a link in the way,
-// a file that cannot be created; 5 encrypted; 6 corrupt data.
+// a file that cannot be created; 5 encrypted; 6 corrupt data; 20 an extreme entry (over
+// ExtremeSize bytes at more than ExtremeRatio:1) not confirmed through ExtremeEntry.
+//
+// Extract first checks the archive's structure as VerifyArchive does (110/160 write
+// nothing) and the free space of the target against the declared sizes of what it is to
+// write (150 writes nothing). The changes hold an exclusive lock on the archive from before
+// they read it until the new copy is in place, and each change and extraction first removes
+// the stale temporary files of its folder (LeftoverRemoved).
 //
 // 210 (nothing tested) is not returned: an archive whose entries are all skipped tests as 40.
 // CloseBeforeTest and MultidiskMode read false: every method opens and closes its archive,
@@ -48,6 +58,7 @@
 #include "zip/ArchiveRewriter.h"
 #include "zip/EntryFacts.h"
 #include "zip/EntryStream.h"
+#include "zip/FileLock.h"
 #include "zip/ZipEngine.h"
 
 #include <memory>
@@ -69,6 +80,14 @@ class LibzipEngine : public ZipEngine {
 public:
     LibzipEngine();
     ~LibzipEngine() override;
+
+    // How long a change waits for another change of the same archive before it gives 180.
+    int LockWaitMs = 10000;
+    // An entry is extreme when it unpacks to more than ExtremeSize bytes at more than
+    // ExtremeRatio times its packed size.
+    qint64 ExtremeSize = qint64(1) << 30;
+    qint64 ExtremeRatio = 1000;
+
     qint16 setCommentText(const QByteArray& comment) override;
     QByteArray commentText() const override { return comment_; }
 
@@ -102,6 +121,13 @@ private:
     qint16 readOutcome(const EntryFacts& entry, const StreamResult& read, bool& skipped,
                        bool& failed);
     RewriteRequest rewriteRequest(qint16 operation);
+    // The start of every change: the stale temporary files beside the archive removed, the
+    // archive locked (lock.exists() false when there is no archive).
+    qint16 beginChange(ArchiveLock& lock);
+    // Removes the stale temporary files of a folder, raising LeftoverRemoved for each.
+    void removeLeftovers(int dirFd, const QByteArray& dirPath);
+    void removeLeftovers(const QByteArray& dirPath);
+    bool extreme(qint64 size, qint64 packedSize) const;
 
     QByteArray comment_;
     std::unique_ptr<Pass> pass_;

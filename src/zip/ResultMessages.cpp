@@ -68,6 +68,9 @@ QString SkipReasonText(int reason) {
         case 4: return QStringLiteral("unable to open file.");
         case 5: return QStringLiteral("invalid or no password to decrypt file.");
         case 6: return QStringLiteral("file's compressed data is corrupted.");
+        case 20:
+            return QStringLiteral(
+                "it would unpack to an extreme size; not extracted without confirmation.");
         default: return {};
     }
 }

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <cerrno>
+
+#include "zip/FileLock.h"
+#include "zip/Leftovers.h"
 
 namespace quarrow {
 
@@ -83,11 +85,15 @@ bool ConfinedFile::open(int dirFd, const QString& leaf, mode_t mode) {
     dirFd_ = dirFd;
     finalName_ = QFile::encodeName(leaf);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName_ = "." + finalName_.left(64) + ".part-" +
-                    QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        fd_ = ::openat(dirFd, tempName_.constData(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ >= 0) return true;
+        tempName_ = "." + finalName_.left(64) + TempSuffix(TempKind::Extract);
+        fd_ = CreateLockedFile(dirFd, tempName_, O_WRONLY, mode);
+        if (fd_ >= 0) {
+            lockFd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+            if (lockFd_ >= 0) return true;
+            error_ = errno;
+            discard();
+            return false;
+        }
         if (errno != EEXIST) break;
     }
     error_ = errno;
@@ -131,6 +137,8 @@ bool ConfinedFile::commit(time_t modified, bool sync) {
         return false;
     }
     tempName_.clear();
+    ::close(lockFd_);
+    lockFd_ = -1;
     if (sync) ::fsync(dirFd_);
     return true;
 }
@@ -140,6 +148,8 @@ void ConfinedFile::discard() {
     fd_ = -1;
     if (!tempName_.isEmpty()) ::unlinkat(dirFd_, tempName_.constData(), 0);
     tempName_.clear();
+    if (lockFd_ >= 0) ::close(lockFd_);
+    lockFd_ = -1;
 }
 
 }  // namespace quarrow

@@ -34,7 +34,8 @@ int OpenConfinedFolder(const QString& targetDir, const QStringList& folders, boo
 // 0 when nothing is there.
 mode_t TypeAt(int dirFd, const QString& name);
 
-// A file written beside its final name and renamed over it by commit().
+// A file written beside its final name (".NAME.part-...", locked while in use) and renamed
+// over it by commit().
 class ConfinedFile {
 public:
     ConfinedFile() = default;
@@ -55,6 +56,7 @@ public:
 private:
     int dirFd_ = -1;
     int fd_ = -1;
+    int lockFd_ = -1;  // the same open file, locked until the file is in place or removed
     QByteArray tempName_;
     QByteArray finalName_;
     int error_ = 0;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <QFileInfo>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "zip/Leftovers.h"
 #include "zip/ZipEngine.h"
 
 namespace quarrow {
@@ -55,6 +57,7 @@ TempFile::~TempFile() {
         fd_.close();
         ::unlink(path_.constData());
     }
+    lock_.close();
 }
 
 qint16 TempFile::create(const ReplaceTarget& target, const struct stat* original) {
@@ -71,17 +74,18 @@ qint16 TempFile::create(const ReplaceTarget& target, const struct stat* original
 qint16 TempFile::createIn(const QByteArray& dir, const QByteArray& base) {
     const size_t nameMax = NameMax(dir);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QByteArray suffix =
-            ".qtmp-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        const QByteArray suffix = TempSuffix(TempKind::Change);
         // The random suffix makes the name unique; of the archive's name only as much is
         // kept as leaves room for it, so that an archive whose name is as long as the file
         // system allows can still be changed.
         const qsizetype room = qsizetype(nameMax) - 1 - suffix.size();
         const QByteArray path = dir + "/." + Shortened(base, room) + suffix;
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = CreateLockedFile(AT_FDCWD, path, O_WRONLY, 0666);
         if (fd >= 0) {
             fd_ = Fd(fd);
+            lock_ = Fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
             path_ = path;
+            if (!lock_.valid()) return WriteErrorCode(errno);
             return 0;
         }
         if (errno != EEXIST) return WriteErrorCode(errno);
@@ -95,12 +99,25 @@ qint16 TempFile::finish(bool safeMode) {
     return 0;
 }
 
-qint16 TempFile::renameOver(const ReplaceTarget& target, bool originalExisted, bool safeMode) {
-    struct stat now {};
-    if (originalExisted && ::stat(target.path.constData(), &now) != 0)
-        return ZipResult::ArchiveNotFound;  // the original vanished while we wrote
-    if (::rename(path_.constData(), target.path.constData()) != 0) return WriteErrorCode(errno);
+qint16 TempFile::renameOver(const ReplaceTarget& target, const FileIdentity* original,
+                            bool safeMode) {
+    if (original) {
+        struct stat now {};
+        if (::stat(target.path.constData(), &now) != 0)
+            return ZipResult::ArchiveNotFound;  // the original vanished while we wrote
+        if (FileIdentity::of(now) != *original) return ZipResult::Busy;
+        if (::rename(path_.constData(), target.path.constData()) != 0)
+            return WriteErrorCode(errno);
+    } else if (::renameat2(AT_FDCWD, path_.constData(), AT_FDCWD, target.path.constData(),
+                           RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return ZipResult::Busy;  // created by someone else meanwhile
+        // A file system without the flag: the plain rename.
+        if ((errno != EINVAL && errno != ENOSYS) ||
+            ::rename(path_.constData(), target.path.constData()) != 0)
+            return WriteErrorCode(errno);
+    }
     path_.clear();
+    lock_.close();
     if (safeMode) {
         // Makes the rename itself durable.
         Fd dir(::open(target.dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

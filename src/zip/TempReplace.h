@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "zip/FileLock.h"
 #include "zip/ZipFormat.h"
 
 namespace quarrow {
@@ -21,7 +22,8 @@ struct ReplaceTarget {
 // A symbolic link is kept: the file it points to is the one replaced.
 ReplaceTarget ResolveTarget(const QString& path);
 
-// The temporary file beside the target, removed unless it was renamed into place. Errors
+// The temporary file beside the target (".NAME.qtmp-..."), locked from its creation until it
+// is renamed into place or removed, so that a sweep for stale ones never takes it. Errors
 // are result codes (ZipResult).
 class TempFile {
 public:
@@ -36,14 +38,18 @@ public:
     int fd() const { return fd_.get(); }
     // Closes the file, synced to disk first under safeMode.
     qint16 finish(bool safeMode);
-    // Renames the finished file over target; with originalExisted, a target that vanished
-    // meanwhile is not recreated. Under safeMode the rename itself is made durable.
-    qint16 renameOver(const ReplaceTarget& target, bool originalExisted, bool safeMode);
+    // Renames the finished file over target, which must still be the original that was
+    // read: 100 when it vanished meanwhile, 180 when another file is there now (moved into
+    // place, rewritten or touched by someone else); the new copy is then discarded. Without
+    // an original, a file that appeared at target meanwhile is never replaced (180). Under
+    // safeMode the rename itself is made durable.
+    qint16 renameOver(const ReplaceTarget& target, const FileIdentity* original, bool safeMode);
 
 private:
     qint16 createIn(const QByteArray& dir, const QByteArray& base);
 
     zipformat::Fd fd_;
+    zipformat::Fd lock_;  // the same open file: holds the lock after fd_ is closed
     QByteArray path_;
 };
 

@@ -45,6 +45,10 @@ constexpr qint16 UpToDate = 3;
 constexpr qint16 CannotOpen = 4;
 constexpr qint16 Password = 5;
 constexpr qint16 CorruptData = 6;
+// Reasons of this engine's own, beyond the seven above.
+// Extract: an entry that unpacks to an extreme size for what it holds, not confirmed through
+// the ExtremeEntry event.
+constexpr qint16 NotConfirmed = 20;
 }  // namespace SkipReason
 
 // The thirteen values of one Listing event, in their order.
@@ -126,6 +130,13 @@ public:
     std::function<ReplaceReply(const QString& existingPath)> Replace;
     std::function<void(const QString& SkippedName, qint16 SkipReason)> SkippingFile;
     std::function<void(const StatusInfo&)> Status;
+    // Raised during Extract, before anything is written, for each entry that would unpack to
+    // an extreme size for what it holds (a bomb, or a very large file of zeros); true extracts
+    // it. Without a handler such an entry is skipped (SkipReason::NotConfirmed).
+    std::function<bool(const QString& entryName, qint64 size, qint64 packedSize)> ExtremeEntry;
+    // Raised for each stale temporary file (of a change or an extraction that was killed)
+    // removed beside an archive being changed or in a folder being extracted into.
+    std::function<void(const QString& removedPath)> LeftoverRemoved;
 };
 
 }  // namespace quarrow
