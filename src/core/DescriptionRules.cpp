@@ -1,5 +1,9 @@
 #include "core/DescriptionRules.h"
 
+#include "core/ReleaseText.h"
+#include "core/Sauce.h"
+#include "core/TextEncoding.h"
+
 namespace quarrow {
 
 namespace {
@@ -67,28 +71,39 @@ int DisplayColumns(const QByteArray& line) {
 }
 
 QVector<Finding> CheckDescription(const QByteArray& bytes, const DescriptionLimits& limits) {
-    const QVector<QByteArray> lines = DescriptionLines(bytes);
+    // The rules hold for what a file area shows: the SAUCE trailer left out, ANSI art played
+    // out into its lines. The notes look at the bytes themselves.
+    const QByteArray text = SplitSauce(bytes).text;
+    const QVector<QByteArray> lines = DescriptionLines(PlainBytesOf(bytes, TextKind::Description));
+    const QVector<QByteArray> rawLines = DescriptionLines(text);
+    const EncodingGuess encoding = DetectEncoding(text);
     QVector<int> blank, trailing, highBytes, ansi;
     QStringList wide;
     for (int i = 0; i < lines.size(); ++i) {
-        const QByteArray& raw = lines[i];
-        const QByteArray line = withoutAnsi(raw);
+        const QByteArray line = withoutAnsi(lines[i]);
         const int number = i + 1;
-        const int columns = DisplayColumns(raw);
+        const int columns = DisplayColumns(line);
         if (columns > limits.columns)
             wide << QStringLiteral("line %1 (%2)").arg(number).arg(columns);
         if (line.trimmed().isEmpty())
             blank << number;
         else if (isBlank(line.back()))
             trailing << number;
-        if (raw.contains('\x1b')) ansi << number;
+    }
+    for (int i = 0; i < rawLines.size(); ++i) {
+        const QByteArray& raw = rawLines[i];
+        if (raw.contains('\x1b')) ansi << i + 1;
         for (char c : raw) {
             if (quint8(c) >= 0x80) {
-                highBytes << number;
+                highBytes << i + 1;
                 break;
             }
         }
     }
+    QString highWhat = QStringLiteral("high bytes (CP437 art)");
+    if (encoding.encoding == TextEncoding::Utf8) highWhat = QStringLiteral("UTF-8 text");
+    else if (encoding.encoding == TextEncoding::Latin1 || encoding.latin1Hint)
+        highWhat = QStringLiteral("high bytes (Latin-1 letters)");
 
     QVector<Finding> findings;
     if (!wide.isEmpty())
@@ -105,7 +120,7 @@ QVector<Finding> CheckDescription(const QByteArray& bytes, const DescriptionLimi
             {FindingKind::DizBlankLine, QStringLiteral("trailing blanks on ") + lineList(trailing)});
     if (!highBytes.isEmpty())
         findings.append({FindingKind::DizNote,
-                         QStringLiteral("high bytes (CP437 art) on ") + lineList(highBytes)});
+                         highWhat + QStringLiteral(" on ") + lineList(highBytes)});
     if (!ansi.isEmpty())
         findings.append(
             {FindingKind::DizNote, QStringLiteral("ANSI escape codes on ") + lineList(ansi)});

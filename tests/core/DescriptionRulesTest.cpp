@@ -4,6 +4,7 @@
 
 #include "core/DescriptionRules.h"
 #include "support/QtPrinters.h"
+#include "support/SauceFixtures.h"
 
 using namespace quarrow;
 
@@ -59,6 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         RuleSample{"ansi_colour_takes_no_columns",
                    "\x1b[1;33m" + k45 + "\x1b[0m\r\n", {}, {FindingKind::DizNote},
                    {"ANSI escape codes on line 1"}},
+        RuleSample{"a_sauce_record_is_no_line_of_the_art",
+                   "Cool Tool\r\nby GRP\r\n" + test::SauceTrailer(test::SauceFields{}), {}, {}, {}},
+        RuleSample{"utf8_text_is_a_note", "Caf\xc3\xa9 Tool\r\n", {}, {FindingKind::DizNote},
+                   {"UTF-8 text on line 1"}},
         RuleSample{"a_tab_reaches_the_next_stop", "\t\t\t\t\t\tabcd\r\n", {},
                    {FindingKind::DizTooWide}, {"line 1 (52)"}},
         RuleSample{"limits_are_settings_44_by_22", (QByteArray(44, 'x') + "\r\n").repeated(22),

@@ -1,0 +1,148 @@
+#include "batch/Catalogue.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace quarrow {
+
+namespace {
+
+const QString kDriver = QStringLiteral("QSQLITE");
+
+QString newConnectionName() {
+    static QAtomicInt counter;
+    return QStringLiteral("quarrow-catalogue-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A sentence for the user from what SQLite said.
+QString explain(const QString& path, const QSqlError& error) {
+    const QString code = error.nativeErrorCode();
+    QString why;
+    if (code == QLatin1String("26") || code == QLatin1String("11"))
+        why = QStringLiteral("the file is damaged or is not a database");
+    else if (code == QLatin1String("5") || code == QLatin1String("6"))
+        why = QStringLiteral("another program is using it (the database is locked); try again when it is done");
+    else if (code == QLatin1String("14"))
+        why = QStringLiteral("the file cannot be opened or created there");
+    else if (code == QLatin1String("8"))
+        why = QStringLiteral("the file is read-only");
+    else
+        why = error.text().trimmed();
+    return QStringLiteral("The catalogue %1 cannot be used: %2.").arg(path, why);
+}
+
+bool run(QSqlDatabase& db, const QString& sql, QString* error, const QString& path) {
+    QSqlQuery query(db);
+    if (query.exec(sql)) return true;
+    if (error) *error = explain(path, query.lastError());
+    return false;
+}
+
+}  // namespace
+
+QString AlreadyReleasedText(const CatalogueEntry& entry) {
+    return QStringLiteral("already released as %1 on %2")
+        .arg(entry.name, entry.added.date().toString(Qt::ISODate));
+}
+
+std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QString* error) {
+    if (!QSqlDatabase::isDriverAvailable(kDriver)) {
+        if (error)
+            *error = QStringLiteral("The catalogue needs Qt's SQLite driver, which is not installed "
+                                    "(Debian package libqt6sql6-sqlite).");
+        return nullptr;
+    }
+    const QFileInfo info(path);
+    if (mode == Mode::ReadOnly && !info.exists()) {
+        if (error) *error = QStringLiteral("The catalogue %1 does not exist yet: add releases to it first.").arg(path);
+        return nullptr;
+    }
+    if (info.exists() && !info.isFile()) {
+        if (error) *error = QStringLiteral("The catalogue %1 cannot be used: it is not a file.").arg(path);
+        return nullptr;
+    }
+
+    std::unique_ptr<Catalogue> catalogue(new Catalogue(path, newConnectionName()));
+    QSqlDatabase db = QSqlDatabase::addDatabase(kDriver, catalogue->connection_);
+    db.setDatabaseName(path);
+    // A program that holds the file gets a moment to finish before the catalogue gives up.
+    db.setConnectOptions(mode == Mode::ReadOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000;QSQLITE_OPEN_READONLY")
+                                                : QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db.open()) {
+        if (error) *error = explain(path, db.lastError());
+        return nullptr;
+    }
+    // Opening reads nothing: the first statement tells a damaged file from a database.
+    if (!run(db, QStringLiteral("PRAGMA schema_version"), error, path)) return nullptr;
+    if (mode == Mode::Create &&
+        !run(db,
+             QStringLiteral("CREATE TABLE IF NOT EXISTS releases ("
+                            "id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL, "
+                            "sha256 TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', "
+                            "added TEXT NOT NULL)"),
+             error, path))
+        return nullptr;
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT name, size, sha256, description, added FROM releases LIMIT 0"))) {
+        if (error)
+            *error = QStringLiteral("The catalogue %1 cannot be used: it is a database, but not a catalogue of "
+                                    "releases.")
+                         .arg(path);
+        return nullptr;
+    }
+    if (mode == Mode::Create &&
+        !run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS releases_sha256 ON releases(sha256)"), error, path))
+        return nullptr;
+    return catalogue;
+}
+
+Catalogue::~Catalogue() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(connection_, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+std::optional<CatalogueEntry> Catalogue::findByHash(const QString& sha256, QString* error) const {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("SELECT name, size, sha256, description, added FROM releases "
+                                 "WHERE sha256 = ? ORDER BY added, id LIMIT 1"));
+    query.addBindValue(sha256);
+    if (!query.exec()) {
+        if (error) *error = explain(path_, query.lastError());
+        return std::nullopt;
+    }
+    if (!query.next()) return std::nullopt;
+    CatalogueEntry entry;
+    entry.name = query.value(0).toString();
+    entry.size = query.value(1).toLongLong();
+    entry.sha256 = query.value(2).toString();
+    entry.description = query.value(3).toString();
+    entry.added = QDateTime::fromString(query.value(4).toString(), Qt::ISODate);
+    return entry;
+}
+
+bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO releases (name, size, sha256, description, added) "
+                                 "VALUES (?, ?, ?, ?, ?)"));
+    query.addBindValue(entry.name);
+    query.addBindValue(entry.size);
+    query.addBindValue(entry.sha256);
+    query.addBindValue(entry.description);
+    query.addBindValue(entry.added.toString(Qt::ISODate));
+    if (!query.exec()) {
+        if (error) *error = explain(path_, query.lastError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,49 @@
+#pragma once
+
+// The catalogue of past releases: one SQLite file (through Qt SQL) holding every archive the
+// user marked as released, with its name, size, SHA-256, description and the date it was
+// added, so that a release going out a second time, renamed or not, is caught.
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace quarrow {
+
+struct CatalogueEntry {
+    QString name;         // the archive's file name
+    qint64 size = 0;
+    QString sha256;       // lower-case hex
+    QString description;  // as text
+    QDateTime added;      // local time
+};
+
+// "already released as NAME on DATE"
+QString AlreadyReleasedText(const CatalogueEntry& entry);
+
+class Catalogue {
+public:
+    enum class Mode { ReadOnly, Create };
+
+    // Opens the catalogue file; Create makes a new one when none is there. Null with *error
+    // set to a sentence for the user when the file is missing (ReadOnly), damaged, not a
+    // catalogue, locked by another program or cannot be opened.
+    static std::unique_ptr<Catalogue> open(const QString& path, Mode mode, QString* error);
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    // The first release of that content; nullopt when there is none or on an error (*error
+    // set then).
+    std::optional<CatalogueEntry> findByHash(const QString& sha256, QString* error) const;
+    bool add(const CatalogueEntry& entry, QString* error);
+    const QString& path() const { return path_; }
+
+private:
+    Catalogue(QString path, QString connection) : path_(std::move(path)), connection_(std::move(connection)) {}
+    QString path_;
+    QString connection_;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,176 @@
+#include "batch/CheckReleases.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include "batch/Catalogue.h"
+#include "batch/ReleaseFactsReader.h"
+#include "batch/SfvFiles.h"
+#include "core/DirectoryScan.h"
+
+namespace quarrow {
+
+namespace {
+
+QString dirOf(const QString& path) { return QFileInfo(path).absolutePath(); }
+
+void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, CheckReport& report,
+                    QStringList& errors) {
+    QHash<QString, int> indexOf;
+    for (int i = 0; i < report.archives.size(); ++i) indexOf.insert(report.archives[i].path, i);
+    for (const QString& dir : dirs) {
+        const QStringList sfvFiles = ListFiles(dir, QStringLiteral("*.sfv"));
+        for (const QString& sfvName : sfvFiles) {
+            const QString sfvPath = QDir(dir).filePath(sfvName);
+            QString error;
+            const QVector<SfvVerdict> verdicts = VerifySfv(sfvPath, &error);
+            if (!error.isEmpty()) {
+                errors << error;
+                continue;
+            }
+            ArchiveFindings missing{sfvPath, {}};
+            for (const SfvVerdict& v : verdicts) {
+                const QString path = QFileInfo(v.path).absoluteFilePath();
+                switch (v.status) {
+                    case SfvVerdict::Status::Ok:
+                        break;
+                    case SfvVerdict::Status::Bad:
+                        if (checked.contains(path))
+                            report.archives[indexOf.value(path)].findings.append(
+                                {FindingKind::SfvBad,
+                                 QStringLiteral("CRC %1, but %2 lists %3")
+                                     .arg(QString::number(v.actual, 16).toUpper().rightJustified(8, u'0'),
+                                          sfvName,
+                                          QString::number(v.expected, 16).toUpper().rightJustified(8, u'0'))});
+                        break;
+                    case SfvVerdict::Status::Missing:
+                        missing.findings.append({FindingKind::SfvMissing,
+                                                 v.name + QStringLiteral(" is listed but not there")});
+                        break;
+                    case SfvVerdict::Status::Unlisted:
+                        if (checked.contains(path))
+                            report.archives[indexOf.value(path)].findings.append(
+                                {FindingKind::SfvUnlisted, QStringLiteral("not listed in ") + sfvName});
+                        break;
+                }
+            }
+            if (!missing.findings.isEmpty()) report.archives << missing;
+        }
+    }
+}
+
+}  // namespace
+
+CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,
+                           const std::function<bool(int, int)>& progress) {
+    CheckOutcome outcome;
+    QTemporaryDir scratch;
+    FactsOptions read;
+    read.nfoList = options.nfoList;
+    read.scratchDir = scratch.isValid() ? scratch.path() : QString();
+
+    std::unique_ptr<Catalogue> catalogue;
+    if (!options.catalogPath.isEmpty() && (options.catalogRequired || QFileInfo::exists(options.catalogPath))) {
+        QString error;
+        catalogue = Catalogue::open(options.catalogPath, Catalogue::Mode::ReadOnly, &error);
+        if (!catalogue) outcome.errors << error;
+    }
+
+    QVector<ReleaseFacts> facts;
+    QSet<QString> checked;
+    QStringList dirs;
+    for (int i = 0; i < archives.size(); ++i) {
+        const QString path = QFileInfo(archives[i]).absoluteFilePath();
+        if (checked.contains(path)) continue;
+        checked.insert(path);
+        if (!dirs.contains(dirOf(path))) dirs << dirOf(path);
+        ReleaseFacts f = ReadReleaseFacts(engine, path, read);
+        if (catalogue && QFileInfo(path).isFile()) {
+            QString error;
+            const QString hash = Sha256OfFile(path, &error);
+            if (!hash.isEmpty()) {
+                if (const auto entry = catalogue->findByHash(hash, &error)) f.catalogued = AlreadyReleasedText(*entry);
+            }
+            if (!error.isEmpty() && !outcome.errors.contains(error)) outcome.errors << error;
+        }
+        facts << f;
+        if (progress && !progress(i + 1, int(archives.size())) && i + 1 < archives.size()) {
+            outcome.aborted = true;
+            break;
+        }
+    }
+
+    if (options.directoryPeers && !outcome.aborted) {
+        FactsOptions peer = read;
+        peer.test = false;
+        for (const QString& dir : dirs) {
+            for (const QString& name : ListFiles(dir)) {
+                const QString path = QDir(dir).filePath(name);
+                if (checked.contains(path)) continue;
+                ReleaseFacts f = ReadReleaseFacts(engine, path, peer);
+                f.checked = false;
+                facts << f;
+            }
+        }
+    }
+
+    outcome.report = EvaluateReleases(facts, options.limits);
+    addSfvFindings(dirs, checked, outcome.report, outcome.errors);
+    return outcome;
+}
+
+QStringList CheckTextLines(const CheckReport& report) {
+    QStringList lines;
+    for (const ArchiveFindings& a : report.archives)
+        for (const Finding& f : a.findings) lines << a.path + QStringLiteral("  ") + FindingText(f);
+    for (const SetFindings& s : report.sets)
+        for (const Finding& f : s.findings) lines << s.name + QStringLiteral("  ") + FindingText(f);
+    return lines;
+}
+
+namespace {
+
+QJsonArray findingsJson(const QVector<Finding>& findings) {
+    QJsonArray out;
+    for (const Finding& f : findings)
+        out.append(QJsonObject{{QStringLiteral("kind"), FindingKindName(f.kind)},
+                               {QStringLiteral("detail"), f.detail}});
+    return out;
+}
+
+}  // namespace
+
+QJsonObject ArchiveJson(const ArchiveFindings& archive) {
+    return QJsonObject{{QStringLiteral("archive"), archive.path},
+                       {QStringLiteral("findings"), findingsJson(archive.findings)}};
+}
+
+QJsonObject SetJson(const SetFindings& set) {
+    return QJsonObject{{QStringLiteral("set"), set.name},
+                       {QStringLiteral("archives"), QJsonArray::fromStringList(set.archives)},
+                       {QStringLiteral("findings"), findingsJson(set.findings)}};
+}
+
+QStringList CheckJsonLines(const CheckReport& report) {
+    QStringList lines;
+    for (const ArchiveFindings& a : report.archives)
+        lines << QString::fromUtf8(QJsonDocument(ArchiveJson(a)).toJson(QJsonDocument::Compact));
+    for (const SetFindings& s : report.sets)
+        lines << QString::fromUtf8(QJsonDocument(SetJson(s)).toJson(QJsonDocument::Compact));
+    return lines;
+}
+
+bool HasFindings(const CheckReport& report) {
+    for (const ArchiveFindings& a : report.archives)
+        for (const Finding& f : a.findings)
+            if (!IsNote(f.kind)) return true;
+    for (const SetFindings& s : report.sets)
+        if (!s.findings.isEmpty()) return true;
+    return false;
+}
+
+}  // namespace quarrow

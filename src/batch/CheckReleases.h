@@ -1,0 +1,48 @@
+#pragma once
+
+// "Check Releases": the archives are tested and read one by one, the other archives of their
+// directories read for comparison, the catalogue and the directories' SFV files consulted,
+// and the findings gathered per archive and per set.
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "core/ReleaseChecks.h"
+#include "zip/ZipEngine.h"
+
+namespace quarrow {
+
+struct CheckOptions {
+    CheckLimits limits;
+    QStringList nfoList;
+    // The catalogue to look each archive up in; empty: none.
+    QString catalogPath;
+    // The catalogue must be there (a path the user named); otherwise a missing file just
+    // means nothing was released yet.
+    bool catalogRequired = false;
+    // Compare with the other archives of the checked ones' directories.
+    bool directoryPeers = true;
+};
+
+struct CheckOutcome {
+    CheckReport report;
+    QStringList errors;  // the catalogue or an SFV file could not be used
+    bool aborted = false;
+};
+
+// progress(done, total) after each checked archive; returning false stops before the next.
+CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,
+                           const std::function<bool(int, int)>& progress = {});
+
+// One line per finding: the archive's path or the set's name, two blanks, the finding.
+QStringList CheckTextLines(const CheckReport& report);
+// One JSON object per archive, then one per set, as compact single lines.
+QStringList CheckJsonLines(const CheckReport& report);
+QJsonObject ArchiveJson(const ArchiveFindings& archive);
+QJsonObject SetJson(const SetFindings& set);
+// Whether anything but notes was found.
+bool HasFindings(const CheckReport& report);
+
+}  // namespace quarrow

@@ -1,0 +1,148 @@
+#include "batch/ReleaseFactsReader.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "batch/Preview.h"
+#include "core/DescriptionRules.h"
+#include "zip/ResultMessages.h"
+
+namespace quarrow {
+
+namespace {
+
+QString lastComponent(const QString& entryName) {
+    QString name = entryName;
+    while (name.endsWith(QLatin1Char('/'))) name.chop(1);
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Hands the engine's events back however the read ends.
+class EventsTaken {
+public:
+    explicit EventsTaken(ZipEngine& engine)
+        : engine_(engine), listing_(engine.Listing), skipping_(engine.SkippingFile),
+          replace_(engine.Replace) {}
+    ~EventsTaken() {
+        engine_.Listing = listing_;
+        engine_.SkippingFile = skipping_;
+        engine_.Replace = replace_;
+        engine_.ExtractLimit = 0;
+    }
+
+private:
+    ZipEngine& engine_;
+    decltype(ZipEngine::Listing) listing_;
+    decltype(ZipEngine::SkippingFile) skipping_;
+    decltype(ZipEngine::Replace) replace_;
+};
+
+// The description entry: the first of the description names that the archive holds, in
+// any folder and any letter case; a top-level one wins over one in a folder.
+int descriptionEntry(const QVector<ListingEntry>& entries) {
+    for (const QString& wanted : DescriptionNames()) {
+        int found = -1;
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].IsDirectory) continue;
+            if (lastComponent(entries[i].EntryName).compare(wanted, Qt::CaseInsensitive) != 0) continue;
+            if (!entries[i].EntryName.contains(QLatin1Char('/'))) return i;
+            if (found < 0) found = i;
+        }
+        if (found >= 0) return found;
+    }
+    return -1;
+}
+
+bool holdsNfo(const QVector<ListingEntry>& entries, const QStringList& nfoList) {
+    for (const ListingEntry& e : entries) {
+        if (e.IsDirectory) continue;
+        const QString name = lastComponent(e.EntryName);
+        if (name.endsWith(QStringLiteral(".nfo"), Qt::CaseInsensitive)) return true;
+        for (const QString& listed : nfoList)
+            if (!listed.isEmpty() && name.compare(lastComponent(listed), Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const FactsOptions& options) {
+    ReleaseFacts facts;
+    facts.path = path;
+    facts.size = QFileInfo(path).size();
+    EventsTaken taken(engine);
+    // Skipped entries show in the test's verdict; here they are no message of their own.
+    engine.SkippingFile = nullptr;
+    engine.Replace = [](const QString&) { return ReplaceReply::Replace; };
+
+    if (options.test) {
+        facts.tested = true;
+        engine.ArchivePath = path;
+        const qint16 code = engine.TestArchive(0);
+        if (code != ZipResult::Success && code != ZipResult::FilesSkipped) {
+            facts.bad = true;
+            facts.testDetail = ResultMessage(code, QStringLiteral("testing"));
+            if (facts.testDetail.isEmpty()) facts.testDetail = QStringLiteral("failed the test (code %1)").arg(code);
+        } else if (code == ZipResult::Success) {
+            engine.ArchivePath = path;
+            engine.FileSpec = QStringLiteral("*.*");
+            if (engine.VerifyArchive() >= 1) {
+                facts.bad = true;
+                facts.testDetail = QStringLiteral("failed the structure check");
+            }
+        }
+    }
+
+    QVector<ListingEntry> entries;
+    engine.Listing = [&entries](const ListingEntry& e) { entries << e; };
+    engine.ArchivePath = path;
+    engine.FileSpec = QStringLiteral("*.*");
+    const qint16 listed = engine.ListContents();
+    facts.listed = listed == ZipResult::Success || (listed == ZipResult::EmptyArchive && entries.isEmpty());
+    if (!facts.listed) return facts;
+
+    for (const ListingEntry& e : entries)
+        if (!e.IsDirectory) facts.contents.append({e.EntrySize, e.Crc});
+    std::sort(facts.contents.begin(), facts.contents.end());
+    facts.hasNfo = holdsNfo(entries, options.nfoList);
+
+    const int diz = descriptionEntry(entries);
+    if (diz < 0) return facts;
+    facts.descriptionEntry = lastComponent(entries[diz].EntryName);
+    if (options.scratchDir.isEmpty()) return facts;
+    engine.Listing = nullptr;
+    engine.ArchivePath = path;
+    // A top-level name is anchored so a same-named file in a folder is not taken instead.
+    const QString& stored = entries[diz].EntryName;
+    engine.FileSpec = (stored.contains(QLatin1Char('/')) ? stored : QLatin1Char('/') + stored) + QLatin1Char('\r');
+    engine.TargetDir = options.scratchDir;
+    engine.KeepPaths = false;
+    engine.OverwriteMode = 2;
+    engine.ExtractLimit = kPreviewLimit;
+    engine.Extract(0);
+    const QString unpacked = QDir(options.scratchDir).filePath(facts.descriptionEntry);
+    QFile file(unpacked);
+    if (file.open(QIODevice::ReadOnly)) facts.description = file.read(kPreviewLimit);
+    file.close();
+    QFile::remove(unpacked);
+    return facts;
+}
+
+QString Sha256OfFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = file.errorString();
+        return {};
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file)) {
+        if (error) *error = file.errorString();
+        return {};
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+}  // namespace quarrow

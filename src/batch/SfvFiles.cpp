@@ -1,0 +1,126 @@
+#include "batch/SfvFiles.h"
+
+#include <zlib.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include "core/AppState.h"
+#include "core/Sfv.h"
+
+namespace quarrow {
+
+std::optional<quint32> Crc32OfFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    uLong crc = crc32(0L, Z_NULL, 0);
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.constData()), uInt(n));
+    }
+    return quint32(crc);
+}
+
+QString SfvStatusText(SfvVerdict::Status status) {
+    switch (status) {
+        case SfvVerdict::Status::Ok: return QStringLiteral("OK");
+        case SfvVerdict::Status::Bad: return QStringLiteral("BAD");
+        case SfvVerdict::Status::Missing: return QStringLiteral("MISSING");
+        case SfvVerdict::Status::Unlisted: return QStringLiteral("not listed");
+    }
+    return {};
+}
+
+namespace {
+
+// Files that belong with a release but are never listed in its SFV file.
+bool isCompanion(const QFileInfo& info) {
+    const QString suffix = info.suffix().toLower();
+    return info.fileName().startsWith(QLatin1Char('.')) || suffix == QLatin1String("sfv") ||
+           suffix == QLatin1String("nfo") || suffix == QLatin1String("diz");
+}
+
+}  // namespace
+
+QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error) {
+    QFile file(sfvPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("%1: %2").arg(sfvPath, file.errorString());
+        return {};
+    }
+    const QVector<SfvEntry> entries = ParseSfv(file.readAll());
+    file.close();
+    const QDir dir = QFileInfo(sfvPath).absoluteDir();
+    const QStringList present = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+    QVector<SfvVerdict> verdicts;
+    QSet<QString> listed;  // lower case, with '/' between folders
+    for (const SfvEntry& entry : entries) {
+        SfvVerdict v;
+        v.name = entry.name;
+        v.expected = entry.crc;
+        QString relative = entry.name;
+        relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        listed.insert(relative.toLower());
+        QString path = dir.filePath(relative);
+        if (!QFileInfo(path).isFile() && !relative.contains(QLatin1Char('/'))) {
+            for (const QString& name : present) {
+                if (name.compare(relative, Qt::CaseInsensitive) == 0) {
+                    path = dir.filePath(name);
+                    break;
+                }
+            }
+        }
+        if (!QFileInfo(path).isFile()) {
+            v.status = SfvVerdict::Status::Missing;
+        } else {
+            v.path = path;
+            const std::optional<quint32> crc = Crc32OfFile(path);
+            // A file that cannot be read cannot be shown to be good.
+            v.actual = crc.value_or(~entry.crc);
+            v.status = crc && *crc == entry.crc ? SfvVerdict::Status::Ok : SfvVerdict::Status::Bad;
+        }
+        verdicts << v;
+    }
+    for (const QString& name : present) {
+        const QFileInfo info(dir.filePath(name));
+        if (isCompanion(info) || listed.contains(name.toLower())) continue;
+        SfvVerdict v;
+        v.status = SfvVerdict::Status::Unlisted;
+        v.name = name;
+        v.path = info.filePath();
+        verdicts << v;
+    }
+    return verdicts;
+}
+
+bool CreateSfv(const QString& sfvPath, const QStringList& files, QString* error) {
+    const QDir dir = QFileInfo(sfvPath).absoluteDir();
+    QVector<SfvEntry> entries;
+    for (const QString& path : files) {
+        const std::optional<quint32> crc = Crc32OfFile(path, error);
+        if (!crc) return false;
+        entries.append({dir.relativeFilePath(QFileInfo(path).absoluteFilePath()), *crc});
+    }
+    QSaveFile out(sfvPath);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(FormatSfv(entries, QStringLiteral("made by ") + kVersionText)) < 0 || !out.commit()) {
+        if (error) *error = QStringLiteral("%1: %2").arg(sfvPath, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,140 @@
+// The catalogue of past releases on a real SQLite file: add, find, a release found again
+// after its archive was renamed, and the files it must refuse with a clear message.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include "batch/Catalogue.h"
+#include "batch/CheckReleases.h"
+#include "batch/ReleaseFactsReader.h"
+#include "support/ZipFixtures.h"
+#include "zip/LibzipEngine.h"
+
+using namespace quarrow;
+using namespace quarrow::test;
+
+namespace {
+
+CatalogueEntry entry(const QString& name, const QString& hash) {
+    return {name, 1234, hash, QStringLiteral("Super Game\r\n"), QDateTime(QDate(2024, 3, 9), QTime(10, 0))};
+}
+
+TEST(Catalogue, AddAndFindByContent) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("cat.sqlite");
+    QString error;
+    {
+        auto catalogue = Catalogue::open(db, Catalogue::Mode::Create, &error);
+        ASSERT_TRUE(catalogue) << error.toStdString();
+        ASSERT_TRUE(catalogue->add(entry("game.zip", "aa11"), &error)) << error.toStdString();
+        // A name that would end a statement is stored as a name.
+        ASSERT_TRUE(catalogue->add(entry("x'); DROP TABLE releases;--.zip", "bb22"), &error));
+    }
+    auto catalogue = Catalogue::open(db, Catalogue::Mode::ReadOnly, &error);
+    ASSERT_TRUE(catalogue) << error.toStdString();
+    const auto found = catalogue->findByHash("aa11", &error);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->name, "game.zip");
+    EXPECT_EQ(found->description, "Super Game\r\n");
+    EXPECT_EQ(AlreadyReleasedText(*found), "already released as game.zip on 2024-03-09");
+    EXPECT_EQ(catalogue->findByHash("bb22", &error)->name, "x'); DROP TABLE releases;--.zip");
+    EXPECT_FALSE(catalogue->findByHash("cc33", &error).has_value());
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST(Catalogue, ARenamedArchiveIsFoundByTheCheck) {
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("grp-tool.zip");
+    ASSERT_TRUE(MakeZip(archive, {{"file_id.diz", "Tool\r\n"}, {"tool.exe", "MZ"}}));
+    const QString db = dir.filePath("cat.sqlite");
+    QString error;
+    {
+        auto catalogue = Catalogue::open(db, Catalogue::Mode::Create, &error);
+        ASSERT_TRUE(catalogue);
+        CatalogueEntry e = entry("grp-tool.zip", Sha256OfFile(archive));
+        ASSERT_TRUE(catalogue->add(e, &error));
+    }
+    const QString renamed = dir.filePath("renamed.zip");
+    ASSERT_TRUE(QFile::rename(archive, renamed));
+
+    auto engine = createZipEngine();
+    CheckOptions options;
+    options.catalogPath = db;
+    options.catalogRequired = true;
+    const CheckOutcome outcome = CheckReleases(*engine, {renamed}, options);
+    EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join(";").toStdString();
+    ASSERT_EQ(outcome.report.archives.size(), 1);
+    EXPECT_TRUE(outcome.report.archives[0].findings.contains(
+        Finding{FindingKind::Catalogued, "already released as grp-tool.zip on 2024-03-09"}));
+}
+
+TEST(Catalogue, DamagedMissingForeignAndLockedFilesGiveAClearMessage) {
+    QTemporaryDir dir;
+    QString error;
+
+    const QString damaged = dir.filePath("damaged.sqlite");
+    ASSERT_TRUE(WriteAll(damaged, QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x5a')));
+    for (auto mode : {Catalogue::Mode::ReadOnly, Catalogue::Mode::Create}) {
+        error.clear();
+        EXPECT_FALSE(Catalogue::open(damaged, mode, &error));
+        EXPECT_EQ(error, "The catalogue " + damaged + " cannot be used: the file is damaged or is not a database.");
+    }
+    const QString text = dir.filePath("notes.txt");
+    ASSERT_TRUE(WriteAll(text, "just some notes, not a database at all\r\n"));
+    EXPECT_FALSE(Catalogue::open(text, Catalogue::Mode::Create, &error));
+    EXPECT_TRUE(error.contains("damaged or is not a database"));
+
+    EXPECT_FALSE(Catalogue::open(dir.filePath("none.sqlite"), Catalogue::Mode::ReadOnly, &error));
+    EXPECT_TRUE(error.contains("does not exist yet"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("none.sqlite")));
+    EXPECT_FALSE(Catalogue::open(dir.filePath("no/such/dir/cat.sqlite"), Catalogue::Mode::Create, &error));
+    EXPECT_TRUE(error.startsWith("The catalogue ")) << error.toStdString();
+
+    const QString foreign = dir.filePath("foreign.sqlite");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "foreign");
+        db.setDatabaseName(foreign);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE releases (what TEXT)");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("foreign");
+    EXPECT_FALSE(Catalogue::open(foreign, Catalogue::Mode::Create, &error));
+    EXPECT_TRUE(error.contains("not a catalogue of releases"));
+
+    // Another program holds the file with a write lock.
+    const QString locked = dir.filePath("locked.sqlite");
+    ASSERT_TRUE(Catalogue::open(locked, Catalogue::Mode::Create, &error));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(locked);
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec("BEGIN EXCLUSIVE"));
+        auto catalogue = Catalogue::open(locked, Catalogue::Mode::Create, &error);
+        if (catalogue) {
+            EXPECT_FALSE(catalogue->add(entry("a.zip", "ff"), &error));
+        }
+        EXPECT_TRUE(error.contains("locked")) << error.toStdString();
+        hold.exec("ROLLBACK");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other");
+
+    // The check goes on without the catalogue and says why.
+    auto engine = createZipEngine();
+    const QString archive = dir.filePath("a.zip");
+    ASSERT_TRUE(MakeZip(archive, {{"file_id.diz", "A\r\n"}}));
+    CheckOptions options;
+    options.catalogPath = damaged;
+    const CheckOutcome outcome = CheckReleases(*engine, {archive}, options);
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors[0].contains("damaged"));
+    EXPECT_EQ(outcome.report.archives.size(), 1);
+}
+
+}  // namespace

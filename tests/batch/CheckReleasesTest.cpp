@@ -1,0 +1,200 @@
+// "Check Releases" on real archives through the libzip engine: a directory of sets with a
+// volume missing, one doubled and one beyond the count, descriptions that break the rules,
+// missing parts, duplicates and the directory's SFV file.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "batch/CheckReleases.h"
+#include "batch/SfvFiles.h"
+#include "support/ZipFixtures.h"
+#include "zip/LibzipEngine.h"
+
+using namespace quarrow;
+using namespace quarrow::test;
+
+namespace {
+
+class CheckReleasesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid() && engine); }
+
+    QString release(const QString& name, const QByteArray& diz, const QByteArray& payload,
+                    const QString& dizName = QStringLiteral("file_id.diz"), bool nfo = true) {
+        QVector<FixtureEntry> entries{{QStringLiteral("GAME.EXE"), payload}};
+        if (!diz.isNull()) entries.prepend({dizName, diz});
+        if (nfo) entries << FixtureEntry{QStringLiteral("release.nfo"), "nfo\r\n"};
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(MakeZip(path, entries));
+        return path;
+    }
+    QString volume(const QString& name, int n, int total) {
+        return release(name, QStringLiteral("Super Game by Foo\r\n[%1/%2]\r\n")
+                                 .arg(n, 2, 10, QLatin1Char('0'))
+                                 .arg(total, 2, 10, QLatin1Char('0'))
+                                 .toLatin1(),
+                       QByteArray(300 + n, char('a' + n)));
+    }
+    const ArchiveFindings* archive(const CheckReport& report, const QString& name) const {
+        for (const ArchiveFindings& a : report.archives)
+            if (a.path == dir.filePath(name)) return &a;
+        return nullptr;
+    }
+    QVector<FindingKind> kinds(const CheckReport& report, const QString& name) const {
+        QVector<FindingKind> out;
+        if (const ArchiveFindings* a = archive(report, name))
+            for (const Finding& f : a->findings) out << f.kind;
+        return out;
+    }
+    CheckOptions options() const {
+        CheckOptions o;
+        o.nfoList = {QStringLiteral("release.nfo")};
+        return o;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+};
+
+TEST_F(CheckReleasesTest, ADirectoryOfSetsWithAVolumeMissingOneDoubledAndOneBeyondTheCount) {
+    QStringList checked;
+    for (int v : {1, 2, 4}) checked << volume(QStringLiteral("grp-game%1.zip").arg(v, 2, 10, QLatin1Char('0')), v, 4);
+    // the same volume 2 once more under another name: its set gets it twice
+    checked << release("grp-game02b.zip", "Super Game by Foo\r\n[02/04]\r\n", "other bytes");
+    // volume 5 of a set of 4
+    checked << volume("grp-game05.zip", 5, 4);
+    // grp-game03.zip is missing; an unchecked archive of the directory still counts
+    volume("grp-game01-repack.zip", 1, 4);
+
+    const CheckOutcome outcome = CheckReleases(*engine, checked, options());
+    EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join("; ").toStdString();
+    ASSERT_EQ(outcome.report.sets.size(), 1);
+    const SetFindings& set = outcome.report.sets[0];
+    EXPECT_EQ(set.name, "grp-game");
+    EXPECT_EQ(set.total, 4);
+    EXPECT_EQ(set.archives.size(), 6);
+    QHash<FindingKind, QString> found;
+    for (const Finding& f : set.findings) found.insert(f.kind, f.detail);
+    EXPECT_EQ(found.value(FindingKind::SetMissing), "3");
+    EXPECT_TRUE(set.findings.contains(Finding{FindingKind::SetDuplicate,
+                                              "volume 1 more than once: grp-game01.zip, grp-game01-repack.zip"}));
+    EXPECT_TRUE(set.findings.contains(
+        Finding{FindingKind::SetDuplicate, "volume 2 more than once: grp-game02.zip, grp-game02b.zip"}));
+    EXPECT_TRUE(found.value(FindingKind::SetExcess).contains("volume 5 beyond the count of 4: grp-game05.zip"));
+    // volumes 1 and 2 both doubled: two set-duplicate findings
+    EXPECT_EQ(std::count_if(set.findings.begin(), set.findings.end(),
+                            [](const Finding& f) { return f.kind == FindingKind::SetDuplicate; }),
+              2);
+    // only the checked archives get records of their own
+    EXPECT_EQ(outcome.report.archives.size(), checked.size());
+    EXPECT_EQ(outcome.report.marks.value(dir.filePath("grp-game04.zip")).set, "4/4");
+    EXPECT_TRUE(HasFindings(outcome.report));
+}
+
+TEST_F(CheckReleasesTest, MissingPartsBadDescriptionsAndABrokenArchive) {
+    const QString bare = release("bare.zip", QByteArray(), "bare", "file_id.diz", false);
+    const QString wide = release("wide.zip", QByteArray(50, 'w') + "\r\n\r\nby Foo \r\n", "wide");
+    const QString ans = release("art.zip", "\x1b[1;31m\xdb\xdb ART \xdb\xdb\x1b[0m\r\n", "art", "FILE_ID.ANS");
+    const QString sdi = release("sdi.zip", "Plain tool\r\n", "sdi", "DESC.SDI");
+    const QString nested = dir.filePath("nested.zip");
+    ASSERT_TRUE(MakeZip(nested, {{"docs/FILE_ID.DIZ", "Nested description\r\n"}, {"docs/Readme.NFO", "nfo"}}));
+    const QString broken = dir.filePath("broken.zip");
+    ASSERT_TRUE(QFile::copy(Corpus("libzip-regress/broken.zip"), broken));
+    const QString gone = dir.filePath("gone.zip");
+
+    const CheckOutcome outcome = CheckReleases(*engine, {bare, wide, ans, sdi, nested, broken, gone}, options());
+    const CheckReport& r = outcome.report;
+    EXPECT_EQ(kinds(r, "bare.zip"), (QVector<FindingKind>{FindingKind::DizMissing, FindingKind::NfoMissing}));
+    EXPECT_EQ(kinds(r, "wide.zip"),
+              (QVector<FindingKind>{FindingKind::DizTooWide, FindingKind::DizBlankLine, FindingKind::DizBlankLine}));
+    EXPECT_EQ(archive(r, "wide.zip")->findings[0].detail, "wider than 45 columns: line 1 (50)");
+    // FILE_ID.ANS counts as the description; its art and colours are notes only
+    EXPECT_EQ(kinds(r, "art.zip"), (QVector<FindingKind>{FindingKind::DizNote, FindingKind::DizNote}));
+    EXPECT_TRUE(kinds(r, "sdi.zip").isEmpty());
+    EXPECT_TRUE(kinds(r, "nested.zip").isEmpty());
+    ASSERT_FALSE(kinds(r, "broken.zip").isEmpty());
+    EXPECT_EQ(kinds(r, "broken.zip").first(), FindingKind::BadArchive);
+    EXPECT_FALSE(archive(r, "broken.zip")->findings.first().detail.isEmpty());
+    EXPECT_EQ(kinds(r, "gone.zip"), QVector<FindingKind>{FindingKind::BadArchive});
+    EXPECT_EQ(r.marks.value(wide).diz, "too wide, blanks");
+    EXPECT_EQ(r.marks.value(bare).nfo, "no");
+}
+
+TEST_F(CheckReleasesTest, DuplicatesAmongTheCheckedArchivesAndTheShownDirectory) {
+    const QString tool = release("tool.zip", "Tool 1.0 by Foo\r\n", "the tool itself");
+    // another archive of the directory, not checked: the same files and description
+    QVector<FixtureEntry> reordered{{"release.nfo", "nfo\r\n"}, {"GAME.EXE", "the tool itself"},
+                                    {"file_id.diz", "Tool 1.0 by Foo\r\n"}};
+    ASSERT_TRUE(MakeZip(dir.filePath("tool-again.zip"), reordered, "another comment"));
+    release("TOOL.ZIP", "Different\r\n", "different");
+    release("renamed.zip", "Tool 1.0 by Foo  \r\n", "changed payload");
+
+    const CheckOutcome outcome = CheckReleases(*engine, {tool}, options());
+    ASSERT_EQ(outcome.report.archives.size(), 1);
+    const QVector<Finding>& f = outcome.report.archives[0].findings;
+    EXPECT_TRUE(f.contains(Finding{FindingKind::Duplicate, "same content as tool-again.zip"}));
+    EXPECT_TRUE(f.contains(Finding{FindingKind::DuplicateName, "same name as TOOL.ZIP in another case"}));
+    EXPECT_TRUE(f.contains(Finding{FindingKind::DuplicateDiz, "same description as renamed.zip"}));
+}
+
+TEST_F(CheckReleasesTest, TheDirectorysSfvFileIsVerified) {
+    const QString a = release("a.zip", "A\r\n", "aaa");
+    const QString b = release("b.zip", "B\r\n", "bbb");
+    const QString c = release("c.zip", "C\r\n", "ccc");
+    QString error;
+    ASSERT_TRUE(CreateSfv(dir.filePath("rel.sfv"), {a, b, dir.filePath("c.zip")}, &error)) << error.toStdString();
+    // b changes after the SFV was made, c goes away, d comes unlisted
+    release("b.zip", "B\r\n", "bbb changed");
+    QFile::remove(c);
+    const QString d = release("d.zip", "D\r\n", "ddd");
+
+    const CheckOutcome outcome = CheckReleases(*engine, {a, b, d}, options());
+    EXPECT_TRUE(kinds(outcome.report, "a.zip").isEmpty());
+    EXPECT_EQ(kinds(outcome.report, "b.zip"), QVector<FindingKind>{FindingKind::SfvBad});
+    EXPECT_TRUE(archive(outcome.report, "b.zip")->findings[0].detail.contains("rel.sfv lists"));
+    EXPECT_EQ(kinds(outcome.report, "d.zip"), QVector<FindingKind>{FindingKind::SfvUnlisted});
+    EXPECT_EQ(kinds(outcome.report, "rel.sfv"), QVector<FindingKind>{FindingKind::SfvMissing});
+    EXPECT_EQ(archive(outcome.report, "rel.sfv")->findings[0].detail, "c.zip is listed but not there");
+}
+
+TEST_F(CheckReleasesTest, LinesForTheConsole) {
+    const QString bare = release("bare.zip", QByteArray(), "x", "file_id.diz", false);
+    const QString one = volume("one01.zip", 1, 3);
+    const CheckOutcome outcome = CheckReleases(*engine, {bare, one}, options());
+    const QStringList text = CheckTextLines(outcome.report);
+    EXPECT_TRUE(text.contains(bare + "  no description (file_id.diz, FILE_ID.ANS, DESC.SDI, DESCRIPT.ION)"));
+    EXPECT_TRUE(text.contains(bare + "  no NFO"));
+    EXPECT_TRUE(text.contains("one  missing volumes: 2,3"));
+
+    const QStringList json = CheckJsonLines(outcome.report);
+    ASSERT_EQ(json.size(), 3);  // two archives, one set
+    for (const QString& line : json) EXPECT_FALSE(line.contains('\n'));
+    const QJsonObject first = QJsonDocument::fromJson(json[0].toUtf8()).object();
+    EXPECT_EQ(first["archive"].toString(), bare);
+    EXPECT_EQ(first["findings"].toArray()[0].toObject()["kind"].toString(), "diz-missing");
+    const QJsonObject set = QJsonDocument::fromJson(json[2].toUtf8()).object();
+    EXPECT_EQ(set["set"].toString(), "one");
+    EXPECT_EQ(set["archives"].toArray()[0].toString(), one);
+    EXPECT_EQ(set["findings"].toArray()[0].toObject()["kind"].toString(), "set-missing");
+    EXPECT_EQ(set["findings"].toArray()[0].toObject()["detail"].toString(), "2,3");
+}
+
+TEST_F(CheckReleasesTest, TheEnginesEventsAreHandedBack) {
+    int listings = 0;
+    engine->Listing = [&listings](const ListingEntry&) { ++listings; };
+    const QString a = release("a.zip", "A\r\n", "aaa");
+    CheckReleases(*engine, {a}, options());
+    EXPECT_EQ(listings, 0);  // the check's own listing went elsewhere
+    engine->ArchivePath = a;
+    engine->FileSpec = "*.*";
+    engine->ListContents();
+    EXPECT_EQ(listings, 3);
+}
+
+}  // namespace
