@@ -155,12 +155,32 @@ QJsonObject SetJson(const SetFindings& set) {
                        {QStringLiteral("findings"), findingsJson(set.findings)}};
 }
 
+namespace {
+
+// A JSON value as compact text.
+QString jsonText(const QJsonValue& value) {
+    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+}
+
+// The keys in the documented order ("archive" or "set" first, "kind" before "detail"), which
+// QJsonObject would sort.
+QString findingsText(const QVector<Finding>& findings) {
+    QStringList items;
+    for (const Finding& f : findings)
+        items << QStringLiteral("{\"kind\":%1,\"detail\":%2}").arg(jsonText(FindingKindName(f.kind)), jsonText(f.detail));
+    return QLatin1Char('[') + items.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+}  // namespace
+
 QStringList CheckJsonLines(const CheckReport& report) {
     QStringList lines;
     for (const ArchiveFindings& a : report.archives)
-        lines << QString::fromUtf8(QJsonDocument(ArchiveJson(a)).toJson(QJsonDocument::Compact));
+        lines << QStringLiteral("{\"archive\":%1,\"findings\":%2}").arg(jsonText(a.path), findingsText(a.findings));
     for (const SetFindings& s : report.sets)
-        lines << QString::fromUtf8(QJsonDocument(SetJson(s)).toJson(QJsonDocument::Compact));
+        lines << QStringLiteral("{\"set\":%1,\"archives\":%2,\"findings\":%3}")
+                     .arg(jsonText(s.name), jsonText(QJsonArray::fromStringList(s.archives)), findingsText(s.findings));
     return lines;
 }
 

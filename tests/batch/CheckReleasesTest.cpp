@@ -175,6 +175,10 @@ TEST_F(CheckReleasesTest, LinesForTheConsole) {
     const QStringList json = CheckJsonLines(outcome.report);
     ASSERT_EQ(json.size(), 3);  // two archives, one set
     for (const QString& line : json) EXPECT_FALSE(line.contains('\n'));
+    // the keys in the documented order, whatever a JSON library would sort them to
+    EXPECT_TRUE(json[0].startsWith("{\"archive\":")) << json[0].toStdString();
+    EXPECT_TRUE(json[0].contains("\"findings\":[{\"kind\":\"diz-missing\",\"detail\":\"no description"));
+    EXPECT_TRUE(json[2].startsWith("{\"set\":\"one\",\"archives\":[")) << json[2].toStdString();
     const QJsonObject first = QJsonDocument::fromJson(json[0].toUtf8()).object();
     EXPECT_EQ(first["archive"].toString(), bare);
     EXPECT_EQ(first["findings"].toArray()[0].toObject()["kind"].toString(), "diz-missing");
@@ -183,6 +187,17 @@ TEST_F(CheckReleasesTest, LinesForTheConsole) {
     EXPECT_EQ(set["archives"].toArray()[0].toString(), one);
     EXPECT_EQ(set["findings"].toArray()[0].toObject()["kind"].toString(), "set-missing");
     EXPECT_EQ(set["findings"].toArray()[0].toObject()["detail"].toString(), "2,3");
+}
+
+TEST_F(CheckReleasesTest, JsonLinesStayValidForAnyName) {
+    const QString odd = release("we\"ird\\ %1 %2\tname.zip", QByteArray(), "x");
+    const QStringList json = CheckJsonLines(CheckReleases(*engine, {odd}, options()).report);
+    ASSERT_EQ(json.size(), 1);
+    QJsonParseError error;
+    const QJsonObject object = QJsonDocument::fromJson(json[0].toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json[0].toStdString();
+    EXPECT_EQ(object["archive"].toString(), odd);
+    EXPECT_FALSE(json[0].contains('\t'));
 }
 
 TEST_F(CheckReleasesTest, TheEnginesEventsAreHandedBack) {

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <cstdio>
 
+#include "app/cli/CheckCommands.h"
 #include "app/cli/TerminalUi.h"
 #include "batch/AddtoZip.h"
 #include "batch/DoDizs.h"
@@ -51,6 +52,13 @@ const char kUsage[] =
     "  delete ARCHIVE...\n"
     "  copy --to DIR ARCHIVE...\n"
     "  move --to DIR ARCHIVE...\n"
+    "  check [--json] [--catalog DB] ARCHIVE...\n"
+    "                                  check the releases: description rules, NFO, test,\n"
+    "                                  sets and disk counts, duplicates, SFV, catalogue\n"
+    "  sfv --verify FILE               check the files an SFV file lists\n"
+    "  sfv --create FILE ARCHIVE...    write an SFV file for the archives\n"
+    "  catalog [--catalog DB] add ARCHIVE...   record the archives as released\n"
+    "  catalog [--catalog DB] find ARCHIVE...  tell which were released before\n"
     "\n"
     "  --config-dir DIR   where quarrow.cfg, nfo.cfg, shitlist.cfg and paths.cfg are read\n"
     "                     (default: the desktop program's configuration directory)\n"
@@ -58,7 +66,9 @@ const char kUsage[] =
     "\n"
     "Without --yes questions are asked on the terminal; without a terminal the safe answer\n"
     "is taken (No: keep the existing file). Ctrl-C stops after the archive in progress.\n"
-    "Exit status: 0 all good, 1 an archive was bad or a step failed, 2 usage error.\n";
+    "Exit status: 0 all good, 1 an archive was bad or a step failed, 2 usage error.\n"
+    "check: 1 when something was found (notes alone do not count); catalog find: 1 when an\n"
+    "archive is not in the catalogue.\n";
 
 int usageError(const QString& reason) {
     std::fprintf(stderr, "quarrow-cli: %s\n\n%s", reason.toLocal8Bit().constData(), kUsage);
@@ -304,6 +314,7 @@ int main(int argc, char** argv) {
     }
     if (args.isEmpty()) return usageError(QStringLiteral("no command"));
     cmd.name = args.takeFirst();
+    if (cli::IsCheckCommand(cmd.name)) return cli::RunCheckCommand(cmd.name, args, cmd.configDir, usageError);
     static const QStringList kCommands = {
         QStringLiteral("test"),    QStringLiteral("process"),  QStringLiteral("extract"),
         QStringLiteral("add-diz"), QStringLiteral("add"),      QStringLiteral("comment"),

@@ -1,0 +1,17 @@
+#pragma once
+
+// The release-check commands of quarrow-cli: check, sfv and catalog.
+
+#include <QString>
+#include <QStringList>
+
+namespace quarrow::cli {
+
+bool IsCheckCommand(const QString& name);
+
+// Runs the command with the arguments after its name. Returns the exit status; a usage
+// error is reported through usageError (which returns 2).
+int RunCheckCommand(const QString& name, const QStringList& args, const QString& configDir,
+                    int (*usageError)(const QString&));
+
+}  // namespace quarrow::cli

@@ -1,0 +1,181 @@
+// quarrow-cli check, sfv and catalog, run as the built program on real archives.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/ZipFixtures.h"
+
+using namespace quarrow::test;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QStringList out;  // the lines of standard output
+    QString err;
+};
+
+class CheckCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        config = dir.filePath("config");
+        work = dir.filePath("work");
+        QDir().mkpath(config);
+        QDir().mkpath(work);
+        ASSERT_TRUE(WriteAll(config + "/nfo.cfg", "release.nfo\r\n"));
+    }
+
+    Result run(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", dir.path());
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(work);
+        p.start(QStringLiteral(QUARROW_BIN_DIR "/quarrow-cli"), QStringList{"--config-dir", config} + args);
+        p.waitForFinished(120000);
+        QString out = QString::fromUtf8(p.readAllStandardOutput());
+        if (out.endsWith('\n')) out.chop(1);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                out.isEmpty() ? QStringList() : out.split('\n'), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    // A release that passes every check: description, NFO, a good archive.
+    QString release(const QString& name, const QByteArray& diz = "Cool Tool 2.0\r\nby GRP\r\n",
+                    const QByteArray& payload = "MZ tool") {
+        const QString path = work + "/" + name;
+        QVector<FixtureEntry> entries{{"TOOL.EXE", payload}, {"release.nfo", "nfo\r\n"}};
+        if (!diz.isNull()) entries.prepend({"file_id.diz", diz});
+        EXPECT_TRUE(MakeZip(path, entries));
+        return path;
+    }
+
+    QTemporaryDir dir;
+    QString config, work;
+};
+
+TEST_F(CheckCli, CheckPrintsOneLinePerFindingAndExitsOneWhenThereIsAny) {
+    const QString clean = release("clean.zip");
+    Result r = run({"check", clean});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.join('\n').toStdString();
+
+    const QString bare = release("bare.zip", QByteArray(), "other");
+    const QString v1 = release("grp-set01.zip", "Set by GRP\r\n[01/03]\r\n", "one");
+    const QString v3 = release("grp-set03.zip", "Set by GRP\r\n[03/03]\r\n", "three");
+    r = run({"check", bare, v1, v3});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, (QStringList{bare + "  no description (file_id.diz, FILE_ID.ANS, DESC.SDI, DESCRIPT.ION)",
+                                  "grp-set  missing volumes: 2"}));
+}
+
+TEST_F(CheckCli, CheckJsonGivesAnObjectPerArchiveAndPerSet) {
+    const QString clean = release("clean.zip");
+    const QString v1 = release("grp-set01.zip", "Set by GRP\r\n[01/02]\r\n", "one");
+    const QString wide = release("wide.zip", QByteArray(46, 'w') + "\r\n", "wide");
+    const Result r = run({"check", "--json", clean, v1, wide});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.out.size(), 4) << r.out.join('\n').toStdString();
+    QVector<QJsonObject> objects;
+    for (const QString& line : r.out) {
+        QJsonParseError error;
+        objects << QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    }
+    EXPECT_EQ(objects[0]["archive"].toString(), clean);
+    EXPECT_TRUE(objects[0]["findings"].toArray().isEmpty());
+    EXPECT_EQ(objects[2]["findings"].toArray()[0].toObject()["kind"].toString(), "diz-too-wide");
+    EXPECT_EQ(objects[3]["set"].toString(), "grp-set");
+    EXPECT_EQ(objects[3]["archives"].toArray(), QJsonArray{v1});
+    EXPECT_EQ(objects[3]["findings"].toArray()[0].toObject(),
+              (QJsonObject{{"kind", "set-missing"}, {"detail", "2"}}));
+}
+
+TEST_F(CheckCli, UsageErrorsExitWithTwo) {
+    for (const QStringList& args :
+         {QStringList{"check"}, QStringList{"check", "--bogus", "a.zip"}, QStringList{"check", "--catalog"},
+          QStringList{"sfv", "a.zip"}, QStringList{"sfv", "--verify", "a.sfv", "--create", "b.sfv", "a.zip"},
+          QStringList{"sfv", "--create", "b.sfv"}, QStringList{"catalog", "add"},
+          QStringList{"catalog", "remove", "a.zip"}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("usage:")) << args.join(' ').toStdString();
+    }
+}
+
+TEST_F(CheckCli, SfvCreateThenVerify) {
+    const QString a = release("a.zip", "A\r\n", "a");
+    const QString b = release("b.zip", "B\r\n", "b");
+    const QString sfv = work + "/rel.sfv";
+    Result r = run({"sfv", "--create", sfv, a, b});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    r = run({"sfv", "--verify", sfv});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, (QStringList{"a.zip  OK", "b.zip  OK"}));
+
+    release("b.zip", "B\r\n", "b changed");
+    QFile::remove(a);
+    release("c.zip", "C\r\n", "c");
+    r = run({"sfv", "--verify", sfv});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, (QStringList{"a.zip  MISSING", "b.zip  BAD", "c.zip  not listed"}));
+
+    r = run({"sfv", "--verify", work + "/none.sfv"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("none.sfv")) << r.err.toStdString();
+}
+
+TEST_F(CheckCli, CatalogAddFindAndARenamedRelease) {
+    const QString db = dir.filePath("releases.sqlite");
+    const QString a = release("grp-tool.zip");
+    const QString b = release("other.zip", "Other\r\n", "other");
+    Result r = run({"catalog", "--catalog", db, "add", a});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList{a + "  added to the catalogue"});
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+
+    // the same content again is not recorded twice
+    r = run({"catalog", "--catalog", db, "add", a});
+    EXPECT_EQ(r.out, QStringList{a + "  already released as grp-tool.zip on " + today});
+
+    const QString renamed = work + "/renamed.zip";
+    ASSERT_TRUE(QFile::rename(a, renamed));
+    r = run({"catalog", "--catalog", db, "find", renamed, b});
+    EXPECT_EQ(r.exitCode, 1);  // other.zip is new
+    EXPECT_EQ(r.out, (QStringList{renamed + "  already released as grp-tool.zip on " + today,
+                                  b + "  not in the catalogue"}));
+
+    r = run({"check", "--json", "--catalog", db, renamed});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_EQ(r.out.size(), 1);
+    EXPECT_TRUE(r.out[0].contains("{\"kind\":\"catalogued\",\"detail\":\"already released as grp-tool.zip on " +
+                                  today + "\"}"))
+        << r.out[0].toStdString();
+}
+
+TEST_F(CheckCli, ADamagedCatalogueIsNamedAndTheCommandFails) {
+    const QString db = dir.filePath("damaged.sqlite");
+    ASSERT_TRUE(WriteAll(db, QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x5a')));
+    const QString a = release("a.zip");
+    const QString message = "The catalogue " + db + " cannot be used: the file is damaged or is not a database.";
+    for (const QStringList& args : {QStringList{"catalog", "--catalog", db, "add", a},
+                                    QStringList{"catalog", "--catalog", db, "find", a},
+                                    QStringList{"check", "--catalog", db, a}}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(message)) << r.err.toStdString();
+    }
+    // a catalogue named on the command line must be there
+    const Result r = run({"check", "--catalog", dir.filePath("none.sqlite"), a});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("does not exist yet")) << r.err.toStdString();
+}
+
+}  // namespace
