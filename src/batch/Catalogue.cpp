@@ -128,6 +128,19 @@ std::optional<CatalogueEntry> Catalogue::findByHash(const QString& sha256, QStri
     return entry;
 }
 
+bool Catalogue::holdsSize(qint64 size, QString* error) const {
+    if (!sizes_) {
+        QSqlQuery query(QSqlDatabase::database(connection_, false));
+        if (!query.exec(QStringLiteral("SELECT DISTINCT size FROM releases"))) {
+            if (error) *error = explain(path_, query.lastError());
+            return true;  // cannot tell: let the hash decide
+        }
+        sizes_.emplace();
+        while (query.next()) sizes_->insert(query.value(0).toLongLong());
+    }
+    return sizes_->contains(size);
+}
+
 bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
@@ -142,6 +155,7 @@ bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
         if (error) *error = explain(path_, query.lastError());
         return false;
     }
+    if (sizes_) sizes_->insert(entry.size);
     return true;
 }
 

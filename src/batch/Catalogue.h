@@ -5,6 +5,7 @@
 // added, so that a release going out a second time, renamed or not, is caught.
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -37,6 +38,9 @@ public:
     // The first release of that content; nullopt when there is none or on an error (*error
     // set then).
     std::optional<CatalogueEntry> findByHash(const QString& sha256, QString* error) const;
+    // Whether some release of that size is recorded: an archive of another size needs no
+    // hash to be told apart. The sizes are read once.
+    bool holdsSize(qint64 size, QString* error) const;
     bool add(const CatalogueEntry& entry, QString* error);
     const QString& path() const { return path_; }
 
@@ -44,6 +48,7 @@ private:
     Catalogue(QString path, QString connection) : path_(std::move(path)), connection_(std::move(connection)) {}
     QString path_;
     QString connection_;
+    mutable std::optional<QSet<qint64>> sizes_;
 };
 
 }  // namespace quarrow

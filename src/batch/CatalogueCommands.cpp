@@ -74,6 +74,11 @@ CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& 
     for (const QString& given : archives) {
         const QString path = QFileInfo(given).absoluteFilePath();
         QString error;
+        const QFileInfo info(path);
+        if (info.isFile() && !catalogue->holdsSize(info.size(), &error) && error.isEmpty()) {
+            outcome.lines << CatalogueLine{path, QStringLiteral("not in the catalogue"), false, false};
+            continue;
+        }
         const QString hash = Sha256OfFile(path, &error);
         if (hash.isEmpty()) {
             outcome.lines << failedLine(path, QFileInfo(path).isFile() ? QStringLiteral("cannot be read: ") + error

@@ -91,7 +91,8 @@ CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const
         ReleaseFacts f = ReadReleaseFacts(engine, path, read);
         if (catalogue && QFileInfo(path).isFile()) {
             QString error;
-            const QString hash = Sha256OfFile(path, &error);
+            const QString hash =
+                catalogue->holdsSize(f.size, &error) ? Sha256OfFile(path, &error) : QString();
             if (!hash.isEmpty()) {
                 if (const auto entry = catalogue->findByHash(hash, &error)) f.catalogued = AlreadyReleasedText(*entry);
             }

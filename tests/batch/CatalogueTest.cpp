@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -56,20 +57,26 @@ TEST(Catalogue, ARenamedArchiveIsFoundByTheCheck) {
         auto catalogue = Catalogue::open(db, Catalogue::Mode::Create, &error);
         ASSERT_TRUE(catalogue);
         CatalogueEntry e = entry("grp-tool.zip", Sha256OfFile(archive));
+        e.size = QFileInfo(archive).size();
         ASSERT_TRUE(catalogue->add(e, &error));
     }
     const QString renamed = dir.filePath("renamed.zip");
     ASSERT_TRUE(QFile::rename(archive, renamed));
+    // the same size, other bytes: not the same release
+    const QString lookalike = dir.filePath("lookalike.zip");
+    ASSERT_TRUE(MakeZip(lookalike, {{"file_id.diz", "Tool\r\n"}, {"tool.exe", "ZM"}}));
+    ASSERT_EQ(QFileInfo(lookalike).size(), QFileInfo(renamed).size());
 
     auto engine = createZipEngine();
     CheckOptions options;
     options.catalogPath = db;
     options.catalogRequired = true;
-    const CheckOutcome outcome = CheckReleases(*engine, {renamed}, options);
+    const CheckOutcome outcome = CheckReleases(*engine, {renamed, lookalike}, options);
     EXPECT_TRUE(outcome.errors.isEmpty()) << outcome.errors.join(";").toStdString();
-    ASSERT_EQ(outcome.report.archives.size(), 1);
+    ASSERT_EQ(outcome.report.archives.size(), 2);
     EXPECT_TRUE(outcome.report.archives[0].findings.contains(
         Finding{FindingKind::Catalogued, "already released as grp-tool.zip on 2024-03-09"}));
+    for (const Finding& f : outcome.report.archives[1].findings) EXPECT_NE(f.kind, FindingKind::Catalogued);
 }
 
 TEST(Catalogue, DamagedMissingForeignAndLockedFilesGiveAClearMessage) {
