@@ -1,6 +1,7 @@
 #include "batch/AddtoZip.h"
 
-#include "batch/BusyState.h"
+#include <memory>
+
 #include "batch/FileDialogs.h"
 #include "core/DialogResult.h"
 #include "core/FileHelpers.h"
@@ -31,50 +32,50 @@ QString AddedNamesSpec(const QString& dialogResult) {
 void AddtoZip(Session& session) {
     AppState& state = session.state;
     Ui& ui = session.ui;
-    ZipEngine& engine = session.engine;
-    BusyState busy(state, ui);
+    auto picked = std::make_shared<QString>();
 
-    const QString picked = PickAddFiles(ui, QStringLiteral("Add files"));
-    if (picked.isEmpty()) return;
-    const int count = CountDialogFiles(picked);
+    BatchPlan plan;
+    plan.clearAbort = false;
+    plan.checkSelection = false;  // an empty batch still refreshes the file table
+    plan.pollsAbort = false;      // every archive gets the files
+    *picked = PickAddFiles(ui, QStringLiteral("Add files"));
+    if (picked->isEmpty()) return;
+    const int count = CountDialogFiles(*picked);
     for (int k = 1; k <= count; ++k)
-        ui.SetStatus(QStringLiteral("Adding ") + DialogFileAt(picked, k));
-    const QString spec = AddFilesSpec(picked);
+        ui.SetStatus(QStringLiteral("Adding ") + DialogFileAt(*picked, k));
+    const QString spec = AddFilesSpec(*picked);
+    const QString names = AddedNamesSpec(*picked);
 
-    busy.ResetProgress();
-    busy.ShowStatusFrame();
-    busy.DisableControls();
-    const QStringList batch = state.Dolist;
-    const qsizetype linesBefore = state.statusOfFiles.messages.size();
-    int filesLeft = int(batch.size());
-
-    SetZipOptions(state, engine);
-    engine.KeepPaths = false;
-    engine.FileSpec = spec;
-    for (int i = 0; i < batch.size(); ++i) {
-        ui.setFileProgress(0);
-        state.ZipName = batch.at(i);
-        ui.SetStatus(QStringLiteral("Adding File:") + state.ZipName);
-        engine.ArchivePath = state.ZipName;
-        ReportAddResult(state, ui, engine, engine.AddFiles(0));
-        ui.SetStatus(QStringLiteral("Finished adding files to:") + state.ZipName);
-        busy.entryDone(i + 1, --filesLeft);
-    }
-
-    ui.rescanDirectory();
-    ui.processEvents();
-    // The last archive's new entries join the contents table. They are stored under their
-    // names alone, so the listing matches the names, not the paths on disk; with no archive
-    // there is nothing of this run to list.
-    if (!batch.isEmpty()) {
-        engine.FileSpec = AddedNamesSpec(picked);
-        engine.ListContents();
-    }
-
-    busy.HideStatusFrame();
-    busy.EnableControls();
-    state.Dolist.clear();
-    if (state.statusOfFiles.messages.size() > linesBefore) ui.showStatusOfFiles();
+    plan.configure = [spec](ZipEngine& engine) { engine.FileSpec = spec; };
+    plan.step = [names](StepContext& ctx) {
+        ZipEngine& engine = ctx.engine;
+        SetZipOptions(ctx.state, engine);
+        engine.KeepPaths = false;
+        ctx.status(QStringLiteral("Adding File:") + ctx.archive);
+        engine.ArchivePath = ctx.archive;
+        const qint16 code = engine.AddFiles(0);
+        ctx.record.code = code;
+        ReportAddResult(ctx.state, [&ctx](const MessageBox& box) { ctx.notice(box); }, engine,
+                        code);
+        if (code > 0) ++ctx.record.failedSteps;
+        ctx.status(QStringLiteral("Finished adding files to:") + ctx.archive);
+        // The last archive's new entries join the contents table. They are stored under
+        // their names alone, so the listing matches the names, not the paths on disk.
+        if (ctx.last) {
+            engine.FileSpec = names;
+            engine.ListContents();
+            ctx.record.contents = ctx.rows();
+        }
+    };
+    plan.ending = [&ui](const BatchTotals& totals) {
+        ui.rescanDirectory();
+        if (totals.lastContents)
+            for (const ContentsRow& row : *totals.lastContents) ui.addContentsRow(row);
+    };
+    plan.finished = [&ui](const BatchTotals& totals) {
+        if (totals.linesAdded > 0) ui.showStatusOfFiles();
+    };
+    session.runBatch(std::move(plan));
 }
 
 }  // namespace quarrow

@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
-#include "batch/BusyState.h"
 #include "batch/Preview.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
@@ -53,68 +53,64 @@ QByteArray DescriptionFileBytes(const QString& text, bool* lossless) {
 void DoDizs(Session& session) {
     AppState& state = session.state;
     Ui& ui = session.ui;
-    ZipEngine& engine = session.engine;
-    BusyState busy(state, ui);
+    auto path = std::make_shared<QString>();
 
-    state.AbortFlag = 0;
-    if (!busy.CheckSelection()) return;
-    busy.ResetProgress();
+    BatchPlan plan;
+    plan.emptyBatch = false;  // the same description can go to the same archives again
+    plan.prepare = [&state, &ui, path] {
+        if (WorkDirectory(state).isEmpty()) {
+            tell(ui, MissingWorkDirText(state) + QStringLiteral(" No archive was changed."));
+            return false;
+        }
+        *path = DescriptionFilePath(state.settings);
+        state.WorkFile = *path;
+        ClearAttributes(*path, &ui);
 
-    if (WorkDirectory(state).isEmpty()) {
-        tell(ui, MissingWorkDirText(state) + QStringLiteral(" No archive was changed."));
-        return;
-    }
-    const QString path = DescriptionFilePath(state.settings);
-    state.WorkFile = path;
-    ClearAttributes(path, &ui);
-
-    bool lossless = true;
-    // The previewed description, untouched, goes back as the bytes it was read from (SAUCE
-    // and all); an edited one in the character set it was read in.
-    const QByteArray bytes = WriteBackBytes(state.DizSource, ui.descriptionText(), &lossless);
-    if (!lossless) {
-        const MsgAnswer answer = ui.messageBox(
-            {QStringLiteral("The description holds characters that ") +
-                 (state.DizSource.isNull() ||
-                          state.DizSource.encoding.encoding == TextEncoding::Cp437
-                      ? QStringLiteral("code page 437")
-                      : EncodingName(state.DizSource.encoding.encoding)) +
-                 QStringLiteral(" cannot show; they would be written as \"?\". Add it anyway?"),
-             QString(), MsgButtons::YesNo, MsgIcon::Critical, MsgAnswer::No});
-        if (answer != MsgAnswer::Yes) return;
-    }
-    QString error;
-    if (!writeDescription(path, bytes, &error)) {
-        tell(ui, QStringLiteral("The description could not be written to ") + path +
-                     QStringLiteral(": ") + error + QStringLiteral(". No archive was changed."));
-        return;
-    }
-
-    busy.ShowStatusFrame();
-    busy.DisableControls();
-    const QStringList batch = state.Dolist;
-    const qsizetype linesBefore = state.statusOfFiles.messages.size();
-    int filesLeft = int(batch.size());
-    for (int i = 0; i < batch.size(); ++i) {
-        ui.setFileProgress(0);
-        ui.processEvents();  // an "Abort" click reaches the flag between archives
-        if (state.AbortFlag == 1) break;
-        const QString& entry = batch.at(i);
-        state.ZipName = entry;
-        ui.SetStatus(QStringLiteral("Adding File_id.diz :") + entry);
+        bool lossless = true;
+        // The previewed description, untouched, goes back as the bytes it was read from
+        // (SAUCE and all); an edited one in the character set it was read in.
+        const QByteArray bytes =
+            WriteBackBytes(state.DizSource, ui.descriptionText(), &lossless);
+        if (!lossless) {
+            const MsgAnswer answer = ui.messageBox(
+                {QStringLiteral("The description holds characters that ") +
+                     (state.DizSource.isNull() ||
+                              state.DizSource.encoding.encoding == TextEncoding::Cp437
+                          ? QStringLiteral("code page 437")
+                          : EncodingName(state.DizSource.encoding.encoding)) +
+                     QStringLiteral(
+                         " cannot show; they would be written as \"?\". Add it anyway?"),
+                 QString(), MsgButtons::YesNo, MsgIcon::Critical, MsgAnswer::No});
+            if (answer != MsgAnswer::Yes) return false;
+        }
+        QString error;
+        if (!writeDescription(*path, bytes, &error)) {
+            tell(ui, QStringLiteral("The description could not be written to ") + *path +
+                         QStringLiteral(": ") + error +
+                         QStringLiteral(". No archive was changed."));
+            return false;
+        }
+        return true;
+    };
+    plan.step = [path](StepContext& ctx) {
+        ZipEngine& engine = ctx.engine;
+        ctx.status(QStringLiteral("Adding File_id.diz :") + ctx.archive);
         engine.IncludeFolders = false;
         engine.Recurse = false;
         engine.KeepPaths = false;
         engine.SafeMode = false;
-        engine.FileSpec = path + QLatin1Char('\r');
-        engine.ArchivePath = entry;
+        engine.FileSpec = *path + QLatin1Char('\r');
+        engine.ArchivePath = ctx.archive;
         // A failed add is a message line like any other engine failure, not silence.
-        ReportZipResult(state, engine, engine.AddFiles(0), QStringLiteral("adding"));
-        busy.entryDone(i + 1, --filesLeft);
-    }
-    busy.HideStatusFrame();
-    busy.EnableControls();
-    if (state.statusOfFiles.messages.size() > linesBefore) ui.showStatusOfFiles();
+        const qint16 code = engine.AddFiles(0);
+        ctx.record.code = code;
+        ReportZipResult(ctx.state, engine, code, QStringLiteral("adding"));
+        if (code > 0) ++ctx.record.failedSteps;
+    };
+    plan.ending = [&ui](const BatchTotals& totals) {
+        if (totals.linesAdded > 0) ui.showStatusOfFiles();
+    };
+    session.runBatch(std::move(plan));
 }
 
 }  // namespace quarrow

@@ -2,8 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 
-#include "batch/BusyState.h"
 #include "batch/DoTest.h"
 #include "batch/FileDialogs.h"
 #include "core/FileHelpers.h"
@@ -45,105 +45,135 @@ CleanListResult BuildCleanList(const QVector<ContentsRow>& rows, const QStringLi
 
 namespace {
 
-void addMessage(AppState& state, const QString& message) {
-    state.statusOfFiles.messages << state.ZipName + QStringLiteral("  ") + message;
-}
+// What process reads once for the whole batch.
+struct ProcessInputs {
+    QByteArray commentBody;
+};
 
-// The file to add to the archive, or empty with the reason in the message list.
-QString nfoToAdd(Session& s) {
-    AppState& state = s.state;
-    const Settings& settings = state.settings;
+// The file to add to the archive, or empty with the reason in the message list. *failed
+// tells a failure from a choice (no NFO file set).
+QString nfoToAdd(StepContext& ctx, bool* failed) {
+    const Settings& settings = ctx.state.settings;
     const QString nfo = settings.NfoFile;
+    *failed = true;
     if (nfo.isEmpty()) {
-        addMessage(state, QStringLiteral("No NFO added: no NFO file is set."));
+        *failed = false;
+        ctx.line(QStringLiteral("No NFO added: no NFO file is set."));
         return {};
     }
     if (FileNameOf(nfo).size() < 4) {
-        addMessage(state, QStringLiteral("No NFO added: the NFO file name '") + nfo +
-                              QStringLiteral("' is too short."));
+        ctx.line(QStringLiteral("No NFO added: the NFO file name '") + nfo +
+                 QStringLiteral("' is too short."));
         return {};
     }
     if (!QFileInfo(nfo).isFile()) {
-        addMessage(state, QStringLiteral("No NFO added: the NFO file '") + nfo +
-                              QStringLiteral("' does not exist."));
+        ctx.line(QStringLiteral("No NFO added: the NFO file '") + nfo +
+                 QStringLiteral("' does not exist."));
         return {};
     }
+    *failed = false;
     if (settings.RandomNfo != 1) return nfo;
-    const QString name = RandomNfoName(nfo, DrawNfoNumber(state));
+    const QString name = RandomNfoName(nfo, ctx.randomNumber);
     if (name.isEmpty()) return nfo;  // a base of eight or more is added as it is
 
     const QString copy = JoinPath(settings.WorkPath, name);
     QFile::remove(copy);
     if (!QFile::copy(nfo, copy)) {
-        addMessage(state, QStringLiteral("No NFO added: could not copy the NFO file to '") + copy +
-                              QStringLiteral("'."));
+        *failed = true;
+        ctx.line(QStringLiteral("No NFO added: could not copy the NFO file to '") + copy +
+                 QStringLiteral("'."));
         return {};
     }
     return copy;
 }
 
 // A refused change must not pass for done: the engine leaves the archive as it was, and the
-// line says which change is missing.
-void reportChange(Session& s, qint16 code, const QString& word, const QString& notDone) {
-    const bool multidisk = code == ZipResult::DiskFull && s.engine.MultidiskMode();
-    const QString message = ResultMessage(code, word, multidisk);
-    if (!message.isEmpty()) addMessage(s.state, notDone + message);
+// line says which change is missing. True when the change was made.
+bool reportChange(StepContext& ctx, qint16 code, const QString& word, const QString& notDone) {
+    if (code == ZipResult::Success) return true;
+    const bool multidisk = code == ZipResult::DiskFull && ctx.engine.MultidiskMode();
+    QString message = ResultMessage(code, word, multidisk);
+    if (message.isEmpty()) message = QStringLiteral("engine code ") + QString::number(code);
+    ctx.line(notDone + message);
+    return false;
 }
 
-void processOne(Session& s, const QString& archive, const QByteArray& commentBody,
-                TestCounters& counters) {
-    AppState& state = s.state;
-    Ui& ui = s.ui;
-    ZipEngine& engine = s.engine;
+// One archive: test, list, remove the shitlist's entries, replace the comment, add the NFO,
+// list again. Every engine call that changes the archive is in this one function.
+void processOne(StepContext& ctx, const ProcessInputs& in) {
+    const QString& archive = ctx.archive;
+    ZipEngine& engine = ctx.engine;
+    ArchiveRecord& record = ctx.record;
 
+    ctx.status(QStringLiteral("Testing:") + archive);
     engine.FileSpec = QStringLiteral("*.*");
-    TestOneArchive(s, archive, counters, SkippedReport::Box);
+    TestOneArchive(ctx, SkippedReport::Box);
+    if (ctx.cancelled()) return;
 
-    ui.clearContents();
+    ctx.clearRows();
     engine.ArchivePath = archive;
     engine.FileSpec = QStringLiteral("*.*");
     engine.ListContents();
+    if (ctx.cancelled()) return;
+    // From here on the archive is changed: Abort waits for the end of this archive, so that
+    // it is either as it was or fully processed.
+    ctx.setCancellable(false);
 
-    ui.SetStatus(QStringLiteral("Cleaning File:") + archive);
-    const CleanListResult clean = BuildCleanList(ui.contentsRows(), state.Shitlist);
+    int failed = 0;
+    ctx.status(QStringLiteral("Cleaning File:") + archive);
+    const CleanListResult clean = BuildCleanList(ctx.rows(), ctx.state.Shitlist);
     for (const QString& name : clean.refused)
-        addMessage(state, QStringLiteral("Not removed: '") + name +
-                              QStringLiteral("' holds wildcard characters."));
-    SetZipOptions(state, engine);
+        ctx.line(QStringLiteral("Not removed: '") + name +
+                 QStringLiteral("' holds wildcard characters."));
+    SetZipOptions(ctx.state, engine);
     engine.KeepPaths = false;
     if (!clean.cleanList.isEmpty()) {
         engine.FileSpec = clean.cleanList;
         engine.ArchivePath = archive;
-        reportChange(s, engine.RemoveFiles(), QStringLiteral("removing"),
-                     QStringLiteral("Unwanted files not removed: "));
+        if (!reportChange(ctx, engine.RemoveFiles(), QStringLiteral("removing"),
+                          QStringLiteral("Unwanted files not removed: ")))
+            ++failed;
     }
 
-    ui.SetStatus(QStringLiteral("Updating Zip Comment:") + archive);
+    ctx.status(QStringLiteral("Updating Zip Comment:") + archive);
     engine.ArchivePath = archive;
-    reportChange(s, engine.setCommentText(commentBody), QStringLiteral("commenting"),
-                 QStringLiteral("Comment not changed: "));
+    if (!reportChange(ctx, engine.setCommentText(in.commentBody), QStringLiteral("commenting"),
+                      QStringLiteral("Comment not changed: ")))
+        ++failed;
 
-    ui.SetStatus(QStringLiteral("Adding File to:") + archive);
-    ui.setFileProgress(0);
+    ctx.status(QStringLiteral("Adding File to:") + archive);
+    ctx.progress(0);
     // Adding creates a missing archive; one that vanished must not come back holding only
     // the NFO.
     if (!QFileInfo(archive).isFile()) {
-        addMessage(state, QStringLiteral("No NFO added: the archive no longer exists."));
-        return;
-    }
-    const QString file = nfoToAdd(s);
-    if (file.isEmpty()) return;
-    engine.IncludeFolders = false;
-    engine.Recurse = false;
-    engine.KeepPaths = false;
-    engine.FileSpec = file;
-    engine.ArchivePath = archive;
-    ReportAddResult(state, ui, engine, engine.AddFiles(0));
+        ctx.line(QStringLiteral("No NFO added: the archive no longer exists."));
+        ++failed;
+    } else {
+        bool nfoFailed = false;
+        const QString file = nfoToAdd(ctx, &nfoFailed);
+        if (nfoFailed) ++failed;
+        if (!file.isEmpty()) {
+            engine.IncludeFolders = false;
+            engine.Recurse = false;
+            engine.KeepPaths = false;
+            engine.FileSpec = file;
+            engine.ArchivePath = archive;
+            const qint16 code = engine.AddFiles(0);
+            ReportAddResult(ctx.state, [&ctx](const MessageBox& box) { ctx.notice(box); },
+                            engine, code);
+            if (code > 0) ++failed;
 
-    ui.SetStatus(QStringLiteral("Finished adding files, updating list."));
-    // The entry was stored under its bare name at the top level.
-    engine.FileSpec = QStringLiteral("/") + FileNameOf(file) + QLatin1Char('\r');
-    engine.ListContents();
+            ctx.status(QStringLiteral("Finished adding files, updating list."));
+            // The entry was stored under its bare name at the top level.
+            engine.FileSpec = QStringLiteral("/") + FileNameOf(file) + QLatin1Char('\r');
+            engine.ListContents();
+        }
+    }
+    record.contents = ctx.rows();
+
+    // The counters keep the test's verdict; a step that was not done is a line of its own.
+    record.failedSteps = failed;
+    if (failed > 0 && record.verdict != QStringLiteral("bad")) record.verdict = QStringLiteral("failed");
 }
 
 }  // namespace
@@ -151,40 +181,41 @@ void processOne(Session& s, const QString& archive, const QByteArray& commentBod
 void DoProcess(Session& s) {
     AppState& state = s.state;
     Ui& ui = s.ui;
-    BusyState busy(state, ui);
+    auto in = std::make_shared<ProcessInputs>();
 
-    state.AbortFlag = 0;
-    state.statusOfFiles.badZips.clear();
-    if (!busy.CheckSelection()) return;
-    busy.ResetProgress();
-    busy.ShowCounters(QStringLiteral("ON"));
-    const QByteArray commentBody = PickCommentFile(state, ui);
-    busy.ShowStatusFrame();
-    busy.DisableControls();
-
-    TestCounters counters;
-    ui.setGoodText(QStringLiteral("0"));
-    ui.setBadText(QStringLiteral("0"));
-    state.AbortFlag = 0;
-    const QStringList batch = state.Dolist;
-    int filesLeft = int(batch.size());
-
-    for (int i = 0; i < batch.size(); ++i) {
-        ui.setFileProgress(0);
-        state.ZipName = batch[i];
-        ui.SetStatus(QStringLiteral("Testing:") + state.ZipName);
-        if (state.AbortFlag == 1) break;
-        processOne(s, state.ZipName, commentBody, counters);
-        --filesLeft;
-        busy.entryDone(i + 1, filesLeft);
-        ui.processEvents();
-    }
-
-    ui.showStatusOfFiles();
-    ui.clearContents();
-    busy.HideStatusFrame();
-    busy.EnableControls();
-    state.Dolist.clear();
+    BatchPlan plan;
+    plan.counters = BatchPlan::Counters::On;
+    plan.drawRandom = state.settings.RandomNfo == 1;
+    plan.beforeCheck = [&state] { state.statusOfFiles.badZips.clear(); };
+    plan.prepare = [&state, &ui, in] {
+        in->commentBody = PickCommentFile(state, ui);
+        // A comment file that is there but cannot be read must not empty every comment.
+        if (in->commentBody.isEmpty() && !state.settings.CommentFile.isEmpty() &&
+            !CommentFileMeantEmpty(state.settings.CommentFile)) {
+            ui.SetStatus(QStringLiteral("Cannot read the comment file ") +
+                         state.settings.CommentFile +
+                         QStringLiteral(": no archive was processed."));
+            return false;
+        }
+        return true;
+    };
+    plan.started = [&state, &ui] {
+        ui.setGoodText(QStringLiteral("0"));
+        ui.setBadText(QStringLiteral("0"));
+        state.AbortFlag = 0;
+    };
+    plan.step = [in](StepContext& ctx) { processOne(ctx, *in); };
+    plan.applied = [&ui](int, const ArchiveRecord& record) {
+        // The contents table shows the archive just processed, as the listings left it.
+        if (!record.contents) return;
+        ui.clearContents();
+        for (const ContentsRow& row : *record.contents) ui.addContentsRow(row);
+    };
+    plan.ending = [&ui](const BatchTotals&) {
+        ui.showStatusOfFiles();
+        ui.clearContents();
+    };
+    s.runBatch(std::move(plan));
 }
 
 }  // namespace quarrow

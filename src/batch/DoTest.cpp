@@ -1,6 +1,5 @@
 #include "batch/DoTest.h"
 
-#include "batch/BusyState.h"
 #include "batch/StatusLog.h"
 #include "zip/Reports.h"
 
@@ -8,42 +7,45 @@ namespace quarrow {
 
 namespace {
 
-void recordBad(Session& s, const QString& archive, TestCounters& counters) {
-    AddBadZipRow(s.state.statusOfFiles, kHadAnError, archive, kBadZipsCaption);
-    ++counters.bad;
-    s.ui.setBadText(QString::number(counters.bad));
+void recordBad(StepContext& ctx) {
+    AddBadZipRow(ctx.state.statusOfFiles, kHadAnError, ctx.archive, kBadZipsCaption);
+    ++ctx.record.bad;
+    ctx.record.verdict = QStringLiteral("bad");
 }
 
 }  // namespace
 
-qint16 TestOneArchive(Session& s, const QString& archive, TestCounters& counters,
-                      SkippedReport skipped) {
-    ZipEngine& engine = s.engine;
-    engine.ArchivePath = archive;
+qint16 TestOneArchive(StepContext& ctx, SkippedReport skipped) {
+    ZipEngine& engine = ctx.engine;
+    engine.ArchivePath = ctx.archive;
     const qint16 code = engine.TestArchive(0);
+    ctx.record.code = code;
+    if (ctx.cancelled()) return code;
     if (code == ZipResult::FilesSkipped) {
         // Everything that could be tested is good: neither counter moves.
+        ctx.record.verdict = QStringLiteral("skipped");
         if (skipped == SkippedReport::Line) {
-            s.state.statusOfFiles.messages
-                << s.state.ZipName +
-                       QStringLiteral("  All files tested OK. (Some files were skipped)");
+            ctx.line(QStringLiteral("All files tested OK. (Some files were skipped)"));
         } else {
-            s.ui.messageBox({QStringLiteral("All files tested in the archive are OK.\r(Some files "
-                                            "were skipped)"),
-                             QString(), MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
+            ctx.notice({QStringLiteral("All files tested in the archive are OK.\r(Some files "
+                                       "were skipped)"),
+                        QString(), MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
         }
     } else if (code != ZipResult::Success) {
-        recordBad(s, archive, counters);
-        ReportZipResult(s.state, engine, code, QStringLiteral("testing"));
+        recordBad(ctx);
+        ReportZipResult(ctx.state, engine, code, QStringLiteral("testing"));
     } else {
-        engine.ArchivePath = archive;
+        engine.ArchivePath = ctx.archive;
         engine.FileSpec = QStringLiteral("*.*");
-        if (engine.VerifyArchive() < 1) {
-            ++counters.good;
-            s.ui.setGoodText(QString::number(counters.good));
+        const qint16 verify = engine.VerifyArchive();
+        if (ctx.cancelled()) return code;
+        if (verify < 1) {
+            ++ctx.record.good;
+            ctx.record.verdict = QStringLiteral("good");
         } else {
             // A failed structural check gives a row only.
-            recordBad(s, archive, counters);
+            ctx.record.code = verify;
+            recordBad(ctx);
         }
     }
     return code;
@@ -52,49 +54,35 @@ qint16 TestOneArchive(Session& s, const QString& archive, TestCounters& counters
 void DoTest(Session& s) {
     AppState& state = s.state;
     Ui& ui = s.ui;
-    BusyState busy(state, ui);
-
-    state.AbortFlag = 0;
-    state.statusOfFiles.badZips.clear();
-    if (!busy.CheckSelection()) return;
-    busy.ResetProgress();
-    busy.ShowCounters(QStringLiteral("ON"));
-    busy.ShowStatusFrame();
-    busy.DisableControls();
-    if (ui.listedFileCount() > 0) ui.scrollToFileRow(1);
-
-    ui.setBadText(QStringLiteral("0"));
-    ui.setGoodText(QStringLiteral("0"));
-    TestCounters counters;
-    state.AbortFlag = 0;
-    const QStringList batch = state.Dolist;
-    int filesLeft = int(batch.size());
-    bool ranThrough = true;
-
-    for (int i = 0; i < batch.size(); ++i) {
-        ui.setFileProgress(0);
-        state.ZipName = batch[i];
-        ui.SetStatus(QStringLiteral("Testing:") + state.ZipName);
-        if (state.AbortFlag == 1) {
-            ranThrough = false;
-            break;
+    BatchPlan plan;
+    plan.counters = BatchPlan::Counters::On;
+    plan.beforeCheck = [&state] { state.statusOfFiles.badZips.clear(); };
+    plan.started = [&state, &ui] {
+        if (ui.listedFileCount() > 0) ui.scrollToFileRow(1);
+        ui.setBadText(QStringLiteral("0"));
+        ui.setGoodText(QStringLiteral("0"));
+        state.AbortFlag = 0;
+    };
+    plan.step = [](StepContext& ctx) {
+        ctx.status(QStringLiteral("Testing:") + ctx.archive);
+        TestOneArchive(ctx, SkippedReport::Line);
+        // The contents table shows the last archive once the whole batch was tested.
+        if (ctx.last && !ctx.cancelled()) {
+            ctx.clearRows();
+            ctx.engine.ArchivePath = ctx.archive;
+            ctx.engine.FileSpec = QStringLiteral("*.*");
+            ctx.engine.ListContents();
+            ctx.record.contents = ctx.rows();
         }
-        TestOneArchive(s, state.ZipName, counters, SkippedReport::Line);
-        --filesLeft;
-        busy.entryDone(i + 1, filesLeft);
-        // The "Abort" click gets through between archives even when an archive raised no
-        // progress event.
-        ui.processEvents();
-    }
-
-    if (ranThrough) {
-        ui.clearContents();
-        s.engine.ListContents();
-    }
-    ui.showStatusOfFiles();
-    busy.HideStatusFrame();
-    busy.EnableControls();
-    state.Dolist.clear();
+    };
+    plan.ending = [&ui](const BatchTotals& totals) {
+        if (totals.ranThrough && totals.lastContents) {
+            ui.clearContents();
+            for (const ContentsRow& row : *totals.lastContents) ui.addContentsRow(row);
+        }
+        ui.showStatusOfFiles();
+    };
+    s.runBatch(std::move(plan));
 }
 
 }  // namespace quarrow

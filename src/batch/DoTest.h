@@ -15,12 +15,7 @@ void DoTest(Session& session);
 // after a clean pass. Bad archives get their row (and, for a failed test, the code's
 // message line) and move the bad counter; good ones move the good counter. Returns the
 // test's code.
-struct TestCounters {
-    int good = 0;
-    int bad = 0;
-};
 enum class SkippedReport { Line, Box };
-qint16 TestOneArchive(Session& session, const QString& archive, TestCounters& counters,
-                      SkippedReport skipped);
+qint16 TestOneArchive(StepContext& ctx, SkippedReport skipped);
 
 }  // namespace quarrow

@@ -77,43 +77,59 @@ void DoUnZip(Session& s) {
     AppState& state = s.state;
     Ui& ui = s.ui;
     ZipEngine& engine = s.engine;
-    BusyState busy(state, ui);
+    // What the dialog chose, for every worker's engine.
+    struct Choice {
+        QString fileSpec, targetDir;
+        bool keepPaths = false;
+        qint16 overwriteMode = 1;
+    };
+    auto choice = std::make_shared<Choice>();
 
-    state.AbortFlag = 0;
-    if (!busy.CheckSelection()) return;
-    busy.ResetProgress();
-    ApplyExtractChoice(s, ui.chooseExtract());
-    if (state.AbortFlag == 1) return;
-
-    busy.ShowCounters(QStringLiteral("OFF"));
-    busy.ShowStatusFrame();
-    busy.DisableControls();
-    const QStringList batch = state.Dolist;
-    int filesLeft = int(batch.size());
-    ui.setTotalText(QString::number(filesLeft));
-    ui.setFilesLeftText(QString::number(filesLeft));
-
-    for (int i = 0; i < batch.size(); ++i) {
-        ui.setFileProgress(0);
-        if (state.AbortFlag == 1) break;
-        ui.SetStatus(QStringLiteral("Unziping File:") + batch[i]);
-        state.ZipName = batch[i];
-        engine.ArchivePath = batch[i];
-        // A Cancel in the replace prompt stops one archive, not the ones after it.
-        engine.CancelOperation = false;
-        engine.Extract(0);
-        --filesLeft;
-        busy.entryDone(i + 1, filesLeft);
-        ui.processEvents();
-    }
-
-    busy.HideStatusFrame();
-    busy.EnableControls();
-    state.Dolist.clear();
+    BatchPlan plan;
+    plan.prepare = [&s, &state, &ui, &engine, choice] {
+        ApplyExtractChoice(s, ui.chooseExtract());
+        if (state.AbortFlag == 1) return false;
+        choice->fileSpec = engine.FileSpec;
+        choice->targetDir = engine.TargetDir;
+        choice->keepPaths = engine.KeepPaths;
+        choice->overwriteMode = engine.OverwriteMode;
+        BusyState(state, ui).ShowCounters(QStringLiteral("OFF"));
+        return true;
+    };
+    plan.started = [&state, &ui] {
+        const QString size = QString::number(state.Dolist.size());
+        ui.setTotalText(size);
+        ui.setFilesLeftText(size);
+    };
+    plan.configure = [choice](ZipEngine& e) {
+        // The user's choice decides, never what an earlier operation left in an engine.
+        e.FileSpec = choice->fileSpec;
+        e.KeepPaths = choice->keepPaths;
+        e.OverwriteMode = choice->overwriteMode;
+        e.TargetDir = choice->targetDir;
+    };
+    plan.step = [](StepContext& ctx) {
+        ctx.status(QStringLiteral("Unziping File:") + ctx.archive);
+        ctx.engine.ArchivePath = ctx.archive;
+        ctx.filesProcessed = 0;
+        const qint16 code = ctx.engine.Extract(0);
+        ctx.record.code = code;
+        ctx.record.written = ctx.filesProcessed;
+        if (ctx.cancelled()) return;
+        // The code is not reported (skipped files have their own lines); it only tells the
+        // verdict. A Cancel in the replace question stops this archive by the user's wish.
+        const bool done = code == ZipResult::Success || code == ZipResult::FilesSkipped ||
+                          (code == ZipResult::Aborted && ctx.replaceCancelled);
+        ctx.record.verdict = done ? QStringLiteral("done") : QStringLiteral("failed");
+        if (!done) ++ctx.record.failedSteps;
+    };
+    plan.ending = [&ui](const BatchTotals& totals) {
+        if (totals.linesAdded > 0) ui.showStatusOfFiles();
+    };
+    s.runBatch(std::move(plan));
 }
 
-namespace {
-FileFacts factsOf(const QString& path) {
+FileFacts FileFactsOf(const QString& path) {
     const QFileInfo info(path);
     FileFacts facts;
     facts.path = path;
@@ -123,12 +139,11 @@ FileFacts factsOf(const QString& path) {
     }
     return facts;
 }
-}  // namespace
 
 qint16 AskReplace(Session& s, int index, const QString& targetPath) {
     const QStringList& batch = s.state.Dolist;
     const QString source = index >= 0 && index < batch.size() ? batch[index] : QString();
-    const int answer = s.ui.askFileExists(factsOf(targetPath), factsOf(source));
+    const int answer = s.ui.askFileExists(FileFactsOf(targetPath), FileFactsOf(source));
     s.state.ReplaceAnswer = answer == 1 || answer == 2 ? qint16(answer) : qint16(0);
     return s.state.ReplaceAnswer;
 }

@@ -25,5 +25,7 @@ QString NamedFilesSpec(const QString& text);
 // both files' paths, plain decimal sizes and dates. Stores the answer in ReplaceAnswer and
 // returns it: 0 "NO" (also for the window frame), 1 "YES", 2 "YES to ALL".
 qint16 AskReplace(Session& session, int index, const QString& targetPath);
+// One side of that prompt: the path, the plain decimal size and the date of a file.
+FileFacts FileFactsOf(const QString& path);
 
 }  // namespace quarrow

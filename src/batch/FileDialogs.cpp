@@ -1,6 +1,7 @@
 #include "batch/FileDialogs.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "batch/TextLines.h"
 #include "core/ByteText.h"
@@ -53,6 +54,14 @@ QByteArray PickCommentFile(AppState& state, Ui& ui) {
         return {};
     }
     return CrLfLines(bytes);
+}
+
+bool CommentFileMeantEmpty(const QString& commentFile) {
+    if (commentFile.isEmpty()) return false;
+    QString found = FindExisting(commentFile);
+    if (found.isEmpty()) found = commentFile;
+    const QFileInfo info(found);
+    return info.isFile() && info.isReadable() && info.size() == 0;
 }
 
 }  // namespace quarrow

@@ -22,5 +22,8 @@ QString PickFile(Ui& ui, const QString& title);
 // "Select Zip-Comment File" dialog is shown only when CommentFile is empty or missing; an
 // unreadable file gives an empty text and a status message.
 QByteArray PickCommentFile(AppState& state, Ui& ui);
+// Whether an empty comment text is what the comment file holds: a readable, empty file. A
+// cancelled dialog or an unreadable file (a directory, no permission) is not.
+bool CommentFileMeantEmpty(const QString& commentFile);
 
 }  // namespace quarrow

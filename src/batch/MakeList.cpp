@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "batch/BusyState.h"
 #include "batch/Preview.h"
 #include "core/Cp437.h"
 #include "core/ReleaseText.h"
@@ -38,10 +37,10 @@ QFileInfoList descriptionFiles(const QString& workDir) {
 }
 
 // False when one could not be removed: it would then be taken for the next archive's.
-bool removeDescriptions(const QString& workDir, StatusUi& ui) {
+bool removeDescriptions(const QString& workDir) {
     bool removed = true;
     for (const QFileInfo& info : descriptionFiles(workDir)) {
-        if (!info.isSymLink()) ClearAttributes(info.filePath(), &ui);
+        if (!info.isSymLink()) ClearAttributes(info.filePath(), nullptr);
         if (!QFile::remove(info.filePath())) removed = false;
     }
     return removed;
@@ -125,110 +124,128 @@ bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* descript
     return true;
 }
 
-void MakeList(Session& session) {
-    AppState& state = session.state;
-    Ui& ui = session.ui;
-    ZipEngine& engine = session.engine;
-    BusyState busy(state, ui);
+namespace {
 
-    if (!busy.CheckSelection()) return;
-    const QString workDir = WorkDirectory(state);
-    if (workDir.isEmpty()) {
-        tell(ui, MissingWorkDirText(state) +
-                     QStringLiteral(" No description can be extracted for the listing."));
+// The listing file of one run, appended to by the steps one after another.
+struct ListingRun {
+    QFile file;
+    QString path;
+    QString workDir;
+    bool failed = false;
+    bool write(const QByteArray& line) {
+        return file.write(line + QByteArrayLiteral("\r\n")) == line.size() + 2;
+    }
+};
+
+void listOne(StepContext& ctx, ListingRun& run) {
+    const QString& archive = ctx.archive;
+    const QString& workDir = run.workDir;
+    ctx.status(QStringLiteral("Adding to list:") + archive);
+    if (!removeDescriptions(workDir)) {
+        ctx.notice({QStringLiteral("The old file_id.diz in the work directory ") + workDir +
+                        QStringLiteral(" cannot be removed, so it would be taken for the "
+                                       "archives' own. The listing stops here."),
+                    QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
+        ctx.stopBatch();
+        ctx.record.complete = false;
+        return;
+    }
+    // Read from the work directory itself, whatever folder names an extraction before kept.
+    ZipEngine& engine = ctx.engine;
+    engine.KeepPaths = false;
+    engine.FileSpec = kDizName + QLatin1Char('\r');
+    engine.TargetDir = workDir;
+    engine.ArchivePath = archive;
+    // No more of a description than a preview shows: a tiny archive whose file_id.diz
+    // unpacks to gigabytes must not fill the work directory.
+    engine.ExtractLimit = kPreviewLimit;
+    engine.Extract(0);
+    engine.ExtractLimit = 0;
+    if (ctx.cancelled()) {
+        removeDescriptions(workDir);
         return;
     }
 
-    busy.ShowStatusFrame();
-    busy.DisableControls();
-    busy.ResetProgress();
-    const QString listingPath =
-        ui.chooseAppendFile(QStringLiteral("Save Text Listing As?"),
-                            QStringLiteral("Text files (*.txt);;All files (*)"));
-    if (!listingPath.isEmpty()) {
+    const qint64 size = QFileInfo(archive).size();
+    const QString extracted = extractedDescription(workDir);
+    QFile description(extracted);
+    const bool described = !extracted.isEmpty() && description.open(QIODevice::ReadOnly);
+    // The listing shows the text, not its SAUCE record or its escape sequences; the
+    // extraction kept the file small.
+    QBuffer plain;
+    if (described) {
+        plain.setData(PlainBytesOf(description.readAll()));
+        plain.open(QIODevice::ReadOnly);
+    }
+    const bool cut = described && engine.CutFiles.contains(QFileInfo(extracted).fileName());
+    if (!WriteListingEntry(FileNameOf(archive), size, described ? &plain : nullptr,
+                           ctx.state.settings.ExtDesc == 1,
+                           [&run](const QByteArray& line) { return run.write(line); },
+                           cut ? kCutNote : QByteArray())) {
+        ctx.notice({QStringLiteral("Writing the listing file ") + run.path +
+                        QStringLiteral(" failed: ") + run.file.errorString() +
+                        QStringLiteral(". The listing stops here."),
+                    QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
+        run.failed = true;
+        ctx.stopBatch();
+    }
+    description.close();
+    removeDescriptions(workDir);
+}
+
+}  // namespace
+
+void MakeList(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    auto run = std::make_shared<ListingRun>();
+
+    BatchPlan plan;
+    plan.clearAbort = false;
+    plan.sequential = true;  // one file, appended to in batch order
+    plan.busyBeforePrepare = true;  // the save dialog shows over the status frame
+    plan.afterCheck = [&state, &ui, run] {
+        run->workDir = WorkDirectory(state);
+        if (!run->workDir.isEmpty()) return true;
+        tell(ui, MissingWorkDirText(state) +
+                     QStringLiteral(" No description can be extracted for the listing."));
+        return false;
+    };
+    plan.prepare = [&state, &ui, run] {
+        run->path = ui.chooseAppendFile(QStringLiteral("Save Text Listing As?"),
+                                        QStringLiteral("Text files (*.txt);;All files (*)"));
+        if (run->path.isEmpty()) {
+            state.Dolist.clear();
+            return false;
+        }
         // Append mode creates a missing file and extends an existing one; unbuffered, so a
         // full disk shows at the line that did not fit.
-        QFile listing(listingPath);
-        if (!listing.open(QIODevice::Append | QIODevice::Unbuffered)) {
-            tell(ui, QStringLiteral("The listing file ") + listingPath +
-                         QStringLiteral(" could not be opened: ") + listing.errorString() +
+        run->file.setFileName(run->path);
+        if (!run->file.open(QIODevice::Append | QIODevice::Unbuffered)) {
+            tell(ui, QStringLiteral("The listing file ") + run->path +
+                         QStringLiteral(" could not be opened: ") + run->file.errorString() +
                          QLatin1Char('.'));
-        } else {
-            state.AbortFlag = 0;
-            const auto write = [&listing](const QByteArray& line) {
-                return listing.write(line + QByteArrayLiteral("\r\n")) == line.size() + 2;
-            };
-            const QStringList batch = state.Dolist;
-            int filesLeft = int(batch.size());
-            bool failed = false;
-            for (int i = 0; i < batch.size() && !failed; ++i) {
-                ui.setFileProgress(0);
-                ui.processEvents();  // an "Abort" click reaches the flag between archives
-                if (state.AbortFlag == 1) break;
-                const QString& archive = batch.at(i);
-                ui.SetStatus(QStringLiteral("Adding to list:") + archive);
-                if (!removeDescriptions(workDir, ui)) {
-                    tell(ui, QStringLiteral("The old file_id.diz in the work directory ") +
-                                 workDir +
-                                 QStringLiteral(" cannot be removed, so it would be taken for "
-                                                "the archives' own. The listing stops here."));
-                    break;
-                }
-                state.ZipName = archive;  // skipped-file lines name this archive
-                // Read from the work directory itself, whatever folder names an extraction
-                // before kept.
-                engine.KeepPaths = false;
-                engine.FileSpec = kDizName + QLatin1Char('\r');
-                engine.TargetDir = workDir;
-                engine.ArchivePath = archive;
-                // No more of a description than a preview shows: a tiny archive whose
-                // file_id.diz unpacks to gigabytes must not fill the work directory.
-                engine.ExtractLimit = kPreviewLimit;
-                engine.Extract(0);
-                engine.ExtractLimit = 0;
-
-                const qint64 size = QFileInfo(archive).size();
-                state.FirstDizLine = 1;
-                const QString extracted = extractedDescription(workDir);
-                QFile description(extracted);
-                const bool described =
-                    !extracted.isEmpty() && description.open(QIODevice::ReadOnly);
-                // The listing shows the text, not its SAUCE record or its escape sequences;
-                // the extraction kept the file small.
-                QBuffer plain;
-                if (described) {
-                    plain.setData(PlainBytesOf(description.readAll()));
-                    plain.open(QIODevice::ReadOnly);
-                }
-                const bool cut =
-                    described && engine.CutFiles.contains(QFileInfo(extracted).fileName());
-                if (!WriteListingEntry(FileNameOf(archive), size,
-                                       described ? &plain : nullptr,
-                                       state.settings.ExtDesc == 1, write,
-                                       cut ? kCutNote : QByteArray())) {
-                    tell(ui, QStringLiteral("Writing the listing file ") + listingPath +
-                                 QStringLiteral(" failed: ") + listing.errorString() +
-                                 QStringLiteral(". The listing stops here."));
-                    failed = true;
-                }
-                state.FirstDizLine = 0;
-                description.close();
-                removeDescriptions(workDir, ui);
-                busy.entryDone(i + 1, --filesLeft);
-            }
-            if (!listing.flush() && !failed) {
-                tell(ui, QStringLiteral("Writing the listing file ") + listingPath +
-                             QStringLiteral(" failed: ") + listing.errorString() +
-                             QLatin1Char('.'));
-                failed = true;
-            }
-            listing.close();
-            if (!failed) ui.SetStatus(QStringLiteral("Text listing written to ") + listingPath);
+            state.Dolist.clear();
+            return false;
         }
-    }
-    state.Dolist.clear();
-    busy.HideStatusFrame();
-    busy.EnableControls();
+        state.AbortFlag = 0;
+        return true;
+    };
+    plan.step = [run](StepContext& ctx) {
+        ctx.state.FirstDizLine = 1;
+        listOne(ctx, *run);
+    };
+    plan.ending = [&ui, run](const BatchTotals&) {
+        if (!run->file.flush() && !run->failed) {
+            tell(ui, QStringLiteral("Writing the listing file ") + run->path +
+                         QStringLiteral(" failed: ") + run->file.errorString() +
+                         QLatin1Char('.'));
+            run->failed = true;
+        }
+        run->file.close();
+        if (!run->failed) ui.SetStatus(QStringLiteral("Text listing written to ") + run->path);
+    };
+    session.runBatch(std::move(plan));
 }
 
 }  // namespace quarrow

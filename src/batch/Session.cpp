@@ -4,7 +4,12 @@
 
 namespace quarrow {
 
-Session::Session(AppState& s, Ui& u, ZipEngine& e) : state(s), ui(u), engine(e) {
+Session::Session(AppState& s, Ui& u, ZipEngine& e)
+    : state(s), ui(u), engine(e), makeEngine([] { return createZipEngine(); }) {
+    connectEngineEvents();
+}
+
+void Session::connectEngineEvents() {
     engine.Listing = [this](const ListingEntry& entry) { ui.addContentsRow(ContentsRowFor(entry)); };
     engine.SkippingFile = [this](const QString& name, qint16 reason) {
         OnSkippingFile(state, name, reason);
@@ -13,7 +18,25 @@ Session::Session(AppState& s, Ui& u, ZipEngine& e) : state(s), ui(u), engine(e) 
     engine.Replace = [this](const QString& path) { return OnReplace(ui, engine, path); };
 }
 
+bool Session::runBatch(BatchPlan plan) {
+    // One batch at a time: the window's commands are off while one runs.
+    if (batchRunning()) return false;
+    runner_.reset();
+    runner_ = std::make_unique<BatchRunner>(state, ui, engine, makeEngine, recordListener,
+                                            std::move(plan));
+    return runner_->start();
+}
+
+void Session::waitForBatch() {
+    if (runner_) runner_->wait();
+}
+
+void Session::abortBatch() {
+    if (runner_ && !runner_->finished()) runner_->requestAbort();
+}
+
 Session::~Session() {
+    runner_.reset();
     engine.Listing = nullptr;
     engine.SkippingFile = nullptr;
     engine.Status = nullptr;
@@ -58,11 +81,14 @@ void OnStatus(Ui& ui, const StatusInfo& status) {
     ui.processEvents();
 }
 
+MessageBox ReplaceQuestion(const QString& existingPath) {
+    return {QStringLiteral("The file '") + existingPath +
+                QStringLiteral("' already exists. Do you want to replace this file?"),
+            QString(), MsgButtons::YesNoCancel, MsgIcon::Question, MsgAnswer::Yes};
+}
+
 ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath) {
-    const MsgAnswer answer = ui.messageBox(
-        {QStringLiteral("The file '") + existingPath +
-             QStringLiteral("' already exists. Do you want to replace this file?"),
-         QString(), MsgButtons::YesNoCancel, MsgIcon::Question, MsgAnswer::Yes});
+    const MsgAnswer answer = ui.messageBox(ReplaceQuestion(existingPath));
     if (answer == MsgAnswer::Yes) return ReplaceReply::Replace;
     if (answer == MsgAnswer::Cancel) engine.CancelOperation = true;
     return ReplaceReply::Skip;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+
+#include "batch/BatchRunner.h"
 #include "core/AppState.h"
 #include "core/Ui.h"
 #include "zip/ZipEngine.h"
@@ -17,8 +20,32 @@ public:
 
     AppState& state;
     Ui& ui;
+    // The window's engine: the preview and the contents commands. Batches give each worker
+    // an engine of its own (from makeEngine); with one worker and a blocking window they
+    // borrow this one for the run.
     ZipEngine& engine;
+    EngineFactory makeEngine;
+    // Every applied record of every batch, in batch order.
+    RecordListener recordListener;
+
+    // Starts a batch operation through the one runner. False when it ended before the busy
+    // state; otherwise it is running (in the background window) or has ended.
+    bool runBatch(BatchPlan plan);
+    bool batchRunning() const { return runner_ && !runner_->finished(); }
+    // Until the running batch has ended (the window's events run meanwhile).
+    void waitForBatch();
+    // "Abort" for the running batch.
+    void abortBatch();
+    // The engine events' default handlers (the window's views and prompts).
+    void connectEngineEvents();
+
+private:
+    std::unique_ptr<BatchRunner> runner_;
 };
+
+// The question the engine's Replace event asks: "The file '...' already exists. Do you want
+// to replace this file?" with Yes, No and Cancel.
+MessageBox ReplaceQuestion(const QString& existingPath);
 
 // The contents-table row of one Listing event.
 ContentsRow ContentsRowFor(const ListingEntry& entry);
@@ -26,7 +53,7 @@ ContentsRow ContentsRowFor(const ListingEntry& entry);
 void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReason);
 // The per-file bar follows PercentDone; pending events run so "Abort" gets through.
 void OnStatus(Ui& ui, const StatusInfo& status);
-// "The file '...' already exists. Do you want to replace this file?" Yes / No / Cancel.
+// The replace question: Yes replaces, No keeps, Cancel stops the extraction.
 ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath);
 
 }  // namespace quarrow

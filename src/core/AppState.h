@@ -33,6 +33,9 @@ struct AppState {
     qint16 InPreview = 0;
     qint16 ReplaceAnswer = 0;
     qint16 FirstDizLine = 0;
+    // Worker threads of a batch ("batch/jobs"); 0 or less: one per core. The front ends
+    // load the setting; a state built without it works sequentially.
+    int BatchJobs = 1;
 
     // The description and the NFO the last preview showed, as read: an untouched description
     // is written back as these bytes; the ANSI view, SAUCE line and pictures draw from them.

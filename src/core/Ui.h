@@ -64,6 +64,9 @@ public:
     virtual void setControlsEnabled(bool enabled) = 0;
     // Scroll the 1-based row of the file table into view.
     virtual void scrollToFileRow(int row) = 0;
+    // True for a window whose event loop keeps running while a batch works (the batch
+    // returns at once and ends later); false where the batch call blocks until it ends.
+    virtual bool batchesRunInBackground() const { return false; }
 };
 
 // The main window's views: the file table, the contents table, the description and NFO

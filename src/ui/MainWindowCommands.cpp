@@ -115,7 +115,10 @@ void MainWindow::connectCommands() {
     connect(contents_, &ContentsTable::rightPressed, this,
             [this](const QPoint& at) { popUp(zipMenu_, at); });
     connect(contents_, &ContentsTable::rowDoubleClicked, this, &MainWindow::contentsDoubleClicked);
-    connect(statusFrame_, &StatusFrame::abortRequested, this, [this] { state_.AbortFlag = 1; });
+    connect(statusFrame_, &StatusFrame::abortRequested, this, [this] {
+        state_.AbortFlag = 1;
+        if (session_) session_->abortBatch();
+    });
 }
 
 void MainWindow::directoryChanged() {

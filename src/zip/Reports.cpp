@@ -13,12 +13,17 @@ void ReportZipResult(AppState& state, const ZipEngine& engine, int code, const Q
 }
 
 void ReportAddResult(AppState& state, Ui& ui, const ZipEngine& engine, int code) {
+    ReportAddResult(state, [&ui](const MessageBox& box) { ui.messageBox(box); }, engine, code);
+}
+
+void ReportAddResult(AppState& state, const std::function<void(const MessageBox&)>& notice,
+                     const ZipEngine& engine, int code) {
     if (code > 0) ReportZipResult(state, engine, code, QStringLiteral("adding"));
     if (code == 0 && engine.CloseBeforeTest()) {
-        ui.messageBox({QStringLiteral("Add operation completed. You can test the archive by "
-                                      "closing it first and then selecting the test option "
-                                      "from the menu."),
-                       QString(), MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
+        notice({QStringLiteral("Add operation completed. You can test the archive by "
+                               "closing it first and then selecting the test option "
+                               "from the menu."),
+                QString(), MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
     }
 }
 

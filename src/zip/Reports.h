@@ -4,6 +4,7 @@
 // options taken from the settings.
 
 #include <QString>
+#include <functional>
 
 #include "core/AppState.h"
 #include "core/Ui.h"
@@ -17,6 +18,9 @@ void ReportZipResult(AppState& state, const ZipEngine& engine, int code, const Q
 // The step after every AddFiles: a failure becomes a message line; a success on an engine
 // that must close the archive before testing gets the notice box.
 void ReportAddResult(AppState& state, Ui& ui, const ZipEngine& engine, int code);
+// The same for a worker of a batch, which hands the notice on instead of showing it.
+void ReportAddResult(AppState& state, const std::function<void(const MessageBox&)>& notice,
+                     const ZipEngine& engine, int code);
 // SafeMode, IncludeFolders, KeepPaths and Recurse from the settings, in that order, and the
 // compression level (9, 2, 1 or 0; any other value counts as normal, 2).
 void SetZipOptions(const AppState& state, ZipEngine& engine);

@@ -115,6 +115,42 @@ TEST_F(ContentsTest, UnzipFilesCancelledDoesNothingConfirmedUnzipsAndOpensNone) 
     EXPECT_EQ(state.PickedDir, out + "/");
 }
 
+TEST_F(ContentsTest, UnzipFilesAfterAPreviewAsksBeforeReplacing) {
+    // The preview overwrites its own work files; that must not carry over to a folder the
+    // user picked, where an existing file is replaced only after a Yes.
+    ASSERT_TRUE(test::WriteAll(out + "/b.txt", "mine"));
+    ASSERT_TRUE(test::WriteAll(out + "/a.txt", "mine too"));
+    for (UnzipMode mode : {UnzipMode::Pick, UnzipMode::PickAndOpen}) {
+        SCOPED_TRACE(int(mode));
+        preview();
+        select({"docs/a.txt", "b.txt"});
+        ui.boxes.clear();
+        ui.directories.push_back(out);
+        ui.answers = {MsgAnswer::No, MsgAnswer::No};
+        UnzipSelected(*session, mode);
+        ASSERT_EQ(ui.boxes.size(), 2u);
+        EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_TRUE(ui.boxes[1].text.contains("b.txt")) << ui.boxes[1].text.toStdString();
+        EXPECT_EQ(test::ReadAll(out + "/b.txt"), "mine");
+        EXPECT_EQ(test::ReadAll(out + "/a.txt"), "mine too");
+    }
+
+    // Yes replaces; the double-click into the work directory still overwrites unasked.
+    preview();
+    select({"b.txt"});
+    ui.boxes.clear();
+    ui.directories.push_back(out);
+    ui.answers = {MsgAnswer::Yes};
+    UnzipSelected(*session, UnzipMode::Pick);
+    EXPECT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(test::ReadAll(out + "/b.txt"), "top b");
+    ASSERT_TRUE(test::WriteAll(work + "/b.txt", "old work copy"));
+    ui.boxes.clear();
+    UnzipSelected(*session, UnzipMode::WorkDirAndOpen);
+    EXPECT_TRUE(ui.boxes.isEmpty());
+    EXPECT_EQ(test::ReadAll(work + "/b.txt"), "top b");
+}
+
 TEST_F(ContentsTest, UnzipWithLaunchOpensTheFirstWhereTheEngineWroteIt) {
     for (bool keepPaths : {false, true}) {
         SCOPED_TRACE(keepPaths);

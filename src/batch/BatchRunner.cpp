@@ -1,0 +1,644 @@
+#include "batch/BatchRunner.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+#include "batch/BusyState.h"
+#include "batch/Session.h"
+#include "core/UserSettings.h"
+
+namespace quarrow {
+
+namespace {
+// How often the window's progress is drawn while workers run.
+constexpr int kDrawEveryMs = 50;
+// After Abort, an archive in work may run on this long to finish by itself (a small archive
+// is then complete, as it would be between entries); a larger one is stopped inside, so that
+// every worker has stopped well within 200 ms.
+constexpr qint64 kAbortGraceMs = 120;
+
+qint64 nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
+void ResetEngine(ZipEngine& engine) {
+    engine.ArchivePath.clear();
+    engine.FileSpec.clear();
+    engine.TargetDir.clear();
+    engine.OverwriteMode = 1;
+    engine.CancelOperation = false;
+    engine.IncludeFolders = false;
+    engine.Recurse = false;
+    engine.KeepPaths = false;
+    engine.SafeMode = false;
+    engine.CompressLevel = 2;
+    engine.ExtractLimit = 0;
+    engine.CutFiles.clear();
+}
+
+int WorkerCount(int jobs) {
+    if (jobs > 0) return std::min(jobs, 256);
+    return std::max(1, QThread::idealThreadCount());
+}
+
+void LoadBatchSettings(AppState& state) {
+    bool ok = false;
+    const int jobs = OpenUserSettings(state)->value(QStringLiteral("batch/jobs"), 0).toInt(&ok);
+    state.BatchJobs = ok ? std::max(0, jobs) : 0;
+}
+
+bool SaveBatchSettings(const AppState& state) {
+    const auto settings = OpenUserSettings(state);
+    settings->setValue(QStringLiteral("batch/jobs"), std::max(0, state.BatchJobs));
+    settings->sync();
+    return settings->status() == QSettings::NoError;
+}
+
+struct BatchRunner::Shared {
+    struct Prompt {
+        std::function<int()> question;
+        int answer = 0;
+        bool answered = false;
+    };
+
+    std::mutex m;
+    std::condition_variable windowCv;  // the window's thread waits here (blocking modes)
+    std::condition_variable workerCv;  // workers wait here (answers, their turn)
+    std::vector<int> order;            // indexes in the order they are started
+    size_t nextClaim = 0;
+    std::vector<std::unique_ptr<ArchiveRecord>> records;  // by index, once done
+    std::vector<bool> started;
+    int applied = 0;  // every index below this one has been applied (or was never started)
+    // One worker in the window: entries below this one may be started. It follows
+    // `applied` one turn of the window's event loop later, so that an "Abort" click that
+    // came while an entry was applied stops the next one from starting.
+    int released = 0;
+    int running = 0;  // workers that have not left their loop
+    bool stop = false;
+    std::atomic<bool> abort{false};
+    std::atomic<qint64> abortAt{0};
+    void raiseAbort() {
+        if (!abort.exchange(true)) abortAt = nowMs();
+    }
+    // Abort was asked for long enough ago that the archives in work are stopped inside.
+    bool abortOverdue() const { return abort.load() && nowMs() - abortAt.load() >= kAbortGraceMs; }
+    std::deque<Prompt*> prompts;
+    QString status;
+    bool statusChanged = false;
+    std::vector<int> current;                 // the index each worker works on, -1 idle
+    std::unique_ptr<std::atomic<int>[]> percent;  // each worker's per-file progress
+    std::vector<std::unique_ptr<ZipEngine>> engines;
+    std::vector<std::thread> threads;
+    std::unique_ptr<QObject> waker;
+    std::unique_ptr<QTimer> timer;
+    std::atomic<bool> wakePosted{false};
+    bool lockstep = false;
+    bool background = false;
+    bool inlineRun = false;
+    // The events of the window's own engine while the batch borrows it.
+    decltype(ZipEngine::Listing) savedListing;
+    decltype(ZipEngine::Replace) savedReplace;
+    decltype(ZipEngine::SkippingFile) savedSkipping;
+    decltype(ZipEngine::Status) savedStatus;
+
+    void wakeWindow() {
+        windowCv.notify_all();
+        if (background && waker && !wakePosted.exchange(true)) {
+            QObject* target = waker.get();
+            QMetaObject::invokeMethod(target, [this] {
+                wakePosted = false;
+                if (onWake) onWake();
+            }, Qt::QueuedConnection);
+        }
+    }
+    std::function<void()> onWake;
+};
+
+// --- StepContext ---
+
+StepContext::StepContext(BatchRunner& runner, int worker, ZipEngine& e, AppState& s,
+                         const QString& a, int i, bool l, ArchiveRecord& r, int number)
+    : engine(e), state(s), archive(a), index(i), last(l), record(r), randomNumber(number),
+      runner_(runner), worker_(worker) {}
+
+void StepContext::status(const QString& text) {
+    BatchRunner::Shared& sh = *runner_.shared_;
+    if (sh.inlineRun) {
+        runner_.ui_.SetStatus(text);
+        return;
+    }
+    std::lock_guard lock(sh.m);
+    sh.status = text;
+    sh.statusChanged = true;
+}
+
+void StepContext::progress(int percent) {
+    BatchRunner::Shared& sh = *runner_.shared_;
+    if (sh.inlineRun) {
+        runner_.ui_.setFileProgress(percent);
+        return;
+    }
+    sh.percent[size_t(worker_)] = percent;
+}
+
+MsgAnswer StepContext::ask(const MessageBox& box) {
+    Ui& ui = runner_.ui_;
+    return runner_.askOnWindow(worker_, [&ui, box] { return int(ui.messageBox(box)); });
+}
+
+int StepContext::askFileExists(const FileFacts& existing, const FileFacts& incoming) {
+    Ui& ui = runner_.ui_;
+    return int(runner_.askOnWindow(
+        worker_, [&ui, existing, incoming] { return ui.askFileExists(existing, incoming); }));
+}
+
+void StepContext::line(const QString& text) {
+    state.statusOfFiles.messages << archive + QStringLiteral("  ") + text;
+}
+
+void StepContext::clearRows() {
+    rows_.clear();
+    // A sequential run on the window's thread shows the step's listings as they come.
+    liveRows_ = runner_.shared_->inlineRun;
+    if (liveRows_) runner_.ui_.clearContents();
+}
+
+void StepContext::setCancellable(bool cancellable) {
+    cancellable_ = cancellable;
+}
+
+void StepContext::stopBatch() {
+    BatchRunner::Shared& sh = *runner_.shared_;
+    std::lock_guard lock(sh.m);
+    sh.stop = true;
+}
+
+bool StepContext::abortRequested() const {
+    return runner_.plan_.pollsAbort && runner_.shared_->abort.load();
+}
+
+// --- BatchRunner ---
+
+BatchRunner::BatchRunner(AppState& state, Ui& ui, ZipEngine& ownEngine, EngineFactory factory,
+                         RecordListener listener, BatchPlan plan)
+    : state_(state), ui_(ui), ownEngine_(ownEngine), factory_(std::move(factory)),
+      listener_(std::move(listener)), plan_(std::move(plan)), shared_(std::make_unique<Shared>()) {}
+
+BatchRunner::~BatchRunner() {
+    Shared& sh = *shared_;
+    {
+        std::lock_guard lock(sh.m);
+        sh.stop = true;
+        sh.abort = true;
+        for (Shared::Prompt* p : sh.prompts) {
+            p->answer = int(MsgAnswer::Cancel);
+            p->answered = true;
+        }
+        sh.prompts.clear();
+    }
+    sh.workerCv.notify_all();
+    for (std::thread& t : sh.threads)
+        if (t.joinable()) t.join();
+}
+
+bool BatchRunner::finished() const {
+    return finished_;
+}
+
+void BatchRunner::requestAbort() {
+    state_.AbortFlag = 1;
+    if (plan_.pollsAbort) shared_->raiseAbort();
+}
+
+bool BatchRunner::start() {
+    BusyState busy(state_, ui_);
+    if (plan_.clearAbort) state_.AbortFlag = 0;
+    if (plan_.beforeCheck) plan_.beforeCheck();
+    // An operation that ends before the busy state has ended: the next one may start.
+    if (plan_.checkSelection && !busy.CheckSelection()) {
+        finished_ = true;
+        return false;
+    }
+    if (plan_.afterCheck && !plan_.afterCheck()) {
+        finished_ = true;
+        return false;
+    }
+    if (plan_.busyBeforePrepare) {
+        busy.ShowStatusFrame();
+        busy.DisableControls();
+        busy.ResetProgress();
+    } else {
+        busy.ResetProgress();
+    }
+    if (plan_.counters == BatchPlan::Counters::On) busy.ShowCounters(QStringLiteral("ON"));
+    if (plan_.counters == BatchPlan::Counters::Off) busy.ShowCounters(QStringLiteral("OFF"));
+    if (plan_.prepare && !plan_.prepare()) {
+        if (plan_.busyBeforePrepare) {
+            busy.HideStatusFrame();
+            busy.EnableControls();
+        }
+        finished_ = true;
+        return false;
+    }
+    if (!plan_.busyBeforePrepare) {
+        busy.ShowStatusFrame();
+        busy.DisableControls();
+    }
+    if (plan_.started) plan_.started();
+
+    batch_ = state_.Dolist;
+    totals_.size = int(batch_.size());
+    base_ = state_;
+    base_.statusOfFiles = StatusOfFiles();
+    base_.RandomNumber = nullptr;
+    if (plan_.drawRandom)
+        for (int i = 0; i < batch_.size(); ++i) numbers_ << int(state_.RandomNumber() * 999999.0 + 1.0);
+
+    Shared& sh = *shared_;
+    sh.records.resize(size_t(batch_.size()));
+    sh.started.assign(size_t(batch_.size()), false);
+    background_ = ui_.batchesRunInBackground();
+    workers_ = plan_.sequential ? 1 : WorkerCount(state_.BatchJobs);
+    workers_ = std::max(1, std::min(workers_, int(batch_.size())));
+    sh.background = background_;
+    sh.lockstep = workers_ == 1;
+    if (!background_ && workers_ == 1) {
+        runInline();
+        return true;
+    }
+    startWorkers();
+    if (!background_) wait();
+    return true;
+}
+
+void BatchRunner::runInline() {
+    Shared& sh = *shared_;
+    sh.inlineRun = true;
+    sh.savedListing = ownEngine_.Listing;
+    sh.savedReplace = ownEngine_.Replace;
+    sh.savedSkipping = ownEngine_.SkippingFile;
+    sh.savedStatus = ownEngine_.Status;
+    bool ranThrough = true;
+    for (int i = 0; i < batch_.size(); ++i) {
+        ui_.setFileProgress(0);
+        if (plan_.pollsAbort && state_.AbortFlag == 1) {
+            ranThrough = false;
+            break;
+        }
+        {
+            std::lock_guard lock(sh.m);
+            if (sh.stop) {
+                ranThrough = false;
+                break;
+            }
+        }
+        state_.ZipName = batch_[i];
+        runStep(0, ownEngine_, i);
+        apply(i);
+        // Between entries: the "Abort" click (a terminal's Ctrl-C) gets through.
+        ui_.processEvents();
+    }
+    ownEngine_.Listing = sh.savedListing;
+    ownEngine_.Replace = sh.savedReplace;
+    ownEngine_.SkippingFile = sh.savedSkipping;
+    ownEngine_.Status = sh.savedStatus;
+    totals_.ranThrough = ranThrough && totals_.done == totals_.size;
+    finish();
+}
+
+void BatchRunner::startWorkers() {
+    Shared& sh = *shared_;
+    sh.order.resize(size_t(batch_.size()));
+    std::iota(sh.order.begin(), sh.order.end(), 0);
+    if (workers_ > 1) {
+        // Large archives first, so that one big archive does not start last and keep one
+        // core busy while the others wait; the output still comes in batch order.
+        std::vector<qint64> sizes(size_t(batch_.size()));
+        for (int i = 0; i < batch_.size(); ++i) sizes[size_t(i)] = QFileInfo(batch_[i]).size();
+        std::stable_sort(sh.order.begin(), sh.order.end(),
+                         [&](int a, int b) { return sizes[size_t(a)] > sizes[size_t(b)]; });
+    }
+    sh.current.assign(size_t(workers_), -1);
+    sh.percent = std::make_unique<std::atomic<int>[]>(size_t(workers_));
+    for (int w = 0; w < workers_; ++w) {
+        sh.percent[size_t(w)] = 0;
+        std::unique_ptr<ZipEngine> engine = factory_ ? factory_() : createZipEngine();
+        sh.engines.push_back(std::move(engine));
+    }
+    if (background_) {
+        sh.waker = std::make_unique<QObject>();
+        sh.onWake = [this] { pump(); };
+        sh.timer = std::make_unique<QTimer>();
+        sh.timer->setInterval(kDrawEveryMs);
+        QObject::connect(sh.timer.get(), &QTimer::timeout, sh.waker.get(), [this] { pump(); });
+        sh.timer->start();
+    }
+    sh.running = workers_;
+    for (int w = 0; w < workers_; ++w) sh.threads.emplace_back([this, w] { workerLoop(w); });
+}
+
+void BatchRunner::workerLoop(int worker) {
+    Shared& sh = *shared_;
+    ZipEngine& engine = *sh.engines[size_t(worker)];
+    for (;;) {
+        int index = -1;
+        {
+            std::unique_lock lock(sh.m);
+            if (sh.lockstep) {
+                // One worker works exactly as a sequential loop: the next entry starts once
+                // the previous one has been applied, so an "Abort" given meanwhile counts.
+                sh.workerCv.wait(lock, [&] {
+                    return sh.stop || sh.nextClaim >= sh.order.size() ||
+                           sh.released >= sh.order[sh.nextClaim];
+                });
+            }
+            if (sh.stop || sh.nextClaim >= sh.order.size() ||
+                (plan_.pollsAbort && sh.abort.load())) {
+                break;
+            }
+            index = sh.order[sh.nextClaim++];
+            sh.started[size_t(index)] = true;
+            sh.current[size_t(worker)] = index;
+            sh.percent[size_t(worker)] = 0;
+        }
+        runStep(worker, engine, index);
+        {
+            std::lock_guard lock(sh.m);
+            sh.current[size_t(worker)] = -1;
+        }
+        sh.wakeWindow();
+    }
+    {
+        std::lock_guard lock(sh.m);
+        --sh.running;
+    }
+    sh.wakeWindow();
+}
+
+void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
+    Shared& sh = *shared_;
+    auto record = std::make_unique<ArchiveRecord>();
+    AppState local = base_;
+    local.ZipName = batch_[index];
+    StepContext ctx(*this, worker, engine, local, batch_[index], index,
+                    index == batch_.size() - 1, *record,
+                    plan_.drawRandom ? numbers_[index] : 0);
+    ResetEngine(engine);
+    if (plan_.configure) plan_.configure(engine);
+    connectEvents(worker, engine, &ctx);
+    plan_.step(ctx);
+    connectEvents(worker, engine, nullptr);
+    if (ctx.cancelled_) record->complete = false;
+    record->log = std::move(local.statusOfFiles);
+    std::lock_guard lock(sh.m);
+    sh.records[size_t(index)] = std::move(record);
+}
+
+void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx) {
+    if (!ctx) {
+        engine.Listing = nullptr;
+        engine.Replace = nullptr;
+        engine.SkippingFile = nullptr;
+        engine.Status = nullptr;
+        return;
+    }
+    Shared& sh = *shared_;
+    engine.Listing = [this, ctx, &sh](const ListingEntry& entry) {
+        ctx->rows_ << ContentsRowFor(entry);
+        if (ctx->liveRows_) ui_.addContentsRow(ctx->rows_.last());
+    };
+    engine.SkippingFile = [ctx](const QString& name, qint16 reason) {
+        OnSkippingFile(ctx->state, name, reason);
+        ++ctx->record.skipped;
+    };
+    engine.Status = [this, ctx, worker, &engine, &sh](const StatusInfo& status) {
+        ctx->filesProcessed = status.FilesProcessed;
+        if (sh.inlineRun) {
+            ui_.setFileProgress(status.PercentDone);
+            ui_.processEvents();
+            if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
+        } else {
+            sh.percent[size_t(worker)] = status.PercentDone;
+        }
+        // The sequential run on the calling thread finishes the archive in progress, as a
+        // loop that looks at the flag between entries does.
+        if (!sh.inlineRun && ctx->cancellable_ && plan_.pollsAbort && sh.abortOverdue()) {
+            engine.CancelOperation = true;
+            ctx->cancelled_ = true;
+        }
+    };
+    engine.Replace = [this, ctx, &engine, &sh](const QString& existingPath) {
+        Ui& ui = ui_;
+        const MsgAnswer answer = askOnWindow(ctx->worker_, [&ui, existingPath] {
+            return int(ui.messageBox(ReplaceQuestion(existingPath)));
+        });
+        switch (answer) {
+            case MsgAnswer::Yes:
+                return ReplaceReply::Replace;
+            case MsgAnswer::Cancel:
+                engine.CancelOperation = true;
+                ctx->replaceCancelled = true;
+                return ReplaceReply::Skip;
+            default:
+                return ReplaceReply::Skip;
+        }
+    };
+}
+
+MsgAnswer BatchRunner::askOnWindow(int, const std::function<int()>& question) {
+    Shared& sh = *shared_;
+    if (sh.inlineRun) return MsgAnswer(question());
+    Shared::Prompt prompt;
+    prompt.question = question;
+    std::unique_lock lock(sh.m);
+    if (sh.stop && sh.abort) return MsgAnswer::Cancel;
+    sh.prompts.push_back(&prompt);
+    lock.unlock();
+    sh.wakeWindow();
+    lock.lock();
+    sh.workerCv.wait(lock, [&] { return prompt.answered; });
+    return MsgAnswer(prompt.answer);
+}
+
+void BatchRunner::wait() {
+    Shared& sh = *shared_;
+    if (background_) {
+        // The window's own loop finishes the batch; run it until then.
+        while (!finished_) {
+            QEventLoop loop;
+            QTimer::singleShot(kDrawEveryMs, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return;
+    }
+    while (!finished_) {
+        {
+            std::unique_lock lock(sh.m);
+            sh.windowCv.wait_for(lock, std::chrono::milliseconds(kDrawEveryMs), [&] {
+                return !sh.prompts.empty() || sh.running == 0 ||
+                       (sh.applied < int(sh.records.size()) && sh.records[size_t(sh.applied)]);
+            });
+        }
+        pump();
+    }
+}
+
+void BatchRunner::pump() {
+    if (inPump_ || finished_) return;
+    inPump_ = true;
+    Shared& sh = *shared_;
+    // The console's Ctrl-C and the tests' clicks arrive here; the window's own events are
+    // already running, since this is called from its loop.
+    if (!background_) ui_.processEvents();
+    if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
+    {
+        std::lock_guard lock(sh.m);
+        sh.released = sh.applied;
+    }
+    sh.workerCv.notify_all();
+
+    // Questions, one at a time, in the order they came.
+    for (;;) {
+        Shared::Prompt* prompt = nullptr;
+        {
+            std::lock_guard lock(sh.m);
+            if (sh.prompts.empty()) break;
+            prompt = sh.prompts.front();
+            sh.prompts.pop_front();
+        }
+        const int answer = prompt->question();
+        {
+            std::lock_guard lock(sh.m);
+            prompt->answer = answer;
+            prompt->answered = true;
+        }
+        sh.workerCv.notify_all();
+    }
+
+    // The records that are done, in batch order.
+    for (;;) {
+        int index = -1;
+        {
+            std::lock_guard lock(sh.m);
+            if (sh.applied < int(sh.records.size()) && sh.records[size_t(sh.applied)])
+                index = sh.applied;
+        }
+        if (index < 0) break;
+        state_.ZipName = batch_[index];
+        apply(index);
+        {
+            std::lock_guard lock(sh.m);
+            sh.applied = index + 1;
+        }
+        sh.workerCv.notify_all();
+    }
+
+    // Progress: the per-file bar follows the first entry still in work.
+    QString status;
+    bool statusChanged = false;
+    int running = 0;
+    {
+        std::lock_guard lock(sh.m);
+        int first = -1, firstWorker = -1;
+        for (int w = 0; w < workers_; ++w) {
+            const int i = sh.current[size_t(w)];
+            if (i >= 0 && (first < 0 || i < first)) {
+                first = i;
+                firstWorker = w;
+            }
+        }
+        if (firstWorker >= 0) {
+            const int percent = sh.percent[size_t(firstWorker)];
+            ui_.setFileProgress(percent);
+        }
+        statusChanged = sh.statusChanged;
+        sh.statusChanged = false;
+        status = sh.status;
+        running = sh.running;
+    }
+    if (statusChanged) ui_.SetStatus(status);
+    bool unreleased = false;
+    {
+        std::lock_guard lock(sh.m);
+        unreleased = sh.released < sh.applied;
+    }
+
+    if (running == 0) {
+        // An abort leaves gaps where entries were never started; what was done is applied
+        // all the same, in batch order.
+        for (int i = 0; i < int(sh.records.size()); ++i) {
+            if (i < sh.applied) continue;
+            if (sh.records[size_t(i)]) {
+                state_.ZipName = batch_[i];
+                apply(i);
+            }
+        }
+        sh.applied = int(sh.records.size());
+        bool allStarted = true;
+        for (bool s : sh.started) allStarted = allStarted && s;
+        totals_.ranThrough = allStarted && totals_.done == totals_.size;
+        for (std::thread& t : sh.threads)
+            if (t.joinable()) t.join();
+        if (sh.timer) sh.timer->stop();
+        inPump_ = false;
+        finish();
+        return;
+    }
+    inPump_ = false;
+    // The next entry starts on the next turn of the window's loop.
+    if (unreleased) sh.wakeWindow();
+}
+
+void BatchRunner::apply(int index) {
+    ArchiveRecord& record = *shared_->records[size_t(index)];
+    if (!record.complete) return;
+    StatusOfFiles& log = state_.statusOfFiles;
+    if (!record.log.badZips.isEmpty()) log.caption = record.log.caption;
+    log.badZips += record.log.badZips;
+    log.messages += record.log.messages;
+    totals_.linesAdded += int(record.log.messages.size());
+    if (record.good) {
+        totals_.good += record.good;
+        ui_.setGoodText(QString::number(totals_.good));
+    }
+    if (record.bad) {
+        totals_.bad += record.bad;
+        ui_.setBadText(QString::number(totals_.bad));
+    }
+    totals_.written += record.written;
+    totals_.skipped += record.skipped;
+    totals_.failedSteps += record.failedSteps;
+    if (index == totals_.size - 1) totals_.lastContents = record.contents;
+    for (const MessageBox& box : record.notices) ui_.messageBox(box);
+    if (plan_.applied) plan_.applied(index, record);
+    if (listener_) listener_(index, batch_[index], record);
+    ++totals_.done;
+    BusyState(state_, ui_).entryDone(totals_.done, totals_.size - totals_.done);
+}
+
+void BatchRunner::finish() {
+    BusyState busy(state_, ui_);
+    if (plan_.ending) plan_.ending(totals_);
+    busy.HideStatusFrame();
+    busy.EnableControls();
+    if (plan_.emptyBatch) state_.Dolist.clear();
+    finished_ = true;
+    if (plan_.finished) plan_.finished(totals_);
+}
+
+}  // namespace quarrow

@@ -1,0 +1,230 @@
+#pragma once
+
+// The one batch runner. It owns the busy-state contract every batch operation follows (clear
+// the abort flag, refuse an empty batch, reset the progress display, show the "File Status"
+// frame, work through the batch, restore the window, empty the batch) and runs the
+// operation's per-archive step on a pool of worker threads, each with an engine of its own.
+//
+// An operation describes itself in a BatchPlan: which optional steps of the contract it
+// takes, what it prepares before the busy state (dialogs, files it reads once), the engine
+// properties it relies on, the step for one archive and its ending. A step never touches the
+// window: it fills an ArchiveRecord (message lines, bad-archive rows, counters, contents
+// rows, notices), and the window's thread applies the records in batch order, so every
+// output is the same whatever the number of workers. A question needed inside an archive is
+// asked on the window's thread while the worker waits.
+//
+// With a window that runs batches in the background (Ui::batchesRunInBackground) the runner
+// returns as soon as the workers have started and finishes later from the window's event
+// loop; progress is drawn on a timer. Elsewhere (the console, the tests' fake) the call
+// blocks until the batch has ended; with one worker the steps then run on the calling thread
+// itself, exactly as a sequential loop would.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/AppState.h"
+#include "core/StatusOfFiles.h"
+#include "core/Ui.h"
+#include "zip/ZipEngine.h"
+
+namespace quarrow {
+
+// What one archive's step yields.
+struct ArchiveRecord {
+    // Message lines and bad-archive rows of this archive (its caption is set when a row was
+    // added), merged into the status-of-files model when the record is applied.
+    StatusOfFiles log;
+    int good = 0, bad = 0;    // the good/bad counters
+    int written = 0;          // files written (extraction)
+    int skipped = 0;          // files skipped (extraction)
+    int failedSteps = 0;      // steps that did not do what was asked
+    QVector<MessageBox> notices;  // OK boxes, shown when the record is applied
+    // Rows for the contents table, when the step listed for it.
+    std::optional<QVector<ContentsRow>> contents;
+    qint16 code = 0;  // the engine result that decided the verdict
+    // "good", "bad", "skipped" (tested OK with files skipped), "done" or "failed".
+    QString verdict;
+    // False when the step did not run to its end (Abort inside the archive): the record
+    // is dropped, the archive counts as not done.
+    bool complete = true;
+};
+
+// Sums over the applied records.
+struct BatchTotals {
+    int size = 0;      // entries in the batch
+    int done = 0;      // entries worked on to their end
+    int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0;
+    int linesAdded = 0;  // message lines added to the status-of-files model
+    bool ranThrough = false;  // every entry was worked on (no abort, no stop)
+    // The contents rows of the last entry of the batch, when its step listed them.
+    std::optional<QVector<ContentsRow>> lastContents;
+};
+
+class BatchRunner;
+
+// What a step has to work with. Everything here belongs to the archive's worker.
+class StepContext {
+public:
+    ZipEngine& engine;  // configured afresh for this archive
+    // A private copy of the program state: settings and name lists as they were when the
+    // batch started, ZipName the archive, statusOfFiles this archive's record.
+    AppState& state;
+    const QString archive;
+    const int index;
+    const bool last;  // the last entry of the batch
+    ArchiveRecord& record;
+    const int randomNumber;  // drawn in batch order when the plan asks for it, else 0
+
+    // The status bar's message.
+    void status(const QString& text);
+    // The per-file bar, for steps that do work of their own (copying a file).
+    void progress(int percent);
+    // A question on the window's thread; the worker waits for the answer.
+    MsgAnswer ask(const MessageBox& box);
+    int askFileExists(const FileFacts& existing, const FileFacts& incoming);
+    // An OK box shown when the record is applied (the step does not wait for it).
+    void notice(const MessageBox& box) { record.notices << box; }
+    // A line of the status-of-files model for this archive: the path, two blanks, text.
+    void line(const QString& text);
+    // Whether Abort may stop the engine inside this archive from now on: a step that
+    // changes an archive in several calls turns it off before the first change, so the
+    // archive ends either as it was or fully changed.
+    void setCancellable(bool cancellable);
+    // No entry after this one is started (a listing file that cannot be written).
+    void stopBatch();
+    // Abort was asked for.
+    bool abortRequested() const;
+    // The rows of the Listing events since the last clearRows (every ListContents). A step
+    // that clears them owns the contents table: a sequential run shows them at once.
+    const QVector<ContentsRow>& rows() const { return rows_; }
+    void clearRows();
+    // Abort stopped the engine inside this archive: the step ends without further calls.
+    bool cancelled() const { return cancelled_; }
+
+    // FilesProcessed of the engine's last Status event.
+    int filesProcessed = 0;
+    // The replace question was answered Cancel: this archive's extraction stopped.
+    bool replaceCancelled = false;
+
+private:
+    friend class BatchRunner;
+    StepContext(BatchRunner& runner, int worker, ZipEngine& engine, AppState& state,
+                const QString& archive, int index, bool last, ArchiveRecord& record,
+                int randomNumber);
+    BatchRunner& runner_;
+    const int worker_;
+    QVector<ContentsRow> rows_;
+    bool cancellable_ = true;
+    bool cancelled_ = false;
+    bool liveRows_ = false;
+};
+
+struct BatchPlan {
+    // The optional steps of the contract.
+    bool clearAbort = true;      // AbortFlag := 0 at the start
+    bool checkSelection = true;  // refuse an empty batch with the warning box
+    enum class Counters { Untouched, On, Off } counters = Counters::Untouched;
+    bool pollsAbort = true;   // Abort stops the batch
+    bool emptyBatch = true;   // the batch list is emptied at the end
+    // Steps that must run one after another in batch order (one file appended to,
+    // prompts that depend on the previous answer): one worker, no reordering.
+    bool sequential = false;
+    // The busy state (status frame, controls off, progress reset, in that order) is entered
+    // before prepare, whose dialog then shows over the frame; a prepare that says no leaves
+    // it again. Otherwise prepare comes after the progress reset and before the busy state.
+    bool busyBeforePrepare = false;
+    // One number of the state's generator per entry, drawn in batch order.
+    bool drawRandom = false;
+
+    // After the abort flag is cleared, before the selection is checked.
+    std::function<void()> beforeCheck;
+    // Right after the selection check, before any display change. False ends the operation.
+    std::function<bool()> afterCheck;
+    // After the progress reset and the counters, before the busy state: dialogs and what
+    // is read once for the whole batch. False ends the operation there.
+    std::function<bool()> prepare;
+    // Once the busy state is entered, before the first entry.
+    std::function<void()> started;
+    // The engine properties the operation relies on, set on a freshly reset engine for
+    // every archive.
+    std::function<void(ZipEngine&)> configure;
+    // The work on one archive. Runs on a worker thread.
+    std::function<void(StepContext&)> step;
+    // After a record was applied, on the window's thread.
+    std::function<void(int index, const ArchiveRecord&)> applied;
+    // After the last entry, before the window leaves the busy state.
+    std::function<void(const BatchTotals&)> ending;
+    // After everything, the window idle again and the batch emptied.
+    std::function<void(const BatchTotals&)> finished;
+};
+
+// Every engine property back to its value of a new engine, with overwriting off: nothing an
+// earlier operation set decides what a later one does.
+void ResetEngine(ZipEngine& engine);
+
+// The number of workers for "batch/jobs": 0 or less means one per core.
+int WorkerCount(int jobs);
+// "batch/jobs" of quarrow.ini into state.BatchJobs (0, one per core, when not set), and back.
+void LoadBatchSettings(AppState& state);
+bool SaveBatchSettings(const AppState& state);
+
+// Hands out the engines of the workers; the window's own engine stays with the window.
+using EngineFactory = std::function<std::unique_ptr<ZipEngine>()>;
+
+// Listens to every applied record, in batch order (the console's --json lines).
+using RecordListener = std::function<void(int index, const QString& archive, const ArchiveRecord&)>;
+
+// The runner of one batch. Made by Session::runBatch; lives until the batch has ended.
+class BatchRunner {
+public:
+    BatchRunner(AppState& state, Ui& ui, ZipEngine& ownEngine, EngineFactory factory,
+                RecordListener listener, BatchPlan plan);
+    ~BatchRunner();
+    BatchRunner(const BatchRunner&) = delete;
+    BatchRunner& operator=(const BatchRunner&) = delete;
+
+    // The contract up to the busy state; then the entries. False when the operation ended
+    // before the busy state (empty batch, prepare said no). In the background mode it
+    // returns while the batch runs; finished() tells when it has ended.
+    bool start();
+    bool finished() const;
+    // Blocks until the batch has ended, letting the window's events run (tests, closing).
+    void wait();
+    // Abort, as the "Abort" button gives it.
+    void requestAbort();
+
+private:
+    friend class StepContext;
+    struct Shared;
+    void runInline();
+    void startWorkers();
+    void workerLoop(int worker);
+    void runStep(int worker, ZipEngine& engine, int index);
+    void connectEvents(int worker, ZipEngine& engine, StepContext* ctx);
+    void pump();
+    void apply(int index);
+    void finish();
+    MsgAnswer askOnWindow(int worker, const std::function<int()>& question);
+
+    AppState& state_;
+    Ui& ui_;
+    ZipEngine& ownEngine_;
+    EngineFactory factory_;
+    RecordListener listener_;
+    BatchPlan plan_;
+    QStringList batch_;
+    AppState base_;  // the copy each step starts from
+    QVector<int> numbers_;
+    BatchTotals totals_;
+    std::unique_ptr<Shared> shared_;
+    bool background_ = false;
+    bool inPump_ = false;
+    bool finished_ = false;
+    int workers_ = 1;
+};
+
+}  // namespace quarrow
