@@ -47,6 +47,11 @@ bool SaveStatusLog(const StatusOfFiles& status, const QString& path, QString* er
     }
     text += crlf + "Misc. Report" + crlf;
     for (const QString& line : status.messages) text += line.toUtf8() + crlf;
+    if (!status.checks.isEmpty()) {
+        text += crlf + "Release Checks" + crlf;
+        for (const CheckRow& row : status.checks)
+            text += (row.subject + QStringLiteral("  ") + row.finding).toUtf8() + crlf;
+    }
 
     return WriteFileSafely(path, text, error);
 }

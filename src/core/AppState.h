@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 
+#include "core/ReleaseChecks.h"
 #include "core/ReleaseText.h"
 #include "core/Settings.h"
 #include "core/StatusOfFiles.h"
@@ -64,6 +65,9 @@ struct AppState {
     QString HomePage = QStringLiteral("https://quarrow.example.org/");
 
     StatusOfFiles statusOfFiles;
+    // What the last release check found, by archive path, for the file table's optional
+    // columns.
+    QHash<QString, ReleaseMarks> releaseMarks;
     // Names of the configuration files whose last write failed; status texts that would
     // cover the failure say so (UnsavedConfigNote).
     QStringList UnsavedConfigFiles;

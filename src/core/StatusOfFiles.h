@@ -7,6 +7,15 @@
 
 namespace quarrow {
 
+// One line of the release checks' page: the archive or set, what was found, and the archive
+// a double-click selects (a set's first volume).
+struct CheckRow {
+    QString subject;
+    QString finding;
+    QString archive;
+    bool note = false;  // worth knowing, no fault
+};
+
 // The model behind the status-of-files window: its caption, the bad-archive table and
 // the message list. It lives until the window is closed; batch operations and the
 // result reports append to it whether or not the window is shown.
@@ -16,12 +25,14 @@ struct StatusOfFiles {
     QString caption = kDefaultCaption;
     QVector<BadZipRow> badZips;  // LstBadZips
     QStringList messages;        // List1
+    QVector<CheckRow> checks;    // the release checks' findings
 
     // Closing the window discards everything it held.
     void reset() {
         caption = kDefaultCaption;
         badZips.clear();
         messages.clear();
+        checks.clear();
     }
 };
 

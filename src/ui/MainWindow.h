@@ -163,6 +163,10 @@ private:
     void refreshFavorites();
     void refreshSetupLists();
     void updateClock();
+    // MainWindowChecks.cpp
+    void connectCheckCommands();
+    // Highlights the archive's row alone (a release-check finding was double-clicked).
+    void selectArchive(const QString& path);
 
     AppState& state_;
     ZipEngine* engine_;

@@ -119,6 +119,7 @@ void MainWindow::connectCommands() {
         state_.AbortFlag = 1;
         if (session_) session_->abortBatch();
     });
+    connectCheckCommands();
 }
 
 void MainWindow::directoryChanged() {

@@ -27,7 +27,10 @@ int MainWindow::askFileExists(const FileFacts& existing, const FileFacts& incomi
 
 void MainWindow::showStatusOfFiles() {
     // One window for the whole run; each batch shows what the model holds now.
-    if (!statusOfFiles_) statusOfFiles_ = new StatusOfFilesWindow(state_, this, this);
+    if (!statusOfFiles_) {
+        statusOfFiles_ = new StatusOfFilesWindow(state_, this, this);
+        connect(statusOfFiles_, &StatusOfFilesWindow::archiveChosen, this, &MainWindow::selectArchive);
+    }
     statusOfFiles_->refresh();
     statusOfFiles_->show();
     statusOfFiles_->raise();

@@ -80,8 +80,21 @@ StatusOfFilesWindow::StatusOfFilesWindow(AppState& state, QWidget* parent, Dialo
     messages_ = new QListWidget(tabs_);
     messages_->setObjectName(QStringLiteral("List1"));
     messages_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    checks_ = new QTreeWidget(tabs_);
+    checks_->setObjectName(QStringLiteral("LstChecks"));
+    checks_->setHeaderLabels({QStringLiteral("Archive or Set"), QStringLiteral("Finding")});
+    checks_->setUniformRowHeights(true);
+    checks_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    checks_->header()->setStretchLastSection(true);
+    checks_->setColumnWidth(0, 220);
+    checks_->setToolTip(QStringLiteral("Double-click a finding to select its archive"));
+    connect(checks_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const QString path = item->data(0, Qt::UserRole).toString();
+        if (!path.isEmpty()) emit archiveChosen(path);
+    });
     tabs_->addTab(badZips_, QStringLiteral("Bad Archives"));
     tabs_->addTab(messages_, QStringLiteral("Misc. Report"));
+    checks_->hide();
 
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("lbNote"));
@@ -142,6 +155,45 @@ void StatusOfFilesWindow::refresh() {
     messages_->clear();
     messages_->addItems(status.messages);
     messages_->scrollToBottom();
+
+    // One branch per archive or set, its findings below it; notes in grey.
+    checks_->clear();
+    QTreeWidgetItem* parent = nullptr;
+    QFont setFont = checks_->font();
+    setFont.setBold(true);
+    for (const CheckRow& row : status.checks) {
+        if (!parent || parent->text(0) != row.subject) {
+            parent = new QTreeWidgetItem(checks_, {row.subject});
+            parent->setData(0, Qt::UserRole, row.archive);
+            parent->setToolTip(0, row.archive);
+            parent->setFirstColumnSpanned(false);
+            if (row.subject.startsWith(QLatin1String("set "))) parent->setFont(0, setFont);
+        }
+        auto* item = new QTreeWidgetItem(parent, {QString(), row.finding});
+        item->setData(0, Qt::UserRole, row.archive);
+        item->setToolTip(1, row.finding);
+        if (row.note) item->setForeground(1, palette().color(QPalette::Disabled, QPalette::Text));
+        if (parent->text(1).isEmpty()) parent->setText(1, row.finding);
+    }
+    // A branch shows its first finding; the others open below it.
+    for (int i = 0; i < checks_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = checks_->topLevelItem(i);
+        if (top->childCount() == 1) {
+            delete top->takeChild(0);
+        } else {
+            top->setText(1, QStringLiteral("%1 findings").arg(top->childCount()));
+            top->setExpanded(true);
+        }
+    }
+    checks_->resizeColumnToContents(0);
+    // The page is there only after a check, so that other runs keep the two pages they had.
+    const int page = tabs_->indexOf(checks_);
+    if (status.checks.isEmpty()) {
+        if (page >= 0) tabs_->removeTab(page);
+    } else {
+        if (page < 0) tabs_->addTab(checks_, QStringLiteral("Release Checks"));
+        tabs_->setCurrentWidget(checks_);
+    }
     testUnzip_->setEnabled(!status.badZips.isEmpty());
 }
 

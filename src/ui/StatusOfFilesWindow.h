@@ -18,7 +18,8 @@ namespace quarrow {
 // state.statusOfFiles: the caption, the tab "Bad Archives" with the bad-archive table and
 // the tab "Misc. Report" with the message lines. "OK" or the window frame hide it and
 // discard what it held (state.statusOfFiles.reset()); the owner keeps the one instance and
-// calls refresh() and show() again for the next run.
+// calls refresh() and show() again for the next run. After "Check Releases" a third tab,
+// "Release Checks", lists the findings per archive and per set.
 class StatusOfFilesWindow : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
 signals:
     // The window was closed and its rows and lines discarded.
     void closed();
+    // A release-check finding was double-clicked: the archive it is about.
+    void archiveChosen(const QString& path);
 
 private:
     void saveLog();
@@ -44,6 +47,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QTreeWidget* badZips_ = nullptr;
     QListWidget* messages_ = nullptr;
+    QTreeWidget* checks_ = nullptr;
     QPushButton* saveLog_ = nullptr;
     QPushButton* testUnzip_ = nullptr;
     QPushButton* ok_ = nullptr;

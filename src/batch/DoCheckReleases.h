@@ -1,0 +1,23 @@
+#pragma once
+
+// "Check Releases" and "Add to Catalogue" over the selection, in the window's busy state.
+
+#include <QVector>
+
+#include "core/ReleaseChecks.h"
+#include "core/StatusOfFiles.h"
+
+namespace quarrow {
+
+class Session;
+
+// The findings go to the status-of-files window's release-check page, the catalogue's or an
+// SFV file's troubles to its report, the marks to state.releaseMarks.
+void DoCheckReleases(Session& s);
+// Records the selected archives in the catalogue of the settings; one report line each.
+void DoAddToCatalogue(Session& s);
+
+// The page's rows: every finding of each archive, then of each set.
+QVector<CheckRow> CheckRowsOf(const CheckReport& report);
+
+}  // namespace quarrow
