@@ -31,12 +31,13 @@ int FileTableModel::rowCount(const QModelIndex& parent) const {
 }
 
 int FileTableModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : ColumnCount + int(releaseColumns_.size());
 }
 
 QVariant FileTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
     const FileRow& row = rows_[index.row()];
+    if (index.column() >= ColumnCount) return releaseData(row, index.column(), role);
     if (role == Qt::DisplayRole) {
         switch (index.column()) {
             case NameColumn:
@@ -63,6 +64,7 @@ QVariant FileTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return int((section == SizeColumn ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (section >= ColumnCount) return releaseColumns_.value(section - ColumnCount);
     switch (section) {
         case NameColumn:
             return QStringLiteral("FileName");

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QIcon>
+#include <QStringList>
 #include <QVector>
 
+#include "core/ReleaseChecks.h"
 #include "core/Rows.h"
 
 namespace quarrow {
@@ -27,9 +30,20 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+    // The release checks' optional columns ("DIZ", "NFO", "Set", "Dupe") shown after the
+    // others, and what the last check found, by archive path, for the rows of dir.
+    void setReleaseColumns(const QStringList& columns);
+    const QStringList& releaseColumns() const { return releaseColumns_; }
+    void setReleaseMarks(const QHash<QString, ReleaseMarks>* marks, const QString& dir);
+
 private:
+    QVariant releaseData(const FileRow& row, int column, int role) const;
+
     QVector<FileRow> rows_;
     QIcon icon_;
+    QStringList releaseColumns_;
+    const QHash<QString, ReleaseMarks>* marks_ = nullptr;
+    QString marksDir_;
 };
 
 // The archive icon of the file table (small for report and list, large for icon view).

@@ -165,6 +165,8 @@ private:
     void updateClock();
     // MainWindowChecks.cpp
     void connectCheckCommands();
+    void releaseMarksChanged();
+    void fitReleaseColumns();
     // Highlights the archive's row alone (a release-check finding was double-clicked).
     void selectArchive(const QString& path);
 

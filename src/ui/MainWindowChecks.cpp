@@ -1,7 +1,10 @@
 // The release checks in the main window: "Check Releases" and "Add to Catalogue" over the
-// highlighted archives, and the way back from a finding to its archive.
+// highlighted archives, the way back from a finding to its archive, and the file table's
+// optional columns of what the last check found.
 
 #include <QAction>
+#include <QFontMetrics>
+#include <QTableView>
 #include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -9,6 +12,7 @@
 
 #include "batch/DoCheckReleases.h"
 #include "batch/Session.h"
+#include "core/CheckSettings.h"
 #include "ui/DirectoryPane.h"
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
@@ -18,7 +22,9 @@ namespace quarrow {
 
 void MainWindow::connectCheckCommands() {
     menuCommands_.insert(QStringLiteral("MnuCheckReleases"), [this] {
-        if (session_) DoCheckReleases(*session_);
+        if (!session_) return;
+        DoCheckReleases(*session_);
+        releaseMarksChanged();
     });
     menuCommands_.insert(QStringLiteral("MnuAddCatalogue"), [this] {
         if (session_) DoAddToCatalogue(*session_);
@@ -28,6 +34,50 @@ void MainWindow::connectCheckCommands() {
         check->setShortcutContext(Qt::WindowShortcut);
         addAction(check);
     }
+
+    // File > View switches each column; the choice is kept in quarrow.ini.
+    FileTableModel* model = fileTable_->model();
+    const QStringList shown = LoadCheckSettings(state_).columns;
+    static const char* const kColumnItems[] = {"MnuColDiz", "MnuColNfo", "MnuColSet", "MnuColDupe"};
+    for (int i = 0; i < ReleaseColumnNames().size(); ++i) {
+        QAction* item = action(QString::fromLatin1(kColumnItems[i]));
+        if (!item) continue;
+        item->setCheckable(true);
+        item->setChecked(shown.contains(ReleaseColumnNames()[i]));
+        menuCommands_.insert(item->objectName(), [this] {
+            QStringList columns;
+            for (int c = 0; c < ReleaseColumnNames().size(); ++c) {
+                const QAction* column = action(QString::fromLatin1(kColumnItems[c]));
+                if (column && column->isChecked()) columns << ReleaseColumnNames()[c];
+            }
+            fileTable_->model()->setReleaseColumns(columns);
+            fitReleaseColumns();
+            SaveCheckColumns(state_, columns);
+        });
+    }
+    model->setReleaseColumns(shown);
+    fitReleaseColumns();
+    model->setReleaseMarks(&state_.releaseMarks, dirPane_->path());
+    connect(dirPane_, &DirectoryPane::pathChanged, this,
+            [this](const QString& dir) { fileTable_->model()->setReleaseMarks(&state_.releaseMarks, dir); });
+}
+
+void MainWindow::fitReleaseColumns() {
+    // Narrow columns for short marks; the duplicate's name gets room.
+    const QFontMetrics metrics = fileTable_->reportView()->fontMetrics();
+    const QStringList& columns = fileTable_->model()->releaseColumns();
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString widest = columns[i] == QLatin1String("Dupe") ? QStringLiteral("grp-release01.zip")
+                                                                   : QStringLiteral("too wide, blanks");
+        const int width = metrics.horizontalAdvance(columns[i] == QLatin1String("DIZ") || columns[i] == QLatin1String("Dupe")
+                                                        ? widest
+                                                        : QStringLiteral("100/100"));
+        fileTable_->reportView()->setColumnWidth(FileTableModel::ColumnCount + i, width + 2 * metrics.averageCharWidth());
+    }
+}
+
+void MainWindow::releaseMarksChanged() {
+    fileTable_->model()->setReleaseMarks(&state_.releaseMarks, currentDir());
 }
 
 void MainWindow::selectArchive(const QString& path) {

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "MainWindowFixture.h"
+#include "ui/FileTableModel.h"
 #include "ui/StatusOfFilesWindow.h"
 
 namespace quarrow::test {
@@ -76,6 +77,45 @@ TEST_F(ReleaseChecksWindowTest, FindingsGoToTheirPageAndADoubleClickSelectsTheAr
     emit tree->itemDoubleClicked(set, 0);
     EXPECT_EQ(selectedNames(), QStringList{"grp-set01.zip"});
     EXPECT_EQ(state.Dolist, QStringList{inDir("grp-set01.zip")});
+}
+
+TEST_F(ReleaseChecksWindowTest, TheOptionalColumnsShowTheLastCheckAndAreRemembered) {
+    FileTableModel* model = fileModel();
+    EXPECT_EQ(model->columnCount(), int(FileTableModel::ColumnCount));
+    QAction* setColumn = window->action(QStringLiteral("MnuColSet"));
+    QAction* dizColumn = window->action(QStringLiteral("MnuColDiz"));
+    ASSERT_TRUE(setColumn && dizColumn);
+    EXPECT_TRUE(setColumn->isCheckable());
+    EXPECT_FALSE(setColumn->isChecked());
+    dizColumn->trigger();
+    setColumn->trigger();
+    ASSERT_EQ(model->columnCount(), int(FileTableModel::ColumnCount) + 2);
+    const int diz = FileTableModel::ColumnCount, set = FileTableModel::ColumnCount + 1;
+    EXPECT_EQ(model->headerData(diz, Qt::Horizontal, Qt::DisplayRole).toString(), "DIZ");
+    EXPECT_EQ(model->headerData(set, Qt::Horizontal, Qt::DisplayRole).toString(), "Set");
+
+    const auto cell = [&](const QString& name, int column) {
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->rows()[row].name == name) return model->index(row, column).data().toString();
+        return QStringLiteral("(no row)");
+    };
+    EXPECT_EQ(cell("grp-set03.zip", set), "");  // not checked yet
+    window->selectAllFiles();
+    window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+    EXPECT_EQ(cell("grp-set03.zip", set), "3/3");
+    EXPECT_EQ(cell("grp-set01.zip", set), "1/3");
+    EXPECT_EQ(cell("bare.zip", diz), "missing");
+    EXPECT_EQ(cell("grp-set01.zip", diz), "OK");
+
+    // a new window of the same settings shows the same columns
+    TestWindow again(state, engine.get());
+    again.startUp({});
+    EXPECT_EQ(again.fileTable()->model()->releaseColumns(), (QStringList{"DIZ", "Set"}));
+    EXPECT_TRUE(again.action(QStringLiteral("MnuColSet"))->isChecked());
+    EXPECT_FALSE(again.action(QStringLiteral("MnuColNfo"))->isChecked());
+    setColumn->trigger();
+    dizColumn->trigger();
+    EXPECT_EQ(model->columnCount(), int(FileTableModel::ColumnCount));
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {
