@@ -6,7 +6,8 @@ set -eu
 # libqt6sql6-sqlite: the SQLite driver of Qt SQL, for the catalogue of past releases.
 # fonts-terminus-otb: a bitmap face whose cells the CP437 blocks and lines fill exactly, for
 # the description and NFO boxes (DejaVu Sans Mono is the fallback).
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb $*"
+# libansilove-dev: the VGA font renderer behind the pictures of descriptions and NFOs.
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev $*"
 
 missing=""
 for p in $PACKAGES; do

@@ -69,10 +69,9 @@ ReleaseText ReadReleaseText(const QByteArray& raw, TextKind kind, EncodingChoice
 
 TextScreen ScreenOf(const ReleaseText& source) {
     if (source.ansi) return PlayAnsi(source.art, source.width);
-    int width = AnsiNaturalWidth(source.text);
-    if (!source.sauce || source.sauce->width() <= 0) width = qMax(width, source.width);
-    else width = source.width;
-    return PlainScreen(source.text, width);
+    // A SAUCE width is the screen's: longer lines wrap there as they would on it.
+    if (source.sauce && source.sauce->width() > 0) return PlayAnsi(source.text, source.width);
+    return PlainScreen(source.text, qMax(AnsiNaturalWidth(source.text), source.width));
 }
 
 QByteArray WriteBackBytes(const ReleaseText& source, const QString& text, bool* lossless) {

@@ -35,7 +35,8 @@ ReleaseText ReadReleaseText(const QByteArray& raw, TextKind kind,
                             EncodingChoice choice = EncodingChoice::Auto);
 
 // The screen a picture or the ANSI view draws: the played art, or the plain text on a
-// screen as wide as its longest line (at least the kind's width for an NFO).
+// screen as wide as its longest line (at least the kind's width for an NFO), or as its SAUCE
+// width, wrapped there.
 TextScreen ScreenOf(const ReleaseText& source);
 
 // The bytes to write for the box's text. The text as it was shown: the original bytes.

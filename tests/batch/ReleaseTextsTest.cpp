@@ -11,8 +11,10 @@
 #include "batch/DoDizs.h"
 #include "batch/MakeList.h"
 #include "batch/Preview.h"
+#include "batch/TextPictures.h"
 #include "core/Cp437.h"
 #include "support/FakeUi.h"
+#include "support/PngSize.h"
 #include "support/SauceFixtures.h"
 #include "support/ZipFixtures.h"
 
@@ -145,6 +147,39 @@ TEST_F(ReleaseTextsTest, TheListingGetsThePlainTextWithoutSauceOrEscapes) {
     EXPECT_EQ(lines[1], QByteArray(23, ' ') + "v1.0\r");
     EXPECT_TRUE(lines[2].endsWith("  \xDA\xC4\xC4\xC4\xBF\r"));
     EXPECT_EQ(lines[3], QByteArray(23, ' ') + "\xB3 \x01 \xB3 COOL TOOL\r");
+}
+
+TEST_F(ReleaseTextsTest, SaveAsPngDrawsTheTextAsShownOrSaysThereIsNone) {
+    SauceFields sauce;
+    sauce.width = 16;
+    zip("r.zip", {{"file_id.diz", kArtDiz + SauceTrailer(sauce)}, {"release.nfo", kUtf8Nfo.toUtf8()}});
+    preview("r.zip");
+    ui.saveFiles = {root.filePath("nfo"), root.filePath("diz.png"), root.filePath("edited.png")};
+    SaveTextPicture(*session, TextKind::Nfo);
+    EXPECT_EQ(PngSize(root.filePath("nfo.png")), QSize(80 * 8, 3 * 16)) << "the suffix is added";
+    SaveTextPicture(*session, TextKind::Description);
+    EXPECT_EQ(PngSize(root.filePath("diz.png")), QSize(16 * 8, 3 * 16));
+    ui.description += QStringLiteral("one more line, longer\r\n");
+    SaveTextPicture(*session, TextKind::Description);
+    EXPECT_EQ(PngSize(root.filePath("edited.png")), QSize(16 * 8, 5 * 16))
+        << "the edit, wrapped at the SAUCE width";
+    EXPECT_TRUE(ui.boxes.isEmpty());
+
+    zip("none.zip", {{"readme.txt", "x"}});
+    preview("none.zip");
+    ui.saveFiles = {root.filePath("never.png")};
+    SaveTextPicture(*session, TextKind::Nfo);
+    SaveTextPicture(*session, TextKind::Description);
+    EXPECT_EQ(ui.boxTexts(), QStringList({"There is no NFO to save as a picture.",
+                                          "There is no description to save as a picture."}));
+    EXPECT_FALSE(QFile::exists(root.filePath("never.png")));
+
+    // A file that cannot be written is told, and nothing is left half-written.
+    ui.saveFiles = {root.filePath("missing/dir/x.png")};
+    preview("r.zip");
+    SaveTextPicture(*session, TextKind::Nfo);
+    ASSERT_EQ(ui.boxTexts().size(), 3);
+    EXPECT_TRUE(ui.boxTexts().last().startsWith("Writing the picture")) << ui.boxTexts().last().toStdString();
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "support/PngSize.h"
 #include "support/SauceFixtures.h"
 #include "support/ZipFixtures.h"
 
@@ -104,6 +106,56 @@ TEST_F(CliReleaseTexts, AddDizWritesTheFileAsItIs) {
         const Result r = run({"add-diz", "--diz", "desc.diz", "a.zip"});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(ZipEntryData(a, "file_id.diz"), diz);
+    }
+}
+
+TEST_F(CliReleaseTexts, RenderDrawsTheChosenTextOfEachArchive) {
+    SauceFields sauce;
+    sauce.width = 30;
+    zip("both.zip", {{"file_id.diz", "TOOL\r\nv1\r\n" + SauceTrailer(sauce)},
+                     {"release.nfo", kUtf8Nfo}});
+    zip("nfo-only.zip", {{"release.nfo", kUtf8Nfo + kUtf8Nfo + kUtf8Nfo}});
+    zip("nothing.zip", {{"readme.txt", "x"}});
+
+    struct Case {
+        QStringList options;
+        QSize size;
+    };
+    for (const Case& c : {Case{{}, {30 * 8, 2 * 16}},
+                          Case{{"--diz", "--scale", "2"}, {2 * 30 * 8, 2 * 2 * 16}},
+                          Case{{"--nfo"}, {80 * 8, 16}}}) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        QFile::remove(root + "/out.png");
+        const Result r = run(QStringList{"render", "--png", "out.png"} + c.options + QStringList{"both.zip"});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(PngSize(root + "/out.png"), c.size);
+    }
+
+    const Result batch = run({"render", "--png-dir", "pictures", "both.zip", "nothing.zip", "nfo-only.zip"});
+    EXPECT_EQ(batch.exitCode, 1) << "an archive gave no picture";
+    EXPECT_TRUE(batch.err.contains("nothing.zip: no description and no NFO to draw"))
+        << batch.err.toStdString();
+    EXPECT_EQ(PngSize(root + "/pictures/both.png"), QSize(30 * 8, 2 * 16));
+    EXPECT_EQ(PngSize(root + "/pictures/nfo-only.png"), QSize(80 * 8, 3 * 16));
+    EXPECT_FALSE(QFile::exists(root + "/pictures/nothing.png"));
+
+    const Result noDiz = run({"render", "--png", "x.png", "--diz", "nfo-only.zip"});
+    EXPECT_EQ(noDiz.exitCode, 1);
+    EXPECT_TRUE(noDiz.err.contains("no description to draw"));
+
+    struct Usage {
+        QStringList args;
+        const char* reason;
+    };
+    for (const Usage& u : {Usage{{"render", "both.zip"}, "--png FILE or --png-dir DIR"},
+                           Usage{{"render", "--png", "a.png", "both.zip", "nfo-only.zip"}, "one archive"},
+                           Usage{{"render", "--png", "a.png", "--scale", "0", "both.zip"}, "--scale takes"},
+                           Usage{{"render", "--png", "a.png", "--scale", "x", "both.zip"}, "--scale takes"},
+                           Usage{{"render", "--png", "a.png", "--diz", "--nfo", "both.zip"}, "not both"}}) {
+        SCOPED_TRACE(u.args.join(' ').toStdString());
+        const Result r = run(u.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(u.reason)) << r.err.toStdString();
     }
 }
 

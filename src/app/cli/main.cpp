@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <cstdio>
+#include <optional>
 
 #include "app/cli/CheckCommands.h"
 #include "app/cli/TerminalUi.h"
@@ -20,10 +21,12 @@
 #include "batch/MakeList.h"
 #include "batch/Preview.h"
 #include "batch/Session.h"
+#include "batch/TextPictures.h"
 #include "batch/UpdateComments.h"
 #include "core/Config.h"
 #include "core/Cp437.h"
 #include "core/ReleaseText.h"
+#include "core/TextPicture.h"
 #include "zip/LibzipEngine.h"
 #include "zip/ZipEngine.h"
 
@@ -49,6 +52,12 @@ const char kUsage[] =
     "  preview [--encoding auto|cp437|utf-8|latin-1] ARCHIVE\n"
     "                                  the description and the NFO as UTF-8 plain text (ANSI\n"
     "                                  escapes played out, SAUCE fields on a line of their own)\n"
+    "  render --png OUT [--diz|--nfo] [--scale N] [--encoding E] ARCHIVE\n"
+    "  render --png-dir DIR [--diz|--nfo] [--scale N] [--encoding E] ARCHIVE...\n"
+    "                                  a PNG picture of the description (--diz) or the NFO\n"
+    "                                  (--nfo) as a VGA screen shows it; without either, the\n"
+    "                                  description, else the NFO. --png-dir: DIR/NAME.png an\n"
+    "                                  archive; --scale 1..8 enlarges\n"
     "  delete ARCHIVE...\n"
     "  copy --to DIR ARCHIVE...\n"
     "  move --to DIR ARCHIVE...\n"
@@ -92,13 +101,17 @@ struct Command {
     QStringList archives;
     QString commentFile;
     ReleaseText diz;                                  // add-diz: the file as read
-    EncodingChoice encoding = EncodingChoice::Auto;   // preview --encoding
+    EncodingChoice encoding = EncodingChoice::Auto;   // preview, render --encoding
+    QString pngOut, pngDir;                           // render
+    std::optional<TextKind> pictureOf;                // render --diz / --nfo
+    int scale = 1;
 };
 
 // Parses the options after the command; returns an error text, empty when fine.
 QString parseOptions(const QStringList& args, Command& cmd) {
     ExtractChoice extract;
     bool extractWanted = cmd.name == QLatin1String("extract");
+    const bool render = cmd.name == QLatin1String("render");
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         auto value = [&](QString* out) -> bool {
@@ -145,7 +158,24 @@ QString parseOptions(const QStringList& args, Command& cmd) {
         } else if (a == QLatin1String("--out") && cmd.name == QLatin1String("list")) {
             if (!value(&v)) return QStringLiteral("--out needs a file");
             cmd.answers.saveFile = absolute(v);
-        } else if (a == QLatin1String("--encoding") && cmd.name == QLatin1String("preview")) {
+        } else if (a == QLatin1String("--png") && render) {
+            if (!value(&v)) return QStringLiteral("--png needs a file");
+            cmd.pngOut = absolute(v);
+        } else if (a == QLatin1String("--png-dir") && render) {
+            if (!value(&v)) return QStringLiteral("--png-dir needs a directory");
+            cmd.pngDir = absolute(v);
+        } else if ((a == QLatin1String("--diz") || a == QLatin1String("--nfo")) && render) {
+            const TextKind kind = a == QLatin1String("--diz") ? TextKind::Description : TextKind::Nfo;
+            if (cmd.pictureOf && *cmd.pictureOf != kind)
+                return QStringLiteral("render takes --diz or --nfo, not both");
+            cmd.pictureOf = kind;
+        } else if (a == QLatin1String("--scale") && render) {
+            bool number = false;
+            if (value(&v)) cmd.scale = v.toInt(&number);
+            if (!number || cmd.scale < 1 || cmd.scale > kMaxPictureScale)
+                return QStringLiteral("--scale takes a number from 1 to %1").arg(kMaxPictureScale);
+        } else if (a == QLatin1String("--encoding") &&
+                   (cmd.name == QLatin1String("preview") || render)) {
             if (!value(&v)) return QStringLiteral("--encoding needs auto, cp437, utf-8 or latin-1");
             if (v == QLatin1String("auto"))
                 cmd.encoding = EncodingChoice::Auto;
@@ -176,11 +206,68 @@ QString parseOptions(const QStringList& args, Command& cmd) {
         return QStringLiteral("add needs --file PATH");
     if (cmd.name == QLatin1String("list") && !cmd.answers.saveFile)
         return QStringLiteral("list needs --out FILE");
+    if (render && cmd.pngOut.isEmpty() == cmd.pngDir.isEmpty())
+        return QStringLiteral("render needs --png FILE or --png-dir DIR");
     if (cmd.archives.isEmpty()) return cmd.name + QStringLiteral(" needs an archive");
+    if (render && !cmd.pngOut.isEmpty() && cmd.archives.size() != 1)
+        return QStringLiteral("render --png takes one archive; --png-dir takes several");
     if ((cmd.name == QLatin1String("contents") || cmd.name == QLatin1String("preview")) &&
         cmd.archives.size() != 1)
         return cmd.name + QStringLiteral(" takes one archive");
     return {};
+}
+
+// Each archive previewed and its description's or NFO's picture written; 1 when any archive
+// gave none.
+int renderPictures(const Command& cmd, Session& session) {
+    AppState& state = session.state;
+    auto& ui = static_cast<TerminalUi&>(session.ui);
+    if (!cmd.pngDir.isEmpty() && !QDir().mkpath(cmd.pngDir)) {
+        std::fprintf(stderr, "quarrow-cli: cannot make the directory %s\n",
+                     cmd.pngDir.toLocal8Bit().constData());
+        return 1;
+    }
+    bool failed = false;
+    const auto fail = [&](const QString& archive, const QString& why) {
+        std::fprintf(stderr, "quarrow-cli: %s: %s\n", cli::OneLine(archive).toLocal8Bit().constData(),
+                     cli::OneLine(why).toLocal8Bit().constData());
+        failed = true;
+    };
+    for (const QString& archive : cmd.archives) {
+        if (!QFileInfo(archive).isFile()) {
+            fail(archive, QStringLiteral("no such archive"));
+            continue;
+        }
+        state.CmdArgs[1] = archive;
+        state.CmdArgCount = 1;
+        if (cmd.encoding != EncodingChoice::Auto) state.TextEncodings.insert(archive, cmd.encoding);
+        OpenArchiveView(session);
+        ReleaseText source;
+        if (cmd.pictureOf) {
+            source = PictureSource(session, *cmd.pictureOf);
+        } else {
+            source = PictureSource(session, TextKind::Description);
+            if (source.isNull()) source = PictureSource(session, TextKind::Nfo);
+        }
+        if (source.isNull()) {
+            fail(archive, !cmd.pictureOf ? QStringLiteral("no description and no NFO to draw")
+                          : *cmd.pictureOf == TextKind::Nfo ? QStringLiteral("no NFO to draw")
+                                                            : QStringLiteral("no description to draw"));
+            continue;
+        }
+        const QString out = cmd.pngOut.isEmpty()
+                                ? cmd.pngDir + QLatin1Char('/') + QFileInfo(archive).completeBaseName() +
+                                      QStringLiteral(".png")
+                                : cmd.pngOut;
+        const QString error = WriteTextPicture(source, out, cmd.scale);
+        if (!error.isEmpty())
+            fail(archive, error);
+        else
+            printLine(cli::OneLine(out));
+    }
+    ui.flushStatusOfFiles();
+    std::fflush(stdout);
+    return failed || TerminalUi::interrupted() ? 1 : 0;
 }
 
 QString programDir() {
@@ -275,6 +362,7 @@ int run(Command& cmd) {
         ui.flushStatusOfFiles();
         return QFileInfo(cmd.archives[0]).isFile() ? 0 : 1;
     }
+    if (name == QLatin1String("render")) return renderPictures(cmd, session);
     ui.flushStatusOfFiles();
     if (counts)
         printLine(
@@ -318,7 +406,7 @@ int main(int argc, char** argv) {
     static const QStringList kCommands = {
         QStringLiteral("test"),    QStringLiteral("process"),  QStringLiteral("extract"),
         QStringLiteral("add-diz"), QStringLiteral("add"),      QStringLiteral("comment"),
-        QStringLiteral("list"),    QStringLiteral("contents"), QStringLiteral("preview"),
+        QStringLiteral("list"),    QStringLiteral("contents"), QStringLiteral("preview"), QStringLiteral("render"),
         QStringLiteral("delete"),  QStringLiteral("copy"),     QStringLiteral("move")};
     if (!kCommands.contains(cmd.name))
         return usageError(QStringLiteral("unknown command ") + cmd.name);

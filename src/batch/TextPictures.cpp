@@ -1,0 +1,53 @@
+#include "batch/TextPictures.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "batch/Preview.h"
+#include "core/TextPicture.h"
+
+namespace quarrow {
+
+ReleaseText PictureSource(const Session& session, TextKind kind) {
+    const AppState& state = session.state;
+    if (kind == TextKind::Nfo) return state.NfoSource;
+    const QString text = session.ui.descriptionText();
+    if (!state.DizSource.isNull() && text == state.DizSource.text) return state.DizSource;
+    if (text.trimmed().isEmpty() || (state.DizSource.isNull() && text == kNoDizText)) return {};
+    return ReadReleaseText(WriteBackBytes(state.DizSource, text), TextKind::Description);
+}
+
+QString WriteTextPicture(const ReleaseText& source, const QString& path, int scale) {
+    QString error;
+    const QByteArray png = ReleaseTextPicturePng(source, scale, &error);
+    if (png.isEmpty()) return error;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+        return QStringLiteral("Writing the picture ") + path + QStringLiteral(" failed: ") +
+               file.errorString();
+    return {};
+}
+
+void SaveTextPicture(Session& session, TextKind kind) {
+    Ui& ui = session.ui;
+    const bool nfo = kind == TextKind::Nfo;
+    const ReleaseText source = PictureSource(session, kind);
+    if (source.isNull()) {
+        ui.messageBox({nfo ? QStringLiteral("There is no NFO to save as a picture.")
+                           : QStringLiteral("There is no description to save as a picture."),
+                       QString(), MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
+        return;
+    }
+    QString path = ui.chooseSaveFile(QStringLiteral("Save as PNG"),
+                                     QStringLiteral("PNG pictures (*.png)"));
+    if (path.isEmpty()) return;
+    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+    const QString error = WriteTextPicture(source, path);
+    if (!error.isEmpty()) {
+        ui.messageBox({error, QString(), MsgButtons::Ok, MsgIcon::Critical, MsgAnswer::Ok});
+        return;
+    }
+    ui.SetStatus(QStringLiteral("Saved the picture ") + path);
+}
+
+}  // namespace quarrow

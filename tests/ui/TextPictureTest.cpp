@@ -1,0 +1,101 @@
+// Pictures of release texts, checked by their pixels: each cell is 8 (or 9) by 16 pixels of
+// the VGA font, its glyph in the cell's foreground colour on its background.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "core/TextPicture.h"
+#include "support/SauceFixtures.h"
+
+namespace quarrow::test {
+namespace {
+
+QImage picture(const ReleaseText& source, int scale = 1) {
+    QString error;
+    const QByteArray png = ReleaseTextPicturePng(source, scale, &error);
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(png, "PNG"));
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+// The cell's pixels that are not its background, as a mask; every pixel must be one of the
+// two colours.
+QVector<bool> glyph(const QImage& image, int row, int column, QRgb fg, QRgb bg, int cellWidth = 8) {
+    QVector<bool> mask;
+    for (int y = row * 16; y < row * 16 + 16; ++y)
+        for (int x = column * cellWidth; x < column * cellWidth + cellWidth; ++x) {
+            const QRgb pixel = image.pixel(x, y) & 0xFFFFFF;
+            EXPECT_TRUE(pixel == fg || pixel == bg)
+                << "cell " << row << "," << column << " pixel " << std::hex << pixel;
+            mask << (pixel == fg);
+        }
+    return mask;
+}
+
+int count(const QVector<bool>& mask) { return int(std::count(mask.begin(), mask.end(), true)); }
+
+constexpr QRgb kBlack = 0x000000, kGrey = 0xAAAAAA, kYellow = 0xFFFF55, kWhite = 0xFFFFFF,
+               kBlue = 0x0000AA, kRed = 0xAA0000, kBrightBlue = 0x5555FF;
+
+TEST(TextPicture, AnNfoIsDrawnAsAnEightyColumnScreenInTheDosColours) {
+    const ReleaseText nfo = ReadReleaseText(
+        "\x1b[1;33mA\x1b[0m \x1b[37;44mA\x1b[0m\r\n\x1b[31m\xDB\x1b[0m?\x01\r\n", TextKind::Nfo);
+    const QImage image = picture(nfo);
+    ASSERT_EQ(image.width(), 80 * 8);
+    ASSERT_EQ(image.height(), 2 * 16);
+
+    const QVector<bool> yellowA = glyph(image, 0, 0, kYellow, kBlack);
+    const QVector<bool> greyA = glyph(image, 0, 2, kGrey, kBlue);
+    EXPECT_GT(count(yellowA), 20);
+    EXPECT_LT(count(yellowA), 16 * 8 / 2);
+    EXPECT_EQ(yellowA, greyA) << "the same glyph whatever its colours";
+    EXPECT_EQ(count(glyph(image, 0, 1, kGrey, kBlack)), 0) << "a blank";
+    EXPECT_EQ(count(glyph(image, 1, 0, kRed, kBlack)), 16 * 8) << "a full block fills its cell";
+    const QVector<bool> smiley = glyph(image, 1, 2, kGrey, kBlack);
+    EXPECT_GT(count(smiley), 10) << "a control byte is drawn as its DOS symbol";
+    EXPECT_NE(smiley, glyph(image, 1, 1, kGrey, kBlack));
+}
+
+TEST(TextPicture, UnicodeTextIsDrawnWithTheCodePageGlyphsAndQuestionMarksBeyondIt) {
+    const ReleaseText nfo = ReadReleaseText(QString::fromUtf8("█╔?語\r\n").toUtf8(), TextKind::Nfo);
+    ASSERT_EQ(int(nfo.encoding.encoding), int(TextEncoding::Utf8));
+    const QImage image = picture(nfo);
+    EXPECT_EQ(count(glyph(image, 0, 0, kGrey, kBlack)), 16 * 8);
+    EXPECT_GT(count(glyph(image, 0, 1, kGrey, kBlack)), 10);
+    EXPECT_EQ(glyph(image, 0, 3, kGrey, kBlack), glyph(image, 0, 2, kGrey, kBlack));
+}
+
+TEST(TextPicture, SauceGivesTheWidthAndTheLetterSpacingAndTheScaleEnlarges) {
+    SauceFields sauce;
+    sauce.width = 20;
+    sauce.flags = 0x04 | 0x01;  // 9-pixel font, iCE colours
+    const ReleaseText diz = ReadReleaseText("\x1b[5;44;37mB\x1b[0m\r\n" + SauceTrailer(sauce),
+                                            TextKind::Description);
+    const QImage image = picture(diz);
+    EXPECT_EQ(image.width(), 20 * 9);
+    EXPECT_EQ(image.height(), 16);
+    EXPECT_GT(count(glyph(image, 0, 0, kGrey, kBrightBlue, 9)), 10) << "blink: bright background";
+
+    const QImage twice = picture(diz, 3);
+    EXPECT_EQ(twice.width(), 3 * 20 * 9);
+    EXPECT_EQ(twice.height(), 3 * 16);
+    EXPECT_EQ(twice.pixel(3 * 4, 3 * 8), image.pixel(4, 8));
+}
+
+TEST(TextPicture, AScreenTooLargeToDrawIsRefusedWithAReason) {
+    TextScreen screen(1000);
+    screen.put(TextScreen::kMaxRows - 1, 0, Cell{U'x'});
+    QString error;
+    EXPECT_TRUE(ScreenPicturePng(screen, {}, &error).isEmpty());
+    EXPECT_TRUE(error.contains("too large")) << error.toStdString();
+
+    const ReleaseText empty = ReadReleaseText("", TextKind::Description);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(ReleaseTextPicturePng(empty), "PNG"));
+    EXPECT_EQ(image.height(), 16) << "an empty text is one blank row";
+}
+
+}  // namespace
+}  // namespace quarrow::test
