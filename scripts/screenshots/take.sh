@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's pictures of the real program under Xvfb: the main window, a release's NFO and
-# description pages, and (with xdotool installed) a test batch in progress.
+# description pages, a UTF-8 NFO and an ANSI description with its picture, and (with xdotool
+# installed) a test batch in progress.
 #   scripts/screenshots/take.sh BUILD_DIR [OUT_DIR]      (OUT_DIR defaults to docs/)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -25,6 +26,17 @@ xvfb-run "${screen[@]}" "$work/bin/quarrow" --screenshot="$out/preview-nfo.png" 
     "$work/rel/BENCHTLS.ZIP"
 xvfb-run "${screen[@]}" "$work/bin/quarrow" --screenshot="$out/preview-diz.png" --tab=0 \
     "$work/rel/BENCHTLS.ZIP"
+
+# Texts that are not plain CP437: an NFO saved as UTF-8, an ANSI description with SAUCE, and
+# the console's picture of the latter.
+cp "$build/bin/quarrow-cli" "$work/bin/"
+python3 "$here/make_texts.py" "$work/texts"
+cd "$work/texts"
+xvfb-run "${screen[@]}" "$work/bin/quarrow" --screenshot="$out/preview-utf8-nfo.png" --tab=2 \
+    "$work/texts/UTF8NFO.ZIP"
+xvfb-run "${screen[@]}" "$work/bin/quarrow" --screenshot="$out/preview-ansi-diz.png" --tab=0 \
+    "$work/texts/ANSIDIZ.ZIP"
+"$work/bin/quarrow-cli" render --png "$out/picture-ansi-diz.png" --scale 2 "$work/texts/ANSIDIZ.ZIP"
 
 if ! command -v xdotool >/dev/null; then
     echo "xdotool is not installed: no picture of a batch" >&2

@@ -29,6 +29,7 @@
 #include "ui/DosFont.h"
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
+#include "ui/ReleaseTextBox.h"
 #include "ui/StatusFrame.h"
 
 // The resources live in the static ui library; they must be registered by hand.
@@ -300,10 +301,16 @@ QString MainWindow::descriptionText() const {
     return fromEditorText(text);
 }
 void MainWindow::setDescriptionText(const QString& text) {
+    // A text set without its source is drawn as it is, never as the last one's ANSI screen.
+    dizBox_->setSource({});
     txtRtn_->setPlainText(toEditorText(text));
 }
 void MainWindow::setNfoText(const QString& text) {
+    nfoBox_->setSource({});
     txtNfo_->setPlainText(toEditorText(text));
+}
+void MainWindow::showTextSource(TextKind kind, const ReleaseText& source) {
+    (kind == TextKind::Description ? dizBox_ : nfoBox_)->setSource(source);
 }
 void MainWindow::setViewZipCaption(const QString& caption) {
     tabs_->setTabText(1, literalCaption(caption));

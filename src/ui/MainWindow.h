@@ -19,6 +19,7 @@ class QToolBar;
 namespace quarrow {
 
 class ContentsTable;
+class ReleaseTextBox;
 class DirectoryPane;
 class FileTable;
 class ScanProgressWindow;
@@ -71,6 +72,9 @@ public:
     ScanProgressWindow* scanProgress() const { return scanProgress_; }
     QTabWidget* tabs() const { return tabs_; }
     QToolBar* toolbar() const { return toolbar_; }
+    // The description and NFO boxes' ANSI screens, context menus and info line.
+    ReleaseTextBox* descriptionBox() const { return dizBox_; }
+    ReleaseTextBox* nfoBox() const { return nfoBox_; }
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* zipMenu() const { return zipMenu_; }
     QMenu* favoritesMenu() const { return favMenu_; }
@@ -117,6 +121,7 @@ public:
     QString descriptionText() const override;
     void setDescriptionText(const QString& text) override;
     void setNfoText(const QString& text) override;
+    void showTextSource(TextKind kind, const ReleaseText& source) override;
     void setViewZipCaption(const QString& caption) override;
     void setNfoCaption(const QString& caption) override;
     void showStatusOfFiles() override;
@@ -145,6 +150,8 @@ private:
     QWidget* buildUpperPane();
     QWidget* buildLowerPane();
     void buildStatusBar();
+    void buildReleaseTextBoxes();
+    void updateTextInfo();
     // MainWindowMenus.cpp
     void buildMenus();
     void buildToolbar();
@@ -194,6 +201,9 @@ private:
     QPlainTextEdit* txtRtn_ = nullptr;
     ContentsTable* contents_ = nullptr;  // MainList
     QPlainTextEdit* txtNfo_ = nullptr;
+    ReleaseTextBox* dizBox_ = nullptr;
+    ReleaseTextBox* nfoBox_ = nullptr;
+    QLabel* textInfo_ = nullptr;  // under the tabs: the shown text's character set and SAUCE
     StatusFrame* statusFrame_ = nullptr;            // Frame3
     ScanProgressWindow* scanProgress_ = nullptr;    // FrmStats
     StatusOfFilesWindow* statusOfFiles_ = nullptr;  // FrmBad, made when first shown

@@ -13,11 +13,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "batch/Preview.h"
+#include "batch/TextPictures.h"
 #include "ui/ContentsTable.h"
 #include "ui/DirectoryPane.h"
 #include "ui/DosFont.h"
 #include "ui/FileTable.h"
 #include "ui/MainWindow.h"
+#include "ui/ReleaseTextBox.h"
 #include "ui/ScanProgressWindow.h"
 #include "ui/StatusFrame.h"
 
@@ -122,12 +125,45 @@ QWidget* MainWindow::buildLowerPane() {
     auto* lowerLayout = new QVBoxLayout(lowerPane_);
     lowerLayout->setContentsMargins(0, 0, 0, 0);
     lowerLayout->addWidget(tabs_);
+    buildReleaseTextBoxes();
+    lowerLayout->addWidget(textInfo_);
 
     statusFrame_ = new StatusFrame(holder);
     stack->addWidget(lowerPane_);
     stack->addWidget(statusFrame_);
     statusFrame_->hide();
     return holder;
+}
+
+void MainWindow::buildReleaseTextBoxes() {
+    dizBox_ = new ReleaseTextBox(txtRtn_, TextKind::Description);
+    nfoBox_ = new ReleaseTextBox(txtNfo_, TextKind::Nfo);
+    textInfo_ = new QLabel(lowerPane_);
+    textInfo_->setObjectName(QStringLiteral("TextInfo"));
+    textInfo_->setTextFormat(Qt::PlainText);
+    textInfo_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    textInfo_->hide();
+    for (ReleaseTextBox* box : {dizBox_, nfoBox_}) {
+        const TextKind kind = box == dizBox_ ? TextKind::Description : TextKind::Nfo;
+        box->currentEncoding = [this] { return TextEncodingFor(state_); };
+        connect(box, &ReleaseTextBox::infoChanged, this, &MainWindow::updateTextInfo);
+        connect(box, &ReleaseTextBox::encodingChosen, this, [this](EncodingChoice choice) {
+            if (session_ && !busy_) SetTextEncoding(*session_, choice);
+        });
+        connect(box, &ReleaseTextBox::savePictureRequested, this, [this, kind] {
+            if (session_) SaveTextPicture(*session_, kind);
+        });
+    }
+    connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::updateTextInfo);
+}
+
+void MainWindow::updateTextInfo() {
+    QWidget* page = tabs_->currentWidget();
+    const ReleaseTextBox* box = page == txtRtn_ ? dizBox_ : page == txtNfo_ ? nfoBox_ : nullptr;
+    const QString line = box ? box->infoLine() : QString();
+    textInfo_->setText(line);
+    textInfo_->setToolTip(box ? box->infoToolTip() : QString());
+    textInfo_->setVisible(!line.isEmpty());
 }
 
 void MainWindow::buildStatusBar() {

@@ -1,0 +1,118 @@
+#include "ui/ReleaseTextBox.h"
+
+#include <QActionGroup>
+#include <QEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+
+#include "ui/TextScreenView.h"
+
+namespace quarrow {
+
+ReleaseTextBox::ReleaseTextBox(QPlainTextEdit* box, TextKind kind)
+    : QObject(box), box_(box), kind_(kind), view_(new TextScreenView(box)) {
+    view_->setFont(box->font());
+    view_->hide();
+    box->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+    for (QWidget* widget : {static_cast<QWidget*>(box), static_cast<QWidget*>(view_)}) {
+        widget->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(widget, &QWidget::customContextMenuRequested, this,
+                [this, widget](const QPoint& pos) { showMenu(widget, pos); });
+    }
+}
+
+void ReleaseTextBox::setSource(const ReleaseText& source) {
+    source_ = source;
+    if (source.ansi) view_->setScreen(ScreenOf(source));
+    showScreen(source.ansi);
+}
+
+bool ReleaseTextBox::showsScreen() const {
+    return !view_->isHidden();
+}
+
+void ReleaseTextBox::editPlainText() {
+    showScreen(false);
+    box_->setFocus();
+}
+
+void ReleaseTextBox::showScreen(bool shown) {
+    if (shown) {
+        view_->setGeometry(box_->rect());
+        view_->show();
+        view_->raise();
+    } else {
+        view_->hide();
+    }
+    emit infoChanged();
+}
+
+QString ReleaseTextBox::infoLine() const {
+    if (source_.isNull()) return {};
+    QStringList parts;
+    if (source_.ansi)
+        parts << (showsScreen() ? QStringLiteral("ANSI (read-only)") : QStringLiteral("ANSI as plain text"));
+    if (source_.encoding.encoding != TextEncoding::Cp437 || source_.encoding.doubleEncoded)
+        parts << EncodingLabel(source_);
+    if (source_.sauce) parts << SauceLine(*source_.sauce);
+    return parts.join(QStringLiteral("  ·  "));
+}
+
+QString ReleaseTextBox::infoToolTip() const {
+    if (!source_.sauce || source_.sauce->comments.isEmpty()) return {};
+    return source_.sauce->comments.join(QLatin1Char('\n'));
+}
+
+QMenu* ReleaseTextBox::createContextMenu(QWidget* on) {
+    QMenu* menu = on == box_ ? box_->createStandardContextMenu() : new QMenu(on);
+    menu->setObjectName(QStringLiteral("ReleaseTextMenu"));
+    if (!menu->isEmpty()) menu->addSeparator();
+    if (source_.ansi) {
+        if (showsScreen())
+            menu->addAction(kind_ == TextKind::Description ? QStringLiteral("Edit Plain Text")
+                                                           : QStringLiteral("Show Plain Text"),
+                            this, &ReleaseTextBox::editPlainText);
+        else
+            menu->addAction(QStringLiteral("Show ANSI"), this, [this] { showScreen(true); });
+    }
+    QMenu* encodings = menu->addMenu(QStringLiteral("Character Set"));
+    encodings->setObjectName(QStringLiteral("CharacterSetMenu"));
+    auto* group = new QActionGroup(encodings);
+    const EncodingChoice current = currentEncoding ? currentEncoding() : EncodingChoice::Auto;
+    const std::pair<const char*, EncodingChoice> choices[] = {
+        {"Auto", EncodingChoice::Auto},
+        {"CP437", EncodingChoice::Cp437},
+        {"UTF-8", EncodingChoice::Utf8},
+        {"Latin-1", EncodingChoice::Latin1},
+    };
+    for (const auto& [label, choice] : choices) {
+        QAction* action = encodings->addAction(QString::fromLatin1(label));
+        action->setCheckable(true);
+        action->setChecked(choice == current);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, choice = choice] { emit encodingChosen(choice); });
+    }
+    menu->addAction(QStringLiteral("Save as PNG..."), this, &ReleaseTextBox::savePictureRequested);
+    return menu;
+}
+
+void ReleaseTextBox::showMenu(QWidget* on, const QPoint& pos) {
+    QMenu* menu = createContextMenu(on);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(on->mapToGlobal(pos));
+}
+
+bool ReleaseTextBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == box_) {
+        if (event->type() == QEvent::Resize && showsScreen()) view_->setGeometry(box_->rect());
+        // A zoomed box draws its art at the same size.
+        if (event->type() == QEvent::FontChange) view_->setFont(box_->font());
+    } else if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        editPlainText();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quarrow

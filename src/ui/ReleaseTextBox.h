@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+#include "core/ReleaseText.h"
+
+class QMenu;
+class QPlainTextEdit;
+class QPoint;
+
+namespace quarrow {
+
+class TextScreenView;
+
+// What the description and NFO boxes add to a plain text box for release texts: ANSI art
+// drawn over the box as a read-only screen (editing edits the plain text beneath), the line
+// of facts about the text (character set, SAUCE record) and the preview's context menu with
+// the character set of the archive's texts and "Save as PNG...".
+class ReleaseTextBox : public QObject {
+    Q_OBJECT
+public:
+    ReleaseTextBox(QPlainTextEdit* box, TextKind kind);
+
+    // The text as read, after the box got its text; a null source clears the screen.
+    void setSource(const ReleaseText& source);
+    const ReleaseText& source() const { return source_; }
+    // Whether the ANSI screen covers the box.
+    bool showsScreen() const;
+    TextScreenView* screenView() const { return view_; }
+    // The plain text beneath the screen, for editing.
+    void editPlainText();
+    // "ANSI · UTF-8 · Title: ...": what the box's text is, empty for plain CP437 without SAUCE.
+    QString infoLine() const;
+    // The SAUCE record's comment lines, for the info line's tooltip.
+    QString infoToolTip() const;
+
+    // The context menu shown at a point of the box or of the screen: the box's own editing
+    // commands, then ours. The caller owns it.
+    QMenu* createContextMenu(QWidget* on);
+
+    // The character set the archive's texts are read in now (checked in the menu).
+    std::function<EncodingChoice()> currentEncoding;
+
+signals:
+    void encodingChosen(EncodingChoice choice);
+    void savePictureRequested();
+    // The info line or the screen changed.
+    void infoChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showMenu(QWidget* on, const QPoint& pos);
+    void showScreen(bool shown);
+
+    QPlainTextEdit* box_;
+    TextKind kind_;
+    TextScreenView* view_;
+    ReleaseText source_;
+};
+
+}  // namespace quarrow

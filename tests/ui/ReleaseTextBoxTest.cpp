@@ -1,0 +1,151 @@
+// The description and NFO boxes with release texts in the real window: ANSI art drawn as
+// coloured cells over a read-only box, the SAUCE line under the tabs, the context menu's
+// character sets and picture, and an untouched description added back byte for byte.
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+
+#include "batch/DoDizs.h"
+#include "support/SauceFixtures.h"
+#include "ui/MainWindowFixture.h"
+#include "ui/ReleaseTextBox.h"
+#include "ui/TextScreenView.h"
+
+namespace quarrow::test {
+namespace {
+
+const QByteArray kAnsiDiz("\x1b[1;33m\xDB\xDB\x1b[0m \x1b[1;37mTOOL\x1b[0m\r\n\x1b[5C\x1b[44mv1.0\x1b[0m\r\n");
+const QByteArray kUtf8Nfo = QString::fromUtf8("╔═══╗\r\n║ X ║ release\r\n╚═══╝\r\n").toUtf8();
+
+class ReleaseTextBoxTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        state.settings.WorkPath = home.filePath("work");
+        state.NfoList = {"release.nfo"};
+        ASSERT_TRUE(QDir().mkpath(state.settings.WorkPath));
+        window->show();
+    }
+    // Makes the archive, lists the directory and clicks the archive's row.
+    void preview(const QString& name, const QVector<FixtureEntry>& entries) {
+        ASSERT_TRUE(MakeZip(inDir(name), entries));
+        goTo(dir.path());
+        window->directoryChanged();
+        QApplication::processEvents();
+        const QVector<FileRow> rows = fileModel()->rows();
+        int row = 0;
+        while (row < rows.size() && rows[row].name != name) ++row;
+        ASSERT_LT(row, rows.size()) << name.toStdString();
+        QTableView* view = window->fileTable()->reportView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          view->visualRect(fileModel()->index(row, 0)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(state.ZipName, inDir(name));
+    }
+    QPlainTextEdit* box(const char* name) const {
+        return window->findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+    }
+    QLabel* info() const { return window->findChild<QLabel*>(QStringLiteral("TextInfo")); }
+    // The action of that text (its accelerator and shortcut left out) in the menu or its
+    // submenus, or null.
+    static QAction* find(QMenu* menu, const QString& text) {
+        for (QAction* action : menu->actions()) {
+            if (QString(action->text()).remove('&').section('\t', 0, 0) == text) return action;
+            if (action->menu())
+                if (QAction* inner = find(action->menu(), text)) return inner;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ReleaseTextBoxTest, AnAnsiDescriptionIsDrawnInItsColoursWithItsSauceLineAndEditsAsPlainText) {
+    SauceFields sauce;
+    sauce.comments = {"drawn for the test"};
+    preview("ansi.zip", {{"file_id.diz", kAnsiDiz + SauceTrailer(sauce)}});
+    window->tabs()->setCurrentWidget(box("txtRtn"));
+    ReleaseTextBox* diz = window->descriptionBox();
+    ASSERT_TRUE(diz->showsScreen());
+    EXPECT_EQ(window->descriptionText(), QString::fromUtf8("██ TOOL\r\n     v1.0\r\n"));
+    ASSERT_FALSE(info()->isHidden());
+    EXPECT_TRUE(info()->text().contains("Title: Cool Tool")) << info()->text().toStdString();
+    EXPECT_TRUE(info()->text().contains("ANSI (read-only)"));
+    EXPECT_EQ(info()->toolTip(), QStringLiteral("drawn for the test"));
+
+    // The screen covers the box and draws each cell in its DOS colours.
+    TextScreenView* view = diz->screenView();
+    EXPECT_EQ(view->geometry(), box("txtRtn")->rect());
+    const QImage image = view->viewport()->grab().toImage();
+    const auto colourAt = [&](int row, int column, int dx, int dy) {
+        const QRect cell = view->cellRect(row, column);
+        return image.pixel(cell.x() + dx, cell.y() + dy) & 0xFFFFFF;
+    };
+    const QSize cell = view->cellSize();
+    EXPECT_EQ(colourAt(0, 0, cell.width() / 2, cell.height() / 2), 0xFFFF55u) << "bold yellow block";
+    EXPECT_EQ(colourAt(0, 1, 0, 0), 0xFFFF55u);
+    EXPECT_EQ(colourAt(0, 2, cell.width() / 2, cell.height() / 2), 0x000000u) << "a blank";
+    EXPECT_EQ(colourAt(1, 5, 0, 0), 0x0000AAu) << "blue background";
+    bool white = false;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x) white |= colourAt(0, 3, x, y) == 0xFFFFFFu;
+    EXPECT_TRUE(white) << "the T in bright white";
+
+    // "Edit Plain Text" uncovers the box; what is typed there is the description.
+    std::unique_ptr<QMenu> menu(diz->createContextMenu(view));
+    QAction* edit = find(menu.get(), "Edit Plain Text");
+    ASSERT_TRUE(edit);
+    edit->trigger();
+    EXPECT_FALSE(diz->showsScreen());
+    EXPECT_TRUE(info()->text().contains("ANSI as plain text"));
+    box("txtRtn")->moveCursor(QTextCursor::End);
+    QTest::keyClicks(box("txtRtn"), "new");
+    EXPECT_TRUE(window->descriptionText().contains("new"));
+}
+
+TEST_F(ReleaseTextBoxTest, AnUntouchedDescriptionWithSauceIsAddedBackByteForByte) {
+    SauceFields sauce;
+    sauce.comments = {"one", "two"};
+    for (const QByteArray& diz : {kAnsiDiz + SauceTrailer(sauce),
+                                  QByteArray("\xDA\xC4\xBF \x01 tool\r\n\xFF\r\n") + SauceTrailer(sauce),
+                                  kUtf8Nfo}) {
+        preview("source.zip", {{"file_id.diz", diz}});
+        ASSERT_TRUE(MakeZip(inDir("target.zip"), {{"readme.txt", "x"}}));
+        state.Dolist = {inDir("target.zip")};
+        DoDizs(*window->session());
+        EXPECT_EQ(ZipEntryData(inDir("target.zip"), "file_id.diz"), diz);
+        EXPECT_TRUE(boxes.isEmpty()) << boxTexts().join('\n').toStdString();
+        QFile::remove(inDir("target.zip"));
+        QFile::remove(inDir("source.zip"));
+    }
+}
+
+TEST_F(ReleaseTextBoxTest, TheContextMenuChoosesTheCharacterSetAndSavesAPicture) {
+    preview("utf8.zip", {{"release.nfo", kUtf8Nfo}});
+    window->tabs()->setCurrentWidget(box("TxtNfo"));
+    EXPECT_EQ(box("TxtNfo")->toPlainText(), QString::fromUtf8("╔═══╗\n║ X ║ release\n╚═══╝\n"));
+    EXPECT_EQ(info()->text(), QStringLiteral("UTF-8"));
+
+    std::unique_ptr<QMenu> menu(window->nfoBox()->createContextMenu(box("TxtNfo")));
+    ASSERT_TRUE(find(menu.get(), "Copy")) << "the box's own commands stay";
+    QAction* automatic = find(menu.get(), "Auto");
+    ASSERT_TRUE(automatic);
+    EXPECT_TRUE(automatic->isChecked());
+    find(menu.get(), "CP437")->trigger();
+    EXPECT_TRUE(box("TxtNfo")->toPlainText().startsWith(QString::fromUtf8("ΓòöΓòÉ")));
+    EXPECT_TRUE(info()->isHidden()) << "CP437 without SAUCE needs no line";
+
+    menu.reset(window->nfoBox()->createContextMenu(box("TxtNfo")));
+    EXPECT_TRUE(find(menu.get(), "CP437")->isChecked());
+    find(menu.get(), "Save as PNG...")->trigger();
+    EXPECT_EQ(window->saveTitles, QStringList{"Save as PNG"});
+
+    // A plain text after ANSI art shows the box again.
+    preview("ansi.zip", {{"file_id.diz", kAnsiDiz}});
+    EXPECT_TRUE(window->descriptionBox()->showsScreen());
+    preview("plain.zip", {{"file_id.diz", "plain\r\n"}});
+    EXPECT_FALSE(window->descriptionBox()->showsScreen());
+}
+
+}  // namespace
+}  // namespace quarrow::test
