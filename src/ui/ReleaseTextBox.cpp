@@ -38,10 +38,13 @@ void ReleaseTextBox::editPlainText() {
 }
 
 void ReleaseTextBox::showScreen(bool shown) {
+    // Keys must not edit the text hidden under the screen.
+    box_->setReadOnly(shown);
     if (shown) {
         view_->setGeometry(box_->rect());
         view_->show();
         view_->raise();
+        if (box_->hasFocus()) view_->setFocus();
     } else {
         view_->hide();
     }

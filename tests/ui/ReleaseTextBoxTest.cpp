@@ -67,6 +67,7 @@ TEST_F(ReleaseTextBoxTest, AnAnsiDescriptionIsDrawnInItsColoursWithItsSauceLineA
     window->tabs()->setCurrentWidget(box("txtRtn"));
     ReleaseTextBox* diz = window->descriptionBox();
     ASSERT_TRUE(diz->showsScreen());
+    EXPECT_TRUE(box("txtRtn")->isReadOnly()) << "keys cannot edit the text under the screen";
     EXPECT_EQ(window->descriptionText(), QString::fromUtf8("██ TOOL\r\n     v1.0\r\n"));
     ASSERT_FALSE(info()->isHidden());
     EXPECT_TRUE(info()->text().contains("Title: Cool Tool")) << info()->text().toStdString();
@@ -97,6 +98,7 @@ TEST_F(ReleaseTextBoxTest, AnAnsiDescriptionIsDrawnInItsColoursWithItsSauceLineA
     ASSERT_TRUE(edit);
     edit->trigger();
     EXPECT_FALSE(diz->showsScreen());
+    EXPECT_FALSE(box("txtRtn")->isReadOnly());
     EXPECT_TRUE(info()->text().contains("ANSI as plain text"));
     box("txtRtn")->moveCursor(QTextCursor::End);
     QTest::keyClicks(box("txtRtn"), "new");
