@@ -41,7 +41,16 @@ void SaveTextPicture(Session& session, TextKind kind) {
     QString path = ui.chooseSaveFile(QStringLiteral("Save as PNG"),
                                      QStringLiteral("PNG pictures (*.png)"));
     if (path.isEmpty()) return;
-    if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".png");
+    if (QFileInfo(path).suffix().isEmpty()) {
+        path += QStringLiteral(".png");
+        // The dialog asked about the name without the suffix, not about this file.
+        if (QFileInfo::exists(path) &&
+            ui.messageBox({QStringLiteral("The file ") + path +
+                               QStringLiteral(" already exists. Do you want to replace it?"),
+                           QString(), MsgButtons::YesNo, MsgIcon::Question, MsgAnswer::No}) !=
+                MsgAnswer::Yes)
+            return;
+    }
     const QString error = WriteTextPicture(source, path);
     if (!error.isEmpty()) {
         ui.messageBox({error, QString(), MsgButtons::Ok, MsgIcon::Critical, MsgAnswer::Ok});

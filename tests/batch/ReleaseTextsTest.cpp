@@ -165,6 +165,17 @@ TEST_F(ReleaseTextsTest, SaveAsPngDrawsTheTextAsShownOrSaysThereIsNone) {
         << "the edit, wrapped at the SAUCE width";
     EXPECT_TRUE(ui.boxes.isEmpty());
 
+    // The suffix added names a file the dialog did not ask about: it is replaced only on Yes.
+    ASSERT_TRUE(WriteAll(root.filePath("kept.png"), "mine"));
+    ui.saveFiles = {root.filePath("kept"), root.filePath("kept")};
+    ui.answers = {MsgAnswer::No, MsgAnswer::Yes};
+    SaveTextPicture(*session, TextKind::Nfo);
+    EXPECT_EQ(ReadAll(root.filePath("kept.png")), "mine");
+    SaveTextPicture(*session, TextKind::Nfo);
+    EXPECT_EQ(PngSize(root.filePath("kept.png")), QSize(80 * 8, 3 * 16));
+    ASSERT_EQ(ui.boxes.size(), 2);
+    ui.boxes.clear();
+
     zip("none.zip", {{"readme.txt", "x"}});
     preview("none.zip");
     ui.saveFiles = {root.filePath("never.png")};
