@@ -103,7 +103,7 @@ TEST_F(Cli, HelpPrintsTheUsage) {
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(out.contains("usage: quarrow-cli"));
     for (const char* command : {"test", "process", "extract", "add-diz", "add", "comment", "list",
-                                "contents", "preview", "delete", "copy", "move"})
+                                "contents", "preview", "render", "delete", "copy", "move"})
         EXPECT_TRUE(out.contains(QString("  ") + command + " ")) << command;
 }
 
