@@ -19,6 +19,7 @@ class QToolBar;
 namespace quarrow {
 
 class ContentsTable;
+class DescriptionRuler;
 class ReleaseTextBox;
 class DirectoryPane;
 class FileTable;
@@ -174,6 +175,8 @@ private:
     void connectCheckCommands();
     void releaseMarksChanged();
     void fitReleaseColumns();
+    // The description box's text through a "Wrap to limit" or "Trim".
+    void changeDescription(const std::function<QString(const QString&)>& change);
     // Highlights the archive's row alone (a release-check finding was double-clicked).
     void selectArchive(const QString& path);
 
@@ -199,6 +202,7 @@ private:
     QWidget* lowerPane_ = nullptr;  // Frame2
     QTabWidget* tabs_ = nullptr;    // SSTab1
     QPlainTextEdit* txtRtn_ = nullptr;
+    DescriptionRuler* dizRuler_ = nullptr;
     ContentsTable* contents_ = nullptr;  // MainList
     QPlainTextEdit* txtNfo_ = nullptr;
     ReleaseTextBox* dizBox_ = nullptr;

@@ -1,6 +1,7 @@
 // The release checks in the main window: "Check Releases" and "Add to Catalogue" over the
 // highlighted archives, the way back from a finding to its archive, and the file table's
-// optional columns of what the last check found.
+// optional columns of what the last check found, and the description box's ruler and its
+// "Wrap to limit" and "Trim".
 
 #include <QAction>
 #include <QFontMetrics>
@@ -9,10 +10,16 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeySequence>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include "batch/DoCheckReleases.h"
 #include "batch/Session.h"
 #include "core/CheckSettings.h"
+#include "core/DescriptionRules.h"
+#include "ui/DescriptionRuler.h"
+#include "ui/ReleaseTextBox.h"
 #include "ui/DirectoryPane.h"
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
@@ -55,6 +62,24 @@ void MainWindow::connectCheckCommands() {
             SaveCheckColumns(state_, columns);
         });
     }
+    // The description box: a ruler at the column limit, the two commands in its menu.
+    const int limit = LoadCheckSettings(state_).limits.diz.columns;
+    dizRuler_ = new DescriptionRuler(txtRtn_, limit);
+    dizBox_->extendMenu = [this](QMenu* menu) {
+        const int columns = dizRuler_->columns();
+        QAction* wrap = menu->addAction(QStringLiteral("Wrap to limit"));
+        wrap->setObjectName(QStringLiteral("MnuDizWrap"));
+        wrap->setToolTip(QStringLiteral("Break the lines wider than %1 columns").arg(columns));
+        QAction* trim = menu->addAction(QStringLiteral("Trim"));
+        trim->setObjectName(QStringLiteral("MnuDizTrim"));
+        // Not under the ANSI screen, whose text is not the box's to change.
+        for (QAction* item : {wrap, trim}) item->setEnabled(!txtRtn_->isReadOnly());
+        connect(wrap, &QAction::triggered, this, [this, columns] {
+            changeDescription([columns](const QString& t) { return WrapDescription(t, columns); });
+        });
+        connect(trim, &QAction::triggered, this, [this] { changeDescription(&TrimDescription); });
+    };
+
     model->setReleaseColumns(shown);
     fitReleaseColumns();
     model->setReleaseMarks(&state_.releaseMarks, dirPane_->path());
@@ -74,6 +99,17 @@ void MainWindow::fitReleaseColumns() {
                                                         : QStringLiteral("100/100"));
         fileTable_->reportView()->setColumnWidth(FileTableModel::ColumnCount + i, width + 2 * metrics.averageCharWidth());
     }
+}
+
+void MainWindow::changeDescription(const std::function<QString(const QString&)>& change) {
+    const QString before = descriptionText();
+    QString after = change(before);
+    if (after == before) return;
+    // Through the cursor, so that Undo gives the text back.
+    after.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QTextCursor cursor(txtRtn_->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(after);
 }
 
 void MainWindow::releaseMarksChanged() {

@@ -41,6 +41,8 @@ public:
 
     // The character set the archive's texts are read in now (checked in the menu).
     std::function<EncodingChoice()> currentEncoding;
+    // Commands of the box's owner, added to the menu of the box itself.
+    std::function<void(QMenu*)> extendMenu;
 
 signals:
     void encodingChosen(EncodingChoice choice);

@@ -3,12 +3,18 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QTextDocument>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
 
 #include "MainWindowFixture.h"
+#include "ui/DescriptionRuler.h"
 #include "ui/FileTableModel.h"
+#include "ui/ReleaseTextBox.h"
 #include "ui/StatusOfFilesWindow.h"
 
 namespace quarrow::test {
@@ -116,6 +122,48 @@ TEST_F(ReleaseChecksWindowTest, TheOptionalColumnsShowTheLastCheckAndAreRemember
     setColumn->trigger();
     dizColumn->trigger();
     EXPECT_EQ(model->columnCount(), int(FileTableModel::ColumnCount));
+}
+
+TEST_F(ReleaseChecksWindowTest, TheDescriptionBoxHasARulerAndWrapAndTrim) {
+    auto* box = window->findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
+    ASSERT_TRUE(box);
+    auto* ruler = box->viewport()->findChild<DescriptionRuler*>();
+    ASSERT_TRUE(ruler);
+    EXPECT_EQ(ruler->columns(), 45);
+    const QFontMetrics metrics(box->font());
+    EXPECT_EQ(ruler->lineX(), int(box->document()->documentMargin() + 45 * metrics.horizontalAdvance('M')));
+    window->resize(900, 700);
+    window->show();
+    QApplication::processEvents();
+    EXPECT_EQ(ruler->geometry(), box->viewport()->rect());
+
+    const QString wide = "Super Game by Foo, the best game of the year, now with sound  \r\n\r\nby GRP\r\n";
+    window->setDescriptionText(wide);
+    const auto runItem = [&](const char* name) {
+        std::unique_ptr<QMenu> menu(window->descriptionBox()->createContextMenu(box));
+        QAction* item = menu->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        EXPECT_TRUE(item->isEnabled());
+        item->trigger();
+    };
+    runItem("MnuDizWrap");
+    EXPECT_EQ(window->descriptionText(),
+              "Super Game by Foo, the best game of the year,\r\nnow with sound\r\n\r\nby GRP\r\n");
+    runItem("MnuDizTrim");
+    EXPECT_EQ(window->descriptionText(), "Super Game by Foo, the best game of the year,\r\nnow with sound\r\nby GRP\r\n");
+    // each command is one step of Undo
+    box->undo();
+    box->undo();
+    EXPECT_EQ(window->descriptionText(), wide);
+
+    // the limit is a setting
+    QSettings ini(QDir(state.ConfigDir).filePath("quarrow.ini"), QSettings::IniFormat);
+    ini.setValue("checks/dizColumns", 40);
+    ini.sync();
+    TestWindow again(state, engine.get());
+    again.startUp({});
+    auto* otherBox = again.findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
+    EXPECT_EQ(otherBox->viewport()->findChild<DescriptionRuler*>()->columns(), 40);
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {
