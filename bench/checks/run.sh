@@ -29,25 +29,29 @@ printf 'GRP.NFO\r\n' >"$scratch/cfg/nfo.cfg"
 cat "$corpus"/*.zip >/dev/null
 
 timing="$scratch/time.txt"
-# measure NAME COMMAND...: $repeat runs; NAME_s is the median seconds, NAME_mb the largest
+# measure NAME COMMAND...: $repeat runs; NAME_s is the median seconds, NAME_cpu the median
+# CPU seconds (user + system: steadier than the clock on a shared machine), NAME_mb the largest
 # peak RSS in MB, NAME_rc the last exit status, the output of the last run in $scratch/NAME.out.
 measure() {
     name=$1
     shift
     runs=""
+    cpus=""
     peak=0
     i=0
     while [ "$i" -lt "$repeat" ]; do
         rc=0
-        /usr/bin/time -f "%e %M" -o "$timing" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err" </dev/null || rc=$?
+        /usr/bin/time -f "%e %M %U %S" -o "$timing" "$@" >"$scratch/$name.out" 2>"$scratch/$name.err" </dev/null || rc=$?
         secs=$(tail -n 1 "$timing" | cut -d' ' -f1)
         kb=$(tail -n 1 "$timing" | cut -d' ' -f2)
         runs="$runs $secs"
+        cpus="$cpus $(tail -n 1 "$timing" | awk '{ printf "%.2f", $3 + $4 }')"
         [ "$kb" -gt "$peak" ] && peak=$kb
         i=$((i + 1))
     done
     median=$(printf '%s\n' $runs | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
-    eval "${name}_s=$median; ${name}_mb=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }'); ${name}_rc=$rc"
+    cpu=$(printf '%s\n' $cpus | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }')
+    eval "${name}_cpu=$cpu; ${name}_s=$median; ${name}_mb=$(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }'); ${name}_rc=$rc"
 }
 
 set -- "$corpus"/*.zip
@@ -70,12 +74,14 @@ sfv_findings=$(grep -c '  ' "$scratch/check_sfv.out" || true)
 measure check_cat "$cli" --config-dir "$scratch/cfg" check --catalog "$scratch/cat.sqlite" "$@"
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-printf '%-44s %8s %8s %7s %s\n' measurement seconds "peak MB" ratio exit
-printf '%-44s %8s %8s %7s %s\n' "quarrow-cli test" "$test_s" "$test_mb" 1.00 "$test_rc"
-printf '%-44s %8s %8s %7s %s\n' "quarrow-cli check --json" "$check_s" "$check_mb" "$(ratio "$check_s" "$test_s")" "$check_rc"
-printf '%-44s %8s %8s %7s %s\n' "quarrow-cli check, an SFV in the directory" "$check_sfv_s" "$check_sfv_mb" "$(ratio "$check_sfv_s" "$test_s")" "$check_sfv_rc"
-printf '%-44s %8s %8s %7s %s\n' "quarrow-cli check --catalog" "$check_cat_s" "$check_cat_mb" "$(ratio "$check_cat_s" "$test_s")" "$check_cat_rc"
+row() { printf '%-44s %8s %8s %8s %7s %7s %s\n' "$@"; }
+row measurement seconds "cpu s" "peak MB" ratio "cpu r" exit
+row "quarrow-cli test" "$test_s" "$test_cpu" "$test_mb" 1.00 1.00 "$test_rc"
+row "quarrow-cli check --json" "$check_s" "$check_cpu" "$check_mb" "$(ratio "$check_s" "$test_s")" "$(ratio "$check_cpu" "$test_cpu")" "$check_rc"
+row "quarrow-cli check, an SFV in the directory" "$check_sfv_s" "$check_sfv_cpu" "$check_sfv_mb" "$(ratio "$check_sfv_s" "$test_s")" "$(ratio "$check_sfv_cpu" "$test_cpu")" "$check_sfv_rc"
+row "quarrow-cli check --catalog" "$check_cat_s" "$check_cat_cpu" "$check_cat_mb" "$(ratio "$check_cat_s" "$test_s")" "$(ratio "$check_cat_cpu" "$test_cpu")" "$check_cat_rc"
 echo "check: $lines lines ($sets sets), $findings findings (expected: $# archives + $(( $# / 10 )) sets, 0 findings);"
 echo "check with the SFV file: $sfv_findings findings (expected 0)"
 echo "catalogue: $(grep -c 'already released' "$scratch/check_cat.out" || true) archive found in it (expected 1)"
-awk -v a="$check_s" -v b="$test_s" 'BEGIN { r = a / b; printf "target: check <= 1.20 x test: %s (%.2f)\n", (r <= 1.2 ? "met" : "NOT met"), r }'
+awk -v a="$check_s" -v b="$test_s" -v c="$check_cpu" -v d="$test_cpu" 'BEGIN { r = a / b; q = c / d
+    printf "target: check <= 1.20 x test: %s (clock %.2f, cpu %.2f)\n", (r <= 1.2 ? "met" : "NOT met"), r, q }'
