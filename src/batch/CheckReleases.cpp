@@ -65,13 +65,20 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
 
 }  // namespace
 
-CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,
-                           const std::function<bool(int, int)>& progress) {
+CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const CheckOptions& options,
+                         bool aborted) {
     CheckOutcome outcome;
-    QTemporaryDir scratch;
-    FactsOptions read;
-    read.nfoList = options.nfoList;
-    read.scratchDir = scratch.isValid() ? scratch.path() : QString();
+    outcome.aborted = aborted;
+    QSet<QString> checked;
+    QStringList dirs;
+    QVector<ReleaseFacts> read;
+    for (ReleaseFacts& f : facts) {
+        // An archive given twice is checked once; one not reached (Abort) not at all.
+        if (f.path.isEmpty() || checked.contains(f.path)) continue;
+        checked.insert(f.path);
+        if (!dirs.contains(dirOf(f.path))) dirs << dirOf(f.path);
+        read << std::move(f);
+    }
 
     std::unique_ptr<Catalogue> catalogue;
     if (!options.catalogPath.isEmpty() && (options.catalogRequired || QFileInfo::exists(options.catalogPath))) {
@@ -79,49 +86,59 @@ CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const
         catalogue = Catalogue::open(options.catalogPath, Catalogue::Mode::ReadOnly, &error);
         if (!catalogue) outcome.errors << error;
     }
-
-    QVector<ReleaseFacts> facts;
-    QSet<QString> checked;
-    QStringList dirs;
-    for (int i = 0; i < archives.size(); ++i) {
-        const QString path = QFileInfo(archives[i]).absoluteFilePath();
-        if (checked.contains(path)) continue;
-        checked.insert(path);
-        if (!dirs.contains(dirOf(path))) dirs << dirOf(path);
-        ReleaseFacts f = ReadReleaseFacts(engine, path, read);
-        if (catalogue && QFileInfo(path).isFile()) {
-            QString error;
-            const QString hash =
-                catalogue->holdsSize(f.size, &error) ? Sha256OfFile(path, &error) : QString();
-            if (!hash.isEmpty()) {
-                if (const auto entry = catalogue->findByHash(hash, &error)) f.catalogued = AlreadyReleasedText(*entry);
-            }
-            if (!error.isEmpty() && !outcome.errors.contains(error)) outcome.errors << error;
+    for (ReleaseFacts& f : read) {
+        if (!catalogue || !QFileInfo(f.path).isFile()) continue;
+        QString error;
+        const QString hash = catalogue->holdsSize(f.size, &error) ? Sha256OfFile(f.path, &error) : QString();
+        if (!hash.isEmpty()) {
+            if (const auto entry = catalogue->findByHash(hash, &error)) f.catalogued = AlreadyReleasedText(*entry);
         }
-        facts << f;
-        if (progress && !progress(i + 1, int(archives.size())) && i + 1 < archives.size()) {
-            outcome.aborted = true;
-            break;
-        }
+        if (!error.isEmpty() && !outcome.errors.contains(error)) outcome.errors << error;
     }
 
-    if (options.directoryPeers && !outcome.aborted) {
-        FactsOptions peer = read;
+    if (options.directoryPeers && !aborted) {
+        QTemporaryDir scratch;
+        FactsOptions peer;
         peer.test = false;
+        peer.nfoList = options.nfoList;
+        peer.scratchDir = scratch.isValid() ? scratch.path() : QString();
         for (const QString& dir : dirs) {
             for (const QString& name : ListFiles(dir)) {
                 const QString path = QDir(dir).filePath(name);
                 if (checked.contains(path)) continue;
                 ReleaseFacts f = ReadReleaseFacts(engine, path, peer);
                 f.checked = false;
-                facts << f;
+                read << f;
             }
         }
     }
 
-    outcome.report = EvaluateReleases(facts, options.limits);
+    outcome.report = EvaluateReleases(read, options.limits);
     addSfvFindings(dirs, checked, outcome.report, outcome.errors);
     return outcome;
+}
+
+CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,
+                           const std::function<bool(int, int)>& progress) {
+    QTemporaryDir scratch;
+    FactsOptions read;
+    read.nfoList = options.nfoList;
+    read.scratchDir = scratch.isValid() ? scratch.path() : QString();
+    QVector<ReleaseFacts> facts;
+    QSet<QString> seen;
+    bool aborted = false;
+    for (int i = 0; i < archives.size(); ++i) {
+        const QString path = QFileInfo(archives[i]).absoluteFilePath();
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            facts << ReadReleaseFacts(engine, path, read);
+        }
+        if (progress && !progress(i + 1, int(archives.size())) && i + 1 < archives.size()) {
+            aborted = true;
+            break;
+        }
+    }
+    return FinishCheck(engine, std::move(facts), options, aborted);
 }
 
 QStringList CheckTextLines(const CheckReport& report) {

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "core/ReleaseChecks.h"
+#include "batch/ReleaseFactsReader.h"
 #include "zip/ZipEngine.h"
 
 namespace quarrow {
@@ -35,6 +36,12 @@ struct CheckOutcome {
 // progress(done, total) after each checked archive; returning false stops before the next.
 CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,
                            const std::function<bool(int, int)>& progress = {});
+
+// The part after the checked archives were read (by one engine or by a batch's workers):
+// the catalogue looked up, the other archives of their directories read, the findings
+// evaluated, the directories' SFV files verified. Facts with an empty path were not reached.
+CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const CheckOptions& options,
+                         bool aborted);
 
 // One line per finding: the archive's path or the set's name, two blanks, the finding.
 QStringList CheckTextLines(const CheckReport& report);

@@ -1,7 +1,11 @@
 #include "batch/DoCheckReleases.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
 
+#include "batch/BatchRunner.h"
 #include "batch/BusyState.h"
 #include "batch/CatalogueCommands.h"
 #include "batch/CheckReleases.h"
@@ -47,39 +51,59 @@ void endBusy(BusyState& busy, Session& s) {
 
 }  // namespace
 
-void DoCheckReleases(Session& s) {
+void DoCheckReleases(Session& s, std::function<void()> done) {
     AppState& state = s.state;
     Ui& ui = s.ui;
-    BusyState busy(state, ui);
-    if (!startBusy(busy, state)) return;
-
-    const CheckSettings settings = LoadCheckSettings(state);
-    CheckOptions options;
-    options.limits = settings.limits;
-    options.nfoList = state.NfoList;
-    options.catalogPath = CatalogPath(state, settings);
-    const QStringList batch = state.Dolist;
-    ui.SetStatus(QStringLiteral("Checking releases..."));
-    const CheckOutcome outcome = CheckReleases(s.engine, batch, options, [&](int done, int total) {
-        busy.entryDone(done, total - done);
-        // "Abort" gets through between archives.
-        ui.processEvents();
-        return state.AbortFlag != 1;
-    });
-
-    StatusOfFiles& status = state.statusOfFiles;
-    status.checks = CheckRowsOf(outcome.report);
-    for (const QString& error : outcome.errors) status.messages << error;
-    if (outcome.aborted) status.messages << QStringLiteral("Check Releases was stopped: not every archive was checked.");
-    for (auto it = outcome.report.marks.cbegin(); it != outcome.report.marks.cend(); ++it)
-        state.releaseMarks.insert(it.key(), it.value());
-
-    int faults = 0;
-    for (const CheckRow& row : status.checks)
-        if (!row.note) ++faults;
-    ui.SetStatus(faults == 0 ? QStringLiteral("Checked %1 archive(s): nothing found.").arg(batch.size())
-                             : QStringLiteral("Checked %1 archive(s): %2 finding(s).").arg(batch.size()).arg(faults));
-    endBusy(busy, s);
+    // Each worker reads its archives' facts into their own slots; the rest (catalogue, the
+    // other archives of the directories, sets, SFV) needs them all and runs at the end.
+    struct Run {
+        CheckOptions options;
+        FactsOptions read;
+        QTemporaryDir scratch;
+        QVector<ReleaseFacts> facts;
+    };
+    auto run = std::make_shared<Run>();
+    BatchPlan plan;
+    plan.counters = BatchPlan::Counters::Off;
+    plan.prepare = [&state, run] {
+        const CheckSettings settings = LoadCheckSettings(state);
+        run->options.limits = settings.limits;
+        run->options.nfoList = state.NfoList;
+        run->options.catalogPath = CatalogPath(state, settings);
+        run->read.nfoList = state.NfoList;
+        run->facts.resize(state.Dolist.size());
+        return true;
+    };
+    plan.step = [run](StepContext& ctx) {
+        ctx.status(QStringLiteral("Checking:") + ctx.archive);
+        FactsOptions read = run->read;
+        // Workers unpack descriptions side by side: one folder per entry of the batch.
+        const QString scratch = run->scratch.isValid() ? run->scratch.filePath(QString::number(ctx.index)) : QString();
+        if (!scratch.isEmpty() && QDir().mkpath(scratch)) read.scratchDir = scratch;
+        run->facts[ctx.index] = ReadReleaseFacts(ctx.engine, QFileInfo(ctx.archive).absoluteFilePath(), read);
+        if (!read.scratchDir.isEmpty()) QDir(read.scratchDir).removeRecursively();
+        ctx.record.verdict = QStringLiteral("done");
+    };
+    plan.ending = [&s, &state, &ui, run](const BatchTotals& totals) {
+        const CheckOutcome outcome = FinishCheck(s.engine, run->facts, run->options, !totals.ranThrough);
+        StatusOfFiles& status = state.statusOfFiles;
+        status.checks = CheckRowsOf(outcome.report);
+        for (const QString& error : outcome.errors) status.messages << error;
+        if (outcome.aborted)
+            status.messages << QStringLiteral("Check Releases was stopped: not every archive was checked.");
+        for (auto it = outcome.report.marks.cbegin(); it != outcome.report.marks.cend(); ++it)
+            state.releaseMarks.insert(it.key(), it.value());
+        int faults = 0;
+        for (const CheckRow& row : status.checks)
+            if (!row.note) ++faults;
+        ui.SetStatus(faults == 0 ? QStringLiteral("Checked %1 archive(s): nothing found.").arg(totals.done)
+                                 : QStringLiteral("Checked %1 archive(s): %2 finding(s).").arg(totals.done).arg(faults));
+        ui.showStatusOfFiles();
+    };
+    plan.finished = [done](const BatchTotals&) {
+        if (done) done();
+    };
+    s.runBatch(std::move(plan));
 }
 
 void DoAddToCatalogue(Session& s) {

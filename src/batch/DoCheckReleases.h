@@ -3,6 +3,7 @@
 // "Check Releases" and "Add to Catalogue" over the selection, in the window's busy state.
 
 #include <QVector>
+#include <functional>
 
 #include "core/ReleaseChecks.h"
 #include "core/StatusOfFiles.h"
@@ -11,9 +12,10 @@ namespace quarrow {
 
 class Session;
 
-// The findings go to the status-of-files window's release-check page, the catalogue's or an
-// SFV file's troubles to its report, the marks to state.releaseMarks.
-void DoCheckReleases(Session& s);
+// Through the batch runner: the archives are read by its workers, the findings go to the
+// status-of-files window's release-check page, the catalogue's or an SFV file's troubles to
+// its report, the marks to state.releaseMarks; done runs once the batch has ended.
+void DoCheckReleases(Session& s, std::function<void()> done = {});
 // Records the selected archives in the catalogue of the settings; one report line each.
 void DoAddToCatalogue(Session& s);
 

@@ -29,9 +29,7 @@ namespace quarrow {
 
 void MainWindow::connectCheckCommands() {
     menuCommands_.insert(QStringLiteral("MnuCheckReleases"), [this] {
-        if (!session_) return;
-        DoCheckReleases(*session_);
-        releaseMarksChanged();
+        if (session_) DoCheckReleases(*session_, [this] { releaseMarksChanged(); });
     });
     menuCommands_.insert(QStringLiteral("MnuAddCatalogue"), [this] {
         if (session_) DoAddToCatalogue(*session_);
