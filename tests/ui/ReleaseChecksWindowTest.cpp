@@ -2,6 +2,7 @@
 // page of the status-of-files window, and a double-click that highlights the archive.
 
 #include <QAction>
+#include <QFile>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -15,6 +16,9 @@
 #include "ui/DescriptionRuler.h"
 #include "ui/FileTableModel.h"
 #include "ui/ReleaseTextBox.h"
+#include <QPushButton>
+
+#include "ui/StatusFrame.h"
 #include "ui/StatusOfFilesWindow.h"
 
 namespace quarrow::test {
@@ -164,6 +168,37 @@ TEST_F(ReleaseChecksWindowTest, TheDescriptionBoxHasARulerAndWrapAndTrim) {
     again.startUp({});
     auto* otherBox = again.findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
     EXPECT_EQ(otherBox->viewport()->findChild<DescriptionRuler*>()->columns(), 40);
+}
+
+TEST_F(ReleaseChecksWindowTest, AbortStopsAfterTheArchiveInProgressAndSaysSo) {
+    QStringList archives;
+    for (int i = 1; i <= 4; ++i) {
+        const QString name = QStringLiteral("t%1.zip").arg(i);
+        makeArchive(name);  // no NFO: a finding for every archive checked
+        archives << inDir(name);
+    }
+    for (const char* other : {"bare.zip", "grp-set01.zip", "grp-set03.zip"}) QFile::remove(inDir(other));
+    window->rescanDirectory();
+    window->selectAllFiles();
+    ASSERT_EQ(state.Dolist, archives);
+    window->show();
+    QApplication::processEvents();
+    window->onStatus = [&](const QString& text) {
+        if (text == QStringLiteral("Checking:") + archives[1]) PostClick(window->statusFrame()->abortButton());
+    };
+    window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+    window->onStatus = nullptr;
+
+    QStringList subjects;
+    for (const CheckRow& row : state.statusOfFiles.checks) subjects << row.subject;
+    EXPECT_TRUE(subjects.contains("t1.zip")) << subjects.join(",").toStdString();
+    EXPECT_TRUE(subjects.contains("t2.zip"));
+    EXPECT_FALSE(subjects.contains("t3.zip"));
+    EXPECT_FALSE(subjects.contains("t4.zip"));
+    EXPECT_TRUE(state.statusOfFiles.messages.contains(
+        "Check Releases was stopped: not every archive was checked."));
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(state.Dolist.isEmpty());
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {
