@@ -98,8 +98,9 @@ struct BatchRunner::Shared {
     // Abort was asked for long enough ago that the archives in work are stopped inside.
     bool abortOverdue() const { return abort.load() && nowMs() - abortAt.load() >= kAbortGraceMs; }
     std::deque<Prompt*> prompts;
-    QString status;
-    bool statusChanged = false;
+    // Status messages of the workers, shown in the order they came (the console prints
+    // every one).
+    QStringList statuses;
     std::vector<int> current;                 // the index each worker works on, -1 idle
     std::unique_ptr<std::atomic<int>[]> percent;  // each worker's per-file progress
     std::vector<std::unique_ptr<ZipEngine>> engines;
@@ -143,8 +144,7 @@ void StepContext::status(const QString& text) {
         return;
     }
     std::lock_guard lock(sh.m);
-    sh.status = text;
-    sh.statusChanged = true;
+    sh.statuses << text;
 }
 
 void StepContext::progress(int percent) {
@@ -273,7 +273,8 @@ bool BatchRunner::start() {
     sh.records.resize(size_t(batch_.size()));
     sh.started.assign(size_t(batch_.size()), false);
     background_ = ui_.batchesRunInBackground();
-    workers_ = plan_.sequential ? 1 : WorkerCount(state_.BatchJobs);
+    const bool sequential = plan_.sequential || (plan_.sequentialWhen && plan_.sequentialWhen());
+    workers_ = sequential ? 1 : WorkerCount(state_.BatchJobs);
     workers_ = std::max(1, std::min(workers_, int(batch_.size())));
     sh.background = background_;
     sh.lockstep = workers_ == 1;
@@ -549,8 +550,7 @@ void BatchRunner::pump() {
     }
 
     // Progress: the per-file bar follows the first entry still in work.
-    QString status;
-    bool statusChanged = false;
+    QStringList statuses;
     int running = 0;
     {
         std::lock_guard lock(sh.m);
@@ -566,12 +566,10 @@ void BatchRunner::pump() {
             const int percent = sh.percent[size_t(firstWorker)];
             ui_.setFileProgress(percent);
         }
-        statusChanged = sh.statusChanged;
-        sh.statusChanged = false;
-        status = sh.status;
+        statuses.swap(sh.statuses);
         running = sh.running;
     }
-    if (statusChanged) ui_.SetStatus(status);
+    for (const QString& status : std::as_const(statuses)) ui_.SetStatus(status);
     bool unreleased = false;
     {
         std::lock_guard lock(sh.m);

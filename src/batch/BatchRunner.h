@@ -133,6 +133,9 @@ struct BatchPlan {
     // Steps that must run one after another in batch order (one file appended to,
     // prompts that depend on the previous answer): one worker, no reordering.
     bool sequential = false;
+    // Asked after prepare: true runs this batch on one worker (what prepare found makes the
+    // archives' steps depend on each other).
+    std::function<bool()> sequentialWhen;
     // The busy state (status frame, controls off, progress reset, in that order) is entered
     // before prepare, whose dialog then shows over the frame; a prepare that says no leaves
     // it again. Otherwise prepare comes after the progress reset and before the busy state.

@@ -2,7 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "batch/DoTest.h"
 #include "batch/FileDialogs.h"
@@ -48,6 +50,16 @@ namespace {
 // What process reads once for the whole batch.
 struct ProcessInputs {
     QByteArray commentBody;
+    // A random NFO name has few digits, so two archives may draw the same one: its work copy
+    // is written and added by one worker at a time.
+    std::mutex namesMutex;
+    std::map<QString, std::shared_ptr<std::mutex>> nameLocks;
+    std::shared_ptr<std::mutex> lockFor(const QString& name) {
+        std::lock_guard lock(namesMutex);
+        std::shared_ptr<std::mutex>& m = nameLocks[name];
+        if (!m) m = std::make_shared<std::mutex>();
+        return m;
+    }
 };
 
 // The file to add to the archive, or empty with the reason in the message list. *failed
@@ -100,7 +112,7 @@ bool reportChange(StepContext& ctx, qint16 code, const QString& word, const QStr
 
 // One archive: test, list, remove the shitlist's entries, replace the comment, add the NFO,
 // list again. Every engine call that changes the archive is in this one function.
-void processOne(StepContext& ctx, const ProcessInputs& in) {
+void processOne(StepContext& ctx, ProcessInputs& in) {
     const QString& archive = ctx.archive;
     ZipEngine& engine = ctx.engine;
     ArchiveRecord& record = ctx.record;
@@ -149,6 +161,11 @@ void processOne(StepContext& ctx, const ProcessInputs& in) {
         ctx.line(QStringLiteral("No NFO added: the archive no longer exists."));
         ++failed;
     } else {
+        std::unique_lock<std::mutex> nameLock;
+        if (ctx.state.settings.RandomNfo == 1) {
+            const QString name = RandomNfoName(ctx.state.settings.NfoFile, ctx.randomNumber);
+            if (!name.isEmpty()) nameLock = std::unique_lock(*in.lockFor(name.toLower()));
+        }
         bool nfoFailed = false;
         const QString file = nfoToAdd(ctx, &nfoFailed);
         if (nfoFailed) ++failed;

@@ -1,6 +1,8 @@
 #include "batch/DoUnZip.h"
 
 #include <QFileInfo>
+#include <QSet>
+#include <memory>
 
 #include "batch/BusyState.h"
 #include "core/DirectoryScan.h"
@@ -73,6 +75,35 @@ void ApplyExtractChoice(Session& s, const std::optional<ExtractChoice>& choice) 
     }
 }
 
+namespace {
+
+// Whether two archives of the batch hold a file of the same name for the target: the later
+// one then replaces it or asks about it, so their order decides, and they are extracted one
+// after another. Folder entries do not count; names are compared without case, as the
+// target's file system may.
+bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths) {
+    std::unique_ptr<ZipEngine> lister = s.makeEngine ? s.makeEngine() : createZipEngine();
+    if (!lister) return true;
+    QSet<QString> seen, mine;
+    lister->Listing = [&](const ListingEntry& entry) {
+        if (entry.IsDirectory) return;
+        mine.insert((keepPaths ? entry.EntryName : FileNameOf(entry.EntryName)).toLower());
+    };
+    for (const QString& archive : batch) {
+        mine.clear();
+        lister->ArchivePath = archive;
+        lister->FileSpec = QStringLiteral("*.*");
+        lister->ListContents();
+        for (const QString& name : std::as_const(mine)) {
+            if (seen.contains(name)) return true;
+            seen.insert(name);
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void DoUnZip(Session& s) {
     AppState& state = s.state;
     Ui& ui = s.ui;
@@ -95,6 +126,10 @@ void DoUnZip(Session& s) {
         choice->overwriteMode = engine.OverwriteMode;
         BusyState(state, ui).ShowCounters(QStringLiteral("OFF"));
         return true;
+    };
+    plan.sequentialWhen = [&s, &state, choice] {
+        if (WorkerCount(state.BatchJobs) < 2 || state.Dolist.size() < 2) return true;
+        return TargetsOverlap(s, state.Dolist, choice->keepPaths);
     };
     plan.started = [&state, &ui] {
         const QString size = QString::number(state.Dolist.size());

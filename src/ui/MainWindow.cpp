@@ -120,6 +120,7 @@ void MainWindow::startUp(const QStringList& arguments) {
     zipMenu_->menuAction()->setEnabled(false);
     zipMenu_->menuAction()->setVisible(false);
     LoadConfig(state_, *this);
+    LoadBatchSettings(state_);
     refreshFavorites();
     listing_ = ListFiles(dirPane_->path());
     TakeArguments(arguments, state_);

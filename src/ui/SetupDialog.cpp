@@ -10,11 +10,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "batch/BatchRunner.h"
 #include "batch/FileDialogs.h"
 #include "core/Config.h"
 #include "core/Favorites.h"
@@ -155,10 +157,22 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     auto* frames = new QHBoxLayout;
     frames->addWidget(toggles, 3);
     frames->addWidget(compression, 2);
+    // How many archives a batch works on at once; the results are the same for any count.
+    auto* workers = new QHBoxLayout;
+    auto* jobsLabel = new QLabel(QStringLiteral("Archives worked on at once:"), misc);
+    jobs_ = new QSpinBox(misc);
+    jobs_->setObjectName(QStringLiteral("SpinJobs"));
+    jobs_->setRange(0, 256);
+    jobs_->setSpecialValueText(QStringLiteral("One per core (%1)").arg(WorkerCount(0)));
+    jobsLabel->setBuddy(jobs_);
+    workers->addWidget(jobsLabel);
+    workers->addWidget(jobs_);
+    workers->addStretch();
     auto* miscLayout = new QVBoxLayout(misc);
     miscLayout->addLayout(paths);
     miscLayout->addSpacing(6);
     miscLayout->addLayout(frames, 1);
+    miscLayout->addLayout(workers);
     tabs_->addTab(misc, QStringLiteral("Misc Settings"));
 
     QPushButton* apply = Button(QStringLiteral("CmdExitConfig"), QStringLiteral("APPLY"), this);
@@ -257,6 +271,7 @@ void SetupDialog::showFields() {
     recurse_->setChecked(s.RecurseDirs == 1);
     randomNfo_->setChecked(s.RandomNfo == 1);
     extDesc_->setChecked(s.ExtDesc == 1);
+    jobs_->setValue(std::clamp(state_.BatchJobs, 0, 256));
     // A level the window has no option for shows as normal compression.
     int option = 1;
     for (int i = 0; i < 4; ++i) {
@@ -359,6 +374,8 @@ void SetupDialog::apply() {
     s.RecurseDirs = recurse_->isChecked() ? 1 : 0;
     s.RandomNfo = randomNfo_->isChecked() ? 1 : 0;
     s.ExtDesc = extDesc_->isChecked() ? 1 : 0;
+    state_.BatchJobs = jobs_->value();
+    SaveBatchSettings(state_);
     SaveConfig(state_, ui_);
     applied_ = true;
     accept();

@@ -11,6 +11,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
 
@@ -76,6 +77,7 @@ private:
     QCheckBox* randomNfo_ = nullptr;
     QCheckBox* extDesc_ = nullptr;
     QRadioButton* level_[4] = {};  // 9, 2, 1, 0
+    QSpinBox* jobs_ = nullptr;     // "batch/jobs": 0 one per core
 };
 
 }  // namespace quarrow

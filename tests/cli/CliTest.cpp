@@ -291,7 +291,7 @@ TEST_F(Cli, DeleteAsksAndCopyMove) {
     EXPECT_TRUE(QFile::exists(root + "/moved/b.zip"));
 }
 
-TEST_F(Cli, InterruptFinishesTheArchiveInProgressAndPrintsTheSummary) {
+TEST_F(Cli, InterruptWithOneJobFinishesTheArchiveInProgressAndPrintsTheSummary) {
     // Archives whose test takes a while: half a gigabyte of zeros to inflate and check.
     QStringList names;
     ASSERT_TRUE(MakeZip(root + "/big1.zip", {{"zeros.bin", QByteArray(512 << 20, '\0')}}));
@@ -304,7 +304,7 @@ TEST_F(Cli, InterruptFinishesTheArchiveInProgressAndPrintsTheSummary) {
     env.insert("HOME", home);
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(root);
-    p.start(kCli, QStringList{"--config-dir", config, "test"} + names);
+    p.start(kCli, QStringList{"--config-dir", config, "--jobs", "1", "test"} + names);
     ASSERT_TRUE(p.waitForStarted());
     p.setReadChannel(QProcess::StandardError);
     QByteArray err;

@@ -133,6 +133,7 @@ TEST_F(BusyTest, DuringABatchOnlyAbortTakesAClick) {
 }
 
 TEST_F(BusyTest, AbortInTheMiddleOfATestRunFinishesTheEntryAndStops) {
+    state.BatchJobs = 1;  // the sequential run, which reads the flag between entries
     QStringList archives;
     for (int i = 1; i <= 5; ++i) {
         const QString name = QStringLiteral("t%1.zip").arg(i);

@@ -171,6 +171,7 @@ TEST_F(ReleaseChecksWindowTest, TheDescriptionBoxHasARulerAndWrapAndTrim) {
 }
 
 TEST_F(ReleaseChecksWindowTest, AbortStopsAfterTheArchiveInProgressAndSaysSo) {
+    state.BatchJobs = 1;  // the sequential run, which reads the flag between entries
     QStringList archives;
     for (int i = 1; i <= 4; ++i) {
         const QString name = QStringLiteral("t%1.zip").arg(i);

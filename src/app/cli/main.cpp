@@ -38,7 +38,7 @@ using quarrow::cli::UsageError;
 namespace {
 
 const char kUsage[] =
-    "usage: quarrow-cli [--config-dir DIR] [--yes] COMMAND [OPTIONS] ARCHIVE...\n"
+    "usage: quarrow-cli [--config-dir DIR] [--yes] [--jobs N] COMMAND [OPTIONS] ARCHIVE...\n"
     "\n"
     "  test ARCHIVE...                 test the archives in the given order\n"
     "  process ARCHIVE...              test, remove shitlist entries, replace the comment,\n"
@@ -72,9 +72,13 @@ const char kUsage[] =
     "  --config-dir DIR   where quarrow.cfg, nfo.cfg, shitlist.cfg and paths.cfg are read\n"
     "                     (default: the desktop program's configuration directory)\n"
     "  --yes              answer every question Yes (replace existing files, delete)\n"
+    "  --jobs N           archives worked on at the same time (default: the \"batch/jobs\"\n"
+    "                     setting, else one per core); the output is the same for any N\n"
     "\n"
     "Without --yes questions are asked on the terminal; without a terminal the safe answer\n"
-    "is taken (No: keep the existing file). Ctrl-C stops after the archive in progress.\n"
+    "is taken (No: keep the existing file). Ctrl-C stops the batch: with --jobs 1 after the\n"
+    "archive in progress, with more workers within a moment, an archive stopped inside left\n"
+    "as it was.\n"
     "Exit status: 0 all good, 1 an archive was bad or a step failed, 2 usage error.\n"
     "check: 1 when something was found (notes alone do not count); catalog find: 1 when an\n"
     "archive is not in the catalogue.\n";
@@ -105,7 +109,17 @@ struct Command {
     QString pngOut, pngDir;                           // render
     std::optional<TextKind> pictureOf;                // render --diz / --nfo
     int scale = 1;
+    int jobs = -1;                                    // --jobs; -1: the setting
 };
+
+// "--jobs N": a count of 1 or more; 0 means one per core.
+bool parseJobs(const QString& text, int* jobs) {
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < 0 || n > 256) return false;
+    *jobs = n;
+    return true;
+}
 
 // Parses the options after the command; returns an error text, empty when fine.
 QString parseOptions(const QStringList& args, Command& cmd) {
@@ -120,7 +134,10 @@ QString parseOptions(const QStringList& args, Command& cmd) {
             return true;
         };
         QString v;
-        if (a == QLatin1String("--to")) {
+        if (a == QLatin1String("--jobs")) {
+            if (!value(&v) || !parseJobs(v, &cmd.jobs))
+                return QStringLiteral("--jobs needs a number from 0 to 256");
+        } else if (a == QLatin1String("--to")) {
             if (!value(&v)) return QStringLiteral("--to needs a directory");
             cmd.answers.directory = absolute(v);
             extract.target = absolute(v);
@@ -289,6 +306,8 @@ int run(Command& cmd) {
     }
     Session session(state, ui, *engine);
     LoadConfig(state, ui);
+    LoadBatchSettings(state);
+    if (cmd.jobs >= 0) state.BatchJobs = cmd.jobs;
     if (!cmd.commentFile.isEmpty()) state.settings.CommentFile = cmd.commentFile;
     state.Dolist = cmd.archives;
     state.DizSource = cmd.diz;
@@ -391,6 +410,9 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == QLatin1String("--yes")) {
             cmd.answers.yes = true;
+        } else if (a == QLatin1String("--jobs")) {
+            if (args.isEmpty() || !parseJobs(args.takeFirst(), &cmd.jobs))
+                return usageError(QStringLiteral("--jobs needs a number from 0 to 256"));
         } else if (a == QLatin1String("--config-dir")) {
             if (args.isEmpty()) return usageError(QStringLiteral("--config-dir needs a directory"));
             cmd.configDir = absolute(args.takeFirst());

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "batch/DoProcess.h"
+#include "batch/DoTest.h"
+#include "batch/DoUnZip.h"
+#include "batch/Session.h"
+#include "support/FakeUi.h"
+#include "support/ZipFixtures.h"
+
+namespace quarrow {
+namespace {
+
+using namespace test;
+
+// A batch run on several workers through the real engine, against the same batch run on one.
+
+const QByteArray kComment = "\xC9\xCD\xBB new comment\r\n";
+const QByteArray kNfo = "the group's nfo\r\n";
+
+// The archives of the batch, built once and copied into each run's directory.
+class Batch {
+public:
+    Batch() {
+        EXPECT_TRUE(source_.isValid());
+        for (int i = 0; i < 6; ++i) {
+            // Sizes that differ, so that the largest-first order is not the batch order.
+            const QString name = QStringLiteral("GOOD%1.ZIP").arg(i);
+            QByteArray data;
+            for (int k = 0; k < (i % 3 + 1) * 20000; ++k) data += char('a' + (k * 7 + i) % 26);
+            EXPECT_TRUE(MakeZip(source_.filePath(name),
+                                {{QStringLiteral("FILE_ID.DIZ"), "desc " + name.toLatin1() + "\r\n"},
+                                 {QStringLiteral("ADVERT.EXE"), "ad"},
+                                 {QStringLiteral("data/part.bin"), data}},
+                                "old comment"));
+            names_ << name;
+        }
+        copy(QStringLiteral("libzip-regress/broken.zip"), QStringLiteral("BROKEN.ZIP"));
+        copy(QStringLiteral("libzip-regress/encrypt.zip"), QStringLiteral("CRYPT.ZIP"));
+        // Good, bad, skipped and vanished mixed through the batch.
+        order_ = {names_[0], QStringLiteral("BROKEN.ZIP"), names_[1], QStringLiteral("GONE.ZIP"),
+                  names_[2], QStringLiteral("CRYPT.ZIP"), names_[3], names_[4], names_[5]};
+    }
+    // Copies the archives into dir; the batch's full paths, in batch order.
+    QStringList into(const QString& dir) const {
+        QStringList paths;
+        for (const QString& name : order_) {
+            const QString p = dir + QLatin1Char('/') + name;
+            if (QFile::exists(source_.filePath(name))) {
+                EXPECT_TRUE(QFile::copy(source_.filePath(name), p));
+                QFile::setPermissions(p, QFile::permissions(p) | QFileDevice::WriteOwner);
+            }
+            paths << p;
+        }
+        return paths;
+    }
+
+private:
+    void copy(const QString& corpus, const QString& name) {
+        EXPECT_TRUE(QFile::copy(Corpus(corpus), source_.filePath(name)));
+        names_ << name;
+    }
+    QTemporaryDir source_;
+    QStringList names_, order_;
+};
+
+// Everything a batch leaves behind, with the run's directory written as "<dir>".
+struct Outcome {
+    QStringList messages, rows, boxes, archives, contents;
+    QString good, bad, filesLeft;
+    int overall = 0;
+    bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << "messages: " << o.messages.join(" | ").toStdString()
+        << "\nrows: " << o.rows.join(" | ").toStdString()
+        << "\nboxes: " << o.boxes.join(" | ").toStdString()
+        << "\narchives: " << o.archives.join(" | ").toStdString() << "\ngood " << o.good.toStdString()
+        << " bad " << o.bad.toStdString() << " left " << o.filesLeft.toStdString() << " overall "
+        << o.overall;
+}
+
+class BatchRun {
+public:
+    explicit BatchRun(int jobs, const Batch& batch) {
+        EXPECT_TRUE(dir.isValid());
+        work = dir.filePath(QStringLiteral("work"));
+        QDir().mkpath(work);
+        ui.state = &state;
+        state.HomeDir = dir.path();
+        state.BatchJobs = jobs;
+        state.settings.WorkPath = work;
+        state.settings.CommentFile = dir.filePath(QStringLiteral("comment.txt"));
+        state.settings.NfoFile = dir.filePath(QStringLiteral("group.nfo"));
+        state.settings.RandomNfo = 1;
+        state.Shitlist = {QStringLiteral("ADVERT.EXE")};
+        EXPECT_TRUE(WriteAll(state.settings.CommentFile, kComment));
+        EXPECT_TRUE(WriteAll(state.settings.NfoFile, kNfo));
+        archives = batch.into(dir.path());
+        state.Dolist = archives;
+        session = std::make_unique<Session>(state, ui, *engine);
+    }
+
+    QString relative(QString text) const { return text.replace(dir.path(), QStringLiteral("<dir>")); }
+
+    Outcome outcome() const {
+        Outcome o;
+        for (const QString& m : state.statusOfFiles.messages) o.messages << relative(m);
+        for (const BadZipRow& r : state.statusOfFiles.badZips)
+            o.rows << relative(r.status + QLatin1Char('|') + r.fileName + QLatin1Char('|') + r.fullPath);
+        for (const MessageBox& b : ui.boxes) o.boxes << b.text;
+        for (const QString& a : archives) {
+            if (!QFile::exists(a)) {
+                o.archives << QStringLiteral("(none)");
+                continue;
+            }
+            QString entries;
+            for (const QString& name : ZipEntryNames(a))
+                entries += name + QLatin1Char('=') +
+                           QString::number(qHash(ZipEntryData(a, name))) + QLatin1Char(' ');
+            o.archives << entries + QString::fromLatin1(ZipComment(a).toHex());
+        }
+        for (const ContentsRow& row : ui.contents) o.contents << row.path + QLatin1Char('/') + row.name;
+        o.good = ui.goodText;
+        o.bad = ui.badText;
+        o.filesLeft = ui.filesLeftText;
+        o.overall = ui.overallValue;
+        return o;
+    }
+
+    QTemporaryDir dir;
+    QString work;
+    AppState state;
+    FakeUi ui;
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+    std::unique_ptr<Session> session;
+    QStringList archives;
+};
+
+TEST(BatchWorkers, TestAndProcessGiveTheSameOutputForOneAndEightWorkers) {
+    const Batch batch;
+    for (const bool process : {false, true}) {
+        SCOPED_TRACE(process ? "process" : "test");
+        BatchRun one(1, batch), eight(8, batch);
+        for (BatchRun* run : {&one, &eight}) {
+            if (process)
+                DoProcess(*run->session);
+            else
+                DoTest(*run->session);
+        }
+        const Outcome a = one.outcome(), b = eight.outcome();
+        EXPECT_EQ(a, b);
+        // The batch did what it should, so that the comparison means something.
+        EXPECT_EQ(a.good, QStringLiteral("6"));
+        EXPECT_EQ(a.bad, QStringLiteral("2"));  // the broken and the vanished archive
+        EXPECT_EQ(a.overall, 9);
+        EXPECT_EQ(a.rows.size(), 2);
+        EXPECT_TRUE(a.messages.join('\n').contains(QStringLiteral("<dir>/GONE.ZIP  ")))
+            << a.messages.join('\n').toStdString();
+        EXPECT_TRUE(a.messages.join('\n').contains(QStringLiteral("<dir>/CRYPT.ZIP  ")));
+        if (process) {
+            const QString good0 = eight.archives[0];
+            EXPECT_FALSE(ZipEntryNames(good0).contains(QStringLiteral("ADVERT.EXE")));
+            EXPECT_EQ(ZipComment(good0), kComment);
+            EXPECT_FALSE(QFile::exists(eight.archives[3]));  // a vanished archive stays gone
+        } else {
+            EXPECT_EQ(ZipComment(eight.archives[0]), "old comment");
+            EXPECT_FALSE(a.contents.isEmpty());  // the last archive's listing
+        }
+    }
+}
+
+// A window fake that answers the replace question by the file's name and notes the thread
+// each question came on.
+class AnsweringUi : public FakeUi {
+public:
+    MsgAnswer messageBox(const MessageBox& box) override {
+        boxes << box;
+        if (QThread::currentThread() != qApp->thread()) ++offThread;
+        return box.text.contains(QStringLiteral("keep")) ? MsgAnswer::No : MsgAnswer::Yes;
+    }
+    int offThread = 0;
+};
+
+TEST(BatchWorkers, ReplaceQuestionsUnderAlwaysAskComeOnTheWindowsThread) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QStringList batch;
+    for (int i = 0; i < 6; ++i) {
+        const QString p = dir.filePath(QStringLiteral("A%1.ZIP").arg(i));
+        ASSERT_TRUE(MakeZip(p, {{QStringLiteral("keep%1.txt").arg(i), "new keep"},
+                                {QStringLiteral("swap%1.txt").arg(i), "new swap"},
+                                {QStringLiteral("fresh%1.txt").arg(i), "new fresh"}}));
+        batch << p;
+        ASSERT_TRUE(WriteAll(out + QStringLiteral("/keep%1.txt").arg(i), "old"));
+        ASSERT_TRUE(WriteAll(out + QStringLiteral("/swap%1.txt").arg(i), "old"));
+    }
+    AppState state;
+    AnsweringUi ui;
+    ui.state = &state;
+    state.HomeDir = dir.path();
+    state.BatchJobs = 4;
+    state.Dolist = batch;
+    ExtractChoice choice;
+    choice.target = out;
+    choice.overwrite = ExtractChoice::Overwrite::Ask;
+    ui.extracts.push_back(choice);
+    auto engine = createZipEngine();
+    Session session(state, ui, *engine);
+
+    DoUnZip(session);
+
+    EXPECT_EQ(ui.offThread, 0);
+    EXPECT_EQ(ui.boxes.size(), 12u);  // one question for each file that was there
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/keep%1.txt").arg(i)), "old");
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/swap%1.txt").arg(i)), "new swap");
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/fresh%1.txt").arg(i)), "new fresh");
+    }
+    EXPECT_EQ(ui.overallValue, 6);
+    EXPECT_TRUE(state.Dolist.isEmpty());
+}
+
+TEST(BatchWorkers, ArchivesThatShareANameAreExtractedInBatchOrder) {
+    // Both hold readme.txt: the later one must replace the earlier one's, as one worker does.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QDir().mkpath(out);
+    QStringList batch;
+    for (int i = 0; i < 4; ++i) {
+        const QString p = dir.filePath(QStringLiteral("R%1.ZIP").arg(i));
+        // The first is the largest, so that with several workers it would start first.
+        ASSERT_TRUE(MakeZip(p, {{QStringLiteral("readme.txt"), QByteArray::number(i)},
+                                {QStringLiteral("pad.bin"), QByteArray((4 - i) * 50000, char('p' + i))}}));
+        batch << p;
+    }
+    AppState state;
+    FakeUi ui;
+    ui.state = &state;
+    state.HomeDir = dir.path();
+    state.BatchJobs = 4;
+    state.Dolist = batch;
+    ExtractChoice choice;
+    choice.target = out;
+    choice.overwrite = ExtractChoice::Overwrite::Always;
+    ui.extracts.push_back(choice);
+    auto engine = createZipEngine();
+    Session session(state, ui, *engine);
+    DoUnZip(session);
+    EXPECT_EQ(ReadAll(out + QStringLiteral("/readme.txt")), "3");
+    EXPECT_EQ(ReadAll(out + QStringLiteral("/pad.bin")), QByteArray(50000, char('p' + 3)));
+}
+
+TEST(BatchWorkers, AbortStopsInsideTheArchivesAndLeavesEachAsItWasOrFullyProcessed) {
+    // Archives whose test takes a while: 384 MiB of zeros to inflate and check each.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = dir.filePath(QStringLiteral("BIG0.ZIP"));
+    ASSERT_TRUE(MakeZipWithLargeEntry(first, QStringLiteral("zeros.bin"), QByteArray(1, '\0'),
+                                      qint64(384) << 20,
+                                      {{QStringLiteral("ADVERT.EXE"), "ad"}}));
+    QStringList batch{first};
+    for (int i = 1; i < 4; ++i) {
+        batch << dir.filePath(QStringLiteral("BIG%1.ZIP").arg(i));
+        ASSERT_TRUE(QFile::copy(first, batch.last()));
+    }
+    const QByteArray before = ReadAll(first);
+
+    AppState state;
+    FakeUi ui;
+    ui.state = &state;
+    state.HomeDir = dir.path();
+    state.BatchJobs = 2;
+    state.settings.WorkPath = dir.path();
+    state.settings.CommentFile = dir.filePath(QStringLiteral("comment.txt"));
+    state.Shitlist = {QStringLiteral("ADVERT.EXE")};
+    ASSERT_TRUE(WriteAll(state.settings.CommentFile, kComment));
+    state.Dolist = batch;
+    // "Abort" as soon as the first archive is done: the second worker's archive and the
+    // next one are then in work.
+    QElapsedTimer sinceAbort;
+    ui.onProcessEvents = [&] {
+        if (ui.overallValue >= 1 && state.AbortFlag == 0) {
+            state.AbortFlag = 1;
+            sinceAbort.start();
+        }
+    };
+    auto engine = createZipEngine();
+    Session session(state, ui, *engine);
+    DoProcess(session);
+    const qint64 stopMs = sinceAbort.isValid() ? sinceAbort.elapsed() : -1;
+
+    ASSERT_GE(stopMs, 0) << "the first archive was never done";
+    int processed = 0, untouched = 0;
+    for (const QString& a : batch) {
+        SCOPED_TRACE(a.toStdString());
+        if (ReadAll(a) == before) {
+            ++untouched;
+            continue;
+        }
+        // Changed means fully changed: cleaned, commented, and still whole.
+        EXPECT_EQ(ZipEntryNames(a), QStringList{QStringLiteral("zeros.bin")});
+        EXPECT_EQ(ZipComment(a), kComment);
+        ++processed;
+    }
+    EXPECT_GE(processed, 1);
+    EXPECT_GE(untouched, 1) << "the archives in work when Abort came were finished";
+    EXPECT_EQ(ui.goodText, QString::number(processed));
+    EXPECT_EQ(ui.overallValue, processed);
+    EXPECT_TRUE(state.Dolist.isEmpty());
+    EXPECT_FALSE(ui.statusFrameVisible);
+    // The bound itself is a benchmark figure; far less than another archive's test here.
+    EXPECT_LT(stopMs, 3000);
+    RecordProperty("stop_ms", int(stopMs));
+}
+
+}  // namespace
+}  // namespace quarrow
