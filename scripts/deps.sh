@@ -4,10 +4,11 @@
 set -eu
 
 # libqt6sql6-sqlite: the SQLite driver of Qt SQL, for the catalogue of past releases.
+# parallel: GNU parallel, for the test of splitting a batch over hosts (quarrow-cli --json).
 # fonts-terminus-otb: a bitmap face whose cells the CP437 blocks and lines fill exactly, for
 # the description and NFO boxes (DejaVu Sans Mono is the fallback).
 # libansilove-dev: the VGA font renderer behind the pictures of descriptions and NFOs.
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev $*"
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev parallel $*"
 
 missing=""
 for p in $PACKAGES; do

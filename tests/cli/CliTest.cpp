@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -289,6 +292,55 @@ TEST_F(Cli, DeleteAsksAndCopyMove) {
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(b));
     EXPECT_TRUE(QFile::exists(root + "/moved/b.zip"));
+}
+
+TEST_F(Cli, JsonGivesOneObjectPerArchiveTheSameForAnyJobsAndSplitOverParallel) {
+    const QString a = good("a.zip"), b = bad("b.zip"), c = good("c.zip");
+    const QString gone = root + "/gone.zip";
+    const QStringList names{"a.zip", "b.zip", "gone.zip", "c.zip"};
+    const Result plain = run(QStringList{"--jobs", "1", "test", "--json"} + names);
+    EXPECT_EQ(plain.exitCode, 1);
+    const QStringList lines = plain.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << plain.out.toStdString();
+    struct Expected {
+        QString archive;
+        const char* verdict;
+        bool messages;
+    };
+    const Expected expected[] = {{a, "good", false}, {b, "bad", true}, {gone, "bad", true}, {c, "good", false}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError);
+        EXPECT_EQ(o.keys(), (QStringList{"archive", "code", "messages", "verdict"}));
+        EXPECT_EQ(o["archive"].toString(), expected[i].archive);
+        EXPECT_EQ(o["verdict"].toString(), expected[i].verdict);
+        EXPECT_EQ(o["code"].toInt() != 0, expected[i].messages);
+        EXPECT_EQ(o["messages"].toArray().isEmpty(), !expected[i].messages);
+        // One object per line: the text starts with the archive, as the fields are ordered.
+        EXPECT_TRUE(lines[i].startsWith("{\"archive\":"));
+    }
+    // The human log goes to stderr, so the lines can be merged as they are.
+    EXPECT_TRUE(plain.err.contains("Good Files: 2  Bad Files: 2"));
+    EXPECT_TRUE(plain.err.contains(b + "  Test failed"));
+
+    const Result eight = run(QStringList{"--jobs", "8", "test", "--json"} + names);
+    EXPECT_EQ(eight.out, plain.out);
+    EXPECT_EQ(eight.exitCode, 1);
+
+    // The file area split into one run per archive, as over several machines; ":" is this one.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(root);
+    p.start("parallel", QStringList{"--will-cite", "-S", ":", "-k", "-j", "3", kCli, "--config-dir",
+                                    config, "test", "--json", "{}", ":::"} + names);
+    ASSERT_TRUE(p.waitForStarted()) << "GNU parallel is missing (scripts/deps.sh installs it)";
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 2) << "two of the four runs found a bad archive";
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), plain.out);
 }
 
 TEST_F(Cli, InterruptWithOneJobFinishesTheArchiveInProgressAndPrintsTheSummary) {

@@ -183,14 +183,14 @@ int TerminalUi::flushStatusOfFiles() {
     if (printedRows_ == log.badZips.size() && printedMessages_ == log.messages.size()) return 0;
     clearProgressLine();
     for (; printedMessages_ < log.messages.size(); ++printedMessages_, ++printed)
-        writeLine(stdout, OneLine(log.messages[printedMessages_]));
+        writeLine(logOut_, OneLine(log.messages[printedMessages_]));
     for (; printedRows_ < log.badZips.size(); ++printedRows_, ++printed) {
         const BadZipRow& row = log.badZips[printedRows_];
-        writeLine(stdout, OneLine(row.status) + QLatin1Char('\t') + OneLine(row.fileName) +
+        writeLine(logOut_, OneLine(row.status) + QLatin1Char('\t') + OneLine(row.fileName) +
                               QLatin1Char('\t') + OneLine(row.size) + QLatin1Char('\t') +
                               OneLine(row.date));
     }
-    std::fflush(stdout);
+    std::fflush(logOut_);
     return printed;
 }
 

@@ -98,9 +98,11 @@ public:
     QString nfoCaption() const { return nfoCaption_; }
     QString nfoText() const { return nfo_; }
 
-    // The status-of-files lines and rows gathered since the last call, to standard output.
-    // Returns how many there were.
+    // The status-of-files lines and rows gathered since the last call, to standard output
+    // (or where setLogStream sent them). Returns how many there were.
     int flushStatusOfFiles();
+    // --json keeps standard output for its objects; the log goes to standard error then.
+    void setLogStream(FILE* out) { logOut_ = out; }
 
 private:
     // y/N on the terminal; without one the safe answer (No).
@@ -115,6 +117,7 @@ private:
     int good_ = 0, bad_ = 0, failures_ = 0;
     qsizetype printedMessages_ = 0;
     qsizetype printedRows_ = 0;
+    FILE* logOut_ = stdout;
     bool stderrIsTerminal_ = false;
     bool progressShown_ = false;
     bool busy_ = false;

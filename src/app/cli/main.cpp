@@ -25,6 +25,7 @@
 #include "batch/UpdateComments.h"
 #include "core/Config.h"
 #include "core/Cp437.h"
+#include "core/JsonLine.h"
 #include "core/ReleaseText.h"
 #include "core/TextPicture.h"
 #include "zip/LibzipEngine.h"
@@ -40,9 +41,12 @@ namespace {
 const char kUsage[] =
     "usage: quarrow-cli [--config-dir DIR] [--yes] [--jobs N] COMMAND [OPTIONS] ARCHIVE...\n"
     "\n"
-    "  test ARCHIVE...                 test the archives in the given order\n"
-    "  process ARCHIVE...              test, remove shitlist entries, replace the comment,\n"
+    "  test [--json] ARCHIVE...        test the archives in the given order\n"
+    "  process [--json] ARCHIVE...     test, remove shitlist entries, replace the comment,\n"
     "                                  add your NFO (as configured)\n"
+    "                                  --json: one JSON object per archive and line on\n"
+    "                                  standard output (archive, verdict, code, messages),\n"
+    "                                  in the given order; the log goes to standard error\n"
     "  extract --to DIR [--files SPEC] [--overwrite never|ask|always] [--full-paths] ARCHIVE...\n"
     "  add-diz --diz FILE ARCHIVE...   add FILE's bytes as each archive's file_id.diz\n"
     "  add --file PATH [--file PATH]... ARCHIVE...\n"
@@ -110,7 +114,24 @@ struct Command {
     std::optional<TextKind> pictureOf;                // render --diz / --nfo
     int scale = 1;
     int jobs = -1;                                    // --jobs; -1: the setting
+    bool json = false;                                // test/process --json
 };
+
+// One archive's result as a JSON line: its path, the verdict ("good", "bad", "skipped" when
+// some files could not be tested, "failed" when a step of process was not done), the engine
+// code that decided it and the message lines without the path in front.
+QString recordJson(const QString& archive, const ArchiveRecord& record) {
+    QStringList messages;
+    const QString prefix = archive + QStringLiteral("  ");
+    for (const QString& line : record.log.messages)
+        messages << (line.startsWith(prefix) ? line.mid(prefix.size()) : line);
+    return JsonLine()
+        .add(QStringLiteral("archive"), archive)
+        .add(QStringLiteral("verdict"), record.verdict.isEmpty() ? QStringLiteral("done") : record.verdict)
+        .add(QStringLiteral("code"), int(record.code))
+        .add(QStringLiteral("messages"), messages)
+        .text();
+}
 
 // "--jobs N": a count of 1 or more; 0 means one per core.
 bool parseJobs(const QString& text, int* jobs) {
@@ -134,7 +155,10 @@ QString parseOptions(const QStringList& args, Command& cmd) {
             return true;
         };
         QString v;
-        if (a == QLatin1String("--jobs")) {
+        if (a == QLatin1String("--json") &&
+            (cmd.name == QLatin1String("test") || cmd.name == QLatin1String("process"))) {
+            cmd.json = true;
+        } else if (a == QLatin1String("--jobs")) {
             if (!value(&v) || !parseJobs(v, &cmd.jobs))
                 return QStringLiteral("--jobs needs a number from 0 to 256");
         } else if (a == QLatin1String("--to")) {
@@ -308,6 +332,13 @@ int run(Command& cmd) {
     LoadConfig(state, ui);
     LoadBatchSettings(state);
     if (cmd.jobs >= 0) state.BatchJobs = cmd.jobs;
+    if (cmd.json) {
+        ui.setLogStream(stderr);
+        session.recordListener = [](int, const QString& archive, const ArchiveRecord& record) {
+            printLine(recordJson(archive, record));
+            std::fflush(stdout);
+        };
+    }
     if (!cmd.commentFile.isEmpty()) state.settings.CommentFile = cmd.commentFile;
     state.Dolist = cmd.archives;
     state.DizSource = cmd.diz;
@@ -383,9 +414,15 @@ int run(Command& cmd) {
     }
     if (name == QLatin1String("render")) return renderPictures(cmd, session);
     ui.flushStatusOfFiles();
-    if (counts)
-        printLine(
-            QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount()));
+    if (counts) {
+        const QString summary =
+            QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount());
+        if (cmd.json) {
+            std::fprintf(stderr, "%s\n", summary.toUtf8().constData());
+        } else {
+            printLine(summary);
+        }
+    }
     std::fflush(stdout);
     const bool failed = ui.badCount() > 0 || !state.statusOfFiles.messages.isEmpty() ||
                         !state.statusOfFiles.badZips.isEmpty() || ui.failures() > 0 ||
