@@ -9,6 +9,11 @@ set -eu
 # the description and NFO boxes (DejaVu Sans Mono is the fallback).
 # libansilove-dev: the VGA font renderer behind the pictures of descriptions and NFOs.
 PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev parallel $*"
+# libarchive-dev: the reader of 7z, RAR, LHA, CAB, ISO and tar archives.
+# arj: ARJ archives are read through the arj program (libarchive has no ARJ reader).
+# 7zip, jlha-utils: 7zz and lha make the 7z and LHA fixtures of the tests; 7zz is also the
+# comparison in the formats benchmark.
+PACKAGES="$PACKAGES libarchive-dev arj 7zip jlha-utils"
 
 missing=""
 for p in $PACKAGES; do

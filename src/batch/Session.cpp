@@ -64,8 +64,11 @@ ContentsRow ContentsRowFor(const ListingEntry& entry) {
     row.date = when.left(8);
     row.time = when.size() <= 5 ? when : when.right(5);
     row.size = numberText(entry.EntrySize);
-    row.packed = numberText(entry.PackedSize);
-    row.ratio = numberText(entry.EntryRatio) + QStringLiteral("%");
+    // A packed size the format does not tell (-1) leaves Packed and Ratio empty.
+    if (entry.PackedSize >= 0) {
+        row.packed = numberText(entry.PackedSize);
+        row.ratio = numberText(entry.EntryRatio) + QStringLiteral("%");
+    }
     return row;
 }
 

@@ -309,8 +309,4 @@ qint16 LibzipEngine::ListContents() {
     return ZipResult::Success;
 }
 
-std::unique_ptr<ZipEngine> createZipEngine() {
-    return std::make_unique<LibzipEngine>();
-}
-
 }  // namespace quarrow

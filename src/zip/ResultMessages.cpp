@@ -35,6 +35,17 @@ QString ResultMessage(int code, const QString& word, bool multidiskMode) {
             return QStringLiteral("No files ended up being tested in the archive.");
         case 240:
             return QStringLiteral("The XCDZIP.DLL or the XCDUNZIP.DLL file could not be found.");
+        case 250:
+            return QStringLiteral(
+                "The arj program could not be found; install it (Debian package arj) to read "
+                "ARJ archives.");
+        case 260:
+            return QStringLiteral(
+                "The archive holds more entries or more data than Quarrow reads from one "
+                "archive.");
+        case 270:
+            return QStringLiteral("The arj program did not finish in time while ") + word +
+                   QStringLiteral(".");
         case 280:
             return QStringLiteral("Problem with the temporary file.");
         case 350:
@@ -53,6 +64,8 @@ QString ResultMessage(int code, const QString& word, bool multidiskMode) {
             return QStringLiteral("Wrong disk was inserted too many times.");
         case 430:
             return QStringLiteral("Operation not supported for Multidisk Zip archives.");
+        case 440:
+            return QStringLiteral("Only ZIP archives can be changed.");
         default:
             return QStringLiteral("An error occured while ") + word +
                    QStringLiteral(" the specified files.");

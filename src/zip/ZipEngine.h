@@ -34,6 +34,11 @@ constexpr qint16 AccessDenied = 400;
 constexpr qint16 SplitArchive = 410;
 constexpr qint16 WrongDisk = 420;
 constexpr qint16 MultidiskUnsupported = 430;
+// The read-only engines of the other formats.
+constexpr qint16 ToolMissing = 250;   // the arj program is not installed
+constexpr qint16 OverLimits = 260;    // more entries or unpacked bytes than the bounds allow
+constexpr qint16 ToolTimedOut = 270;  // the arj program did not finish in time
+constexpr qint16 NotChangeable = 440; // a change asked of an archive that is not a ZIP
 }  // namespace ZipResult
 
 // Reasons given with SkippingFile.
@@ -55,7 +60,7 @@ constexpr qint16 NotConfirmed = 20;
 struct ListingEntry {
     QString EntryName;      // 1: folders separated by '/', as the archive stores them
     qint64 EntrySize = 0;   // 2
-    qint64 PackedSize = 0;  // 3
+    qint64 PackedSize = 0;  // 3: -1 when the format does not tell it
     quint32 Attributes = 0;     // 4: external attributes
     quint32 Crc = 0;            // 5
     QString EntryDateTime;      // 6: "MM-DD-YY HH:MM"
@@ -144,6 +149,7 @@ public:
 #include <memory>
 
 namespace quarrow {
-// The engine on libzip.
+// The program's engine: libzip for ZIP archives, read-only engines for the other formats,
+// chosen by each archive's signature (FormatEngine.h).
 std::unique_ptr<ZipEngine> createZipEngine();
 }  // namespace quarrow

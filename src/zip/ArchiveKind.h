@@ -1,0 +1,45 @@
+#pragma once
+
+// Which reader an archive needs, told by its first bytes: a file named .zip may be an ARJ
+// and a .rar may be a ZIP, and every format here has a signature of its own. Anything not
+// recognised goes to the ZIP engine, which also reads ZIP archives behind a stub or junk.
+
+#include <QByteArray>
+#include <QString>
+
+namespace quarrow {
+
+enum class ArchiveKind {
+    Zip,  // also: unknown, missing, empty
+    Arj,
+    SevenZip,
+    Rar,
+    Rar5,
+    Lha,
+    Cab,
+    Iso9660,
+    Tar,
+    Cpio,
+    CompressedTar,  // gzip, bzip2, xz or zstd around a tar (or cpio)
+};
+
+// How many leading bytes DetectArchiveKind may look at (the ISO 9660 volume descriptor
+// starts at 32769).
+constexpr int kSignatureBytes = 32774;
+
+ArchiveKind DetectArchiveKind(const QByteArray& head);
+// Reads at most kSignatureBytes of the file; a file that cannot be read counts as ZIP, so
+// the ZIP engine reports what is wrong with it.
+ArchiveKind DetectArchiveKind(const QString& path);
+
+// The format's name as the user knows it: "RAR", "7z", "ARJ", "LHA", ...
+QString ArchiveKindName(ArchiveKind kind);
+
+// True for kinds the program can change (only ZIP).
+inline bool IsChangeable(ArchiveKind kind) { return kind == ArchiveKind::Zip; }
+
+// "is a RAR archive: only ZIP archives can be changed": the message a changing command
+// writes after the archive's path for an archive of another format, before going on.
+QString NotChangeableText(ArchiveKind kind);
+
+}  // namespace quarrow

@@ -1,0 +1,313 @@
+#include "zip/ArjEngine.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cerrno>
+
+#include "zip/ArjOutput.h"
+#include "zip/ConfinedExtract.h"
+#include "zip/EntryFacts.h"
+#include "zip/EntryProgress.h"
+#include "zip/FileSpec.h"
+#include "zip/LibzipEngine.h"
+#include "zip/ResultCodes.h"
+#include "zip/SafePath.h"
+
+namespace quarrow {
+
+namespace {
+
+// arj's own report is small; more than this is not arj talking.
+constexpr qint64 kMaxOutput = qint64(64) << 20;
+constexpr size_t kBlockSize = 64 * 1024;
+const QString kLinkName = QStringLiteral("a.arj");
+const QString kOutName = QStringLiteral("out");
+
+// The switches every run gets: -+ ignores ARJ_SW from the environment, -y answers every
+// question, -i drops the progress display, -ja1 keeps comments (which could imitate
+// listing lines) out of the output.
+const QStringList kCommon = {QStringLiteral("-+"), QStringLiteral("-y"), QStringLiteral("-i"),
+                             QStringLiteral("-ja1")};
+
+EntryFacts FactsOf(const ArjEntry& e) {
+    EntryFacts f;
+    f.index = e.number - 1;
+    f.name = e.name;
+    f.size = e.size;
+    f.packedSize = e.packedSize;
+    return f;
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+// The private folder arj works in: the link to the archive and the folder it extracts into.
+class ArjEngine::Workspace {
+public:
+    explicit Workspace(const QString& archive) {
+        if (!dir.isValid()) return;
+        ok = QFile::link(QFileInfo(archive).absoluteFilePath(), dir.filePath(kLinkName)) &&
+             QDir(dir.path()).mkdir(kOutName);
+    }
+    QTemporaryDir dir;
+    bool ok = false;
+};
+
+void ArjEngine::skip(const QString& name, qint16 reason) {
+    if (SkippingFile) SkippingFile(name, reason);
+}
+
+qint16 ArjEngine::run(const Workspace& ws, const QStringList& args, QByteArray& out, int& exitCode) {
+    const QString program = ArjProgram.contains(QLatin1Char('/'))
+                                ? (QFileInfo(ArjProgram).isExecutable() ? ArjProgram : QString())
+                                : QStandardPaths::findExecutable(ArjProgram);
+    if (program.isEmpty()) return ZipResult::ToolMissing;
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setWorkingDirectory(ws.dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("ARJ_SW"));
+    p.setProcessEnvironment(env);
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start();
+    if (!p.waitForStarted(30000)) return ZipResult::ToolMissing;
+
+    QElapsedTimer clock;
+    clock.start();
+    StatusInfo info;
+    info.FileName = QFileInfo(ArchivePath).fileName();
+    qint16 stop = 0;
+    while (!p.waitForFinished(200)) {
+        if (p.state() == QProcess::NotRunning) break;
+        out += p.readAll();
+        if (Status) Status(info);
+        if (CancelOperation) stop = ZipResult::Aborted;
+        else if (clock.elapsed() > TimeLimitMs) stop = ZipResult::ToolTimedOut;
+        else if (out.size() > kMaxOutput) stop = ZipResult::OverLimits;
+        if (stop) {
+            p.kill();
+            p.waitForFinished(5000);
+            return stop;
+        }
+    }
+    out += p.readAll();
+    if (out.size() > kMaxOutput) return ZipResult::OverLimits;
+    if (p.exitStatus() != QProcess::NormalExit) return GeneralError;
+    exitCode = p.exitCode();
+    return ZipResult::Success;
+}
+
+qint16 ArjEngine::list(const Workspace& ws, std::vector<ArjEntry>& entries) {
+    QByteArray out;
+    int exitCode = 0;
+    if (const qint16 code =
+            run(ws, QStringList{QStringLiteral("v")} + kCommon + QStringList{"--", kLinkName},
+                out, exitCode))
+        return code;
+    if (!ParseArjListing(out, entries)) return ZipResult::Corrupted;
+    if (qint64(entries.size()) > MaxEntries) return ZipResult::OverLimits;
+    return ZipResult::Success;
+}
+
+namespace {
+
+qint16 CheckArchive(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return ZipResult::ArchiveNotFound;
+    if (info.isDir() || !info.isReadable()) return ZipResult::AccessDenied;
+    return ZipResult::Success;
+}
+
+}  // namespace
+
+qint16 ArjEngine::TestArchive(qint16) {
+    CancelOperation = false;
+    if (const qint16 code = CheckArchive(ArchivePath)) return code;
+    const Workspace ws(ArchivePath);
+    if (!ws.ok) return ZipResult::TempFile;
+    std::vector<ArjEntry> entries;
+    if (const qint16 code = list(ws, entries)) return code;
+    if (entries.empty()) return ZipResult::EmptyArchive;
+    qint64 declared = 0;
+    for (const ArjEntry& e : entries) declared = SaturatingAdd(declared, e.size);
+    if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
+
+    QByteArray out;
+    int exitCode = 0;
+    if (const qint16 code = run(
+            ws, QStringList{QStringLiteral("t")} + kCommon + QStringList{"--", kLinkName}, out,
+            exitCode))
+        return code;
+    const std::vector<ArjVerdict> verdicts = ParseArjReport(out, entries);
+
+    EntryProgress progress(*this, StatusOperation::Testing, int(entries.size()), declared);
+    bool failed = false, skipped = false;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArjEntry& e = entries[i];
+        if (!progress.start(FactsOf(e))) return ZipResult::Aborted;
+        switch (verdicts[i]) {
+            case ArjVerdict::Ok: break;
+            case ArjVerdict::BadCrc:
+                skip(e.name, SkipReason::BadCrc);
+                failed = true;
+                break;
+            case ArjVerdict::Encrypted:
+                skip(e.name, SkipReason::Password);
+                skipped = true;
+                break;
+            case ArjVerdict::NotReported:
+                // arj tests files only.
+                if (e.isDirectory || e.isSpecial) break;
+                [[fallthrough]];
+            case ArjVerdict::Failed:
+                skip(e.name, SkipReason::CorruptData);
+                failed = true;
+                break;
+        }
+        if (!progress.finish()) return ZipResult::Aborted;
+    }
+    if (failed) return ZipResult::TestFailed;
+    if (exitCode != 0 && !skipped) return ZipResult::TestFailed;
+    return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
+}
+
+qint16 ArjEngine::VerifyArchive() {
+    CancelOperation = false;
+    if (const qint16 code = CheckArchive(ArchivePath)) return code;
+    const Workspace ws(ArchivePath);
+    if (!ws.ok) return ZipResult::TempFile;
+    std::vector<ArjEntry> entries;
+    return list(ws, entries);
+}
+
+qint16 ArjEngine::ListContents() {
+    CancelOperation = false;
+    if (const qint16 code = CheckArchive(ArchivePath)) return code;
+    const Workspace ws(ArchivePath);
+    if (!ws.ok) return ZipResult::TempFile;
+    std::vector<ArjEntry> entries;
+    if (const qint16 code = list(ws, entries)) return code;
+    const FileSpecMatcher spec(FileSpec);
+    for (const ArjEntry& e : entries) {
+        if (!spec.matches(e.name)) continue;
+        ListingEntry row;
+        row.EntryName = e.name;
+        if (e.isDirectory && !row.EntryName.endsWith(QLatin1Char('/'))) row.EntryName += '/';
+        row.EntrySize = e.size;
+        row.PackedSize = e.packedSize;
+        const time_t when = time_t(e.modified.toSecsSinceEpoch());
+        row.EntryDateTime = DosDateTimeText(when);
+        row.EntryRatio = PercentSaved(e.size, e.packedSize);
+        row.Encrypted = e.garbled;
+        row.Index = e.number - 1;
+        row.LastModified = e.modified;
+        row.IsDirectory = e.isDirectory;
+        if (Listing) Listing(row);
+        if (CancelOperation) return ZipResult::Aborted;
+    }
+    return ZipResult::Success;
+}
+
+qint16 ArjEngine::Extract(qint16) {
+    CancelOperation = false;
+    if (const qint16 code = CheckArchive(ArchivePath)) return code;
+    ConfinedExtractor target(*this);
+    if (const qint16 code = target.checkTarget()) return code;
+    const Workspace ws(ArchivePath);
+    if (!ws.ok) return ZipResult::TempFile;
+    std::vector<ArjEntry> entries;
+    if (const qint16 code = list(ws, entries)) return code;
+
+    // Only files whose names stay inside their folder reach arj's command line, by number.
+    std::vector<size_t> chosen;
+    QStringList numbers;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ArjEntry& e = entries[i];
+        if (!target.selects(e.name)) continue;
+        chosen.push_back(i);
+        if (e.isDirectory || e.isSpecial || e.garbled || !ConfineEntryName(e.name, true).ok)
+            continue;
+        numbers << QString::number(e.number);
+    }
+    std::vector<ArjVerdict> verdicts(entries.size(), ArjVerdict::NotReported);
+    if (!numbers.isEmpty()) {
+        QByteArray out;
+        int exitCode = 0;
+        const QStringList args = QStringList{QStringLiteral("x")} + kCommon +
+                                 QStringList{QStringLiteral("-#"), "--", kLinkName,
+                                             kOutName + QLatin1Char('/')} +
+                                 numbers;
+        if (const qint16 code = run(ws, args, out, exitCode)) return code;
+        verdicts = ParseArjReport(out, entries, (kOutName + QLatin1Char('/')).toUtf8());
+    }
+
+    const QString outDir = ws.dir.filePath(kOutName);
+    EntryProgress progress(*this, StatusOperation::Extracting, int(chosen.size()));
+    qint64 budget = MaxUnpackedBytes;
+    bool overBudget = false;
+    for (const size_t i : chosen) {
+        const ArjEntry& a = entries[i];
+        if (!progress.start(FactsOf(a))) return ZipResult::Aborted;
+        ExtractEntry e;
+        e.name = a.name;
+        e.size = a.size;
+        e.isDirectory = a.isDirectory;
+        e.isSpecial = a.isSpecial;
+        e.encrypted = a.garbled || verdicts[i] == ArjVerdict::Encrypted;
+        e.modified = time_t(a.modified.toSecsSinceEpoch());
+        const qint16 code = target.extract(e, [&](const auto& sink, qint16& stop) {
+            if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;
+            if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
+            // The file arj wrote, reached without following any link.
+            const ConfinedName where = ConfineEntryName(a.name, true);
+            Fd folder, file;
+            folder.fd = OpenConfinedFolder(outDir, where.folders, false);
+            if (folder.fd < 0) return ReadVerdict::CorruptData;
+            file.fd = ::openat(folder.fd, QFile::encodeName(where.leaf).constData(),
+                               O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (file.fd < 0) return ReadVerdict::CorruptData;
+            static thread_local char buffer[kBlockSize];
+            qint64 done = 0;
+            for (;;) {
+                const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return ReadVerdict::CorruptData;
+                if (n == 0) return ReadVerdict::Done;
+                if (n > budget) {
+                    overBudget = true;
+                    stop = ZipResult::OverLimits;
+                    return ReadVerdict::Stop;
+                }
+                budget -= n;
+                if (!sink(buffer, size_t(n))) return ReadVerdict::WriteFailed;
+                done += n;
+                if (!progress.chunk(done)) {
+                    stop = ZipResult::Aborted;
+                    return ReadVerdict::Stop;
+                }
+            }
+        });
+        if (code) return code;
+        if (!progress.finish()) return ZipResult::Aborted;
+    }
+    (void)overBudget;
+    return target.finish();
+}
+
+}  // namespace quarrow

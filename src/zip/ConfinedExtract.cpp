@@ -1,0 +1,157 @@
+#include "zip/ConfinedExtract.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <cerrno>
+
+#include "zip/ResultCodes.h"
+#include "zip/SafePath.h"
+
+namespace quarrow {
+
+namespace {
+
+struct FolderFd {
+    int fd = -1;
+    ~FolderFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Errors of the target file system that stop the whole extraction rather than one file.
+bool StopsExtraction(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == ENOMEM ||
+           error == EROFS || error == EIO;
+}
+
+}  // namespace
+
+ConfinedExtractor::ConfinedExtractor(ZipEngine& engine)
+    : engine_(engine), spec_(engine.FileSpec), patternUsed_(size_t(spec_.patternCount()), false) {}
+
+qint16 ConfinedExtractor::checkTarget() const {
+    if (engine_.TargetDir.isEmpty()) return ZipResult::AccessDenied;
+    FolderFd target;
+    target.fd = OpenConfinedFolder(engine_.TargetDir, {}, false);
+    if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+    return ZipResult::Success;
+}
+
+bool ConfinedExtractor::selects(const QString& name) {
+    bool selected = false;
+    for (int p = 0; p < spec_.patternCount(); ++p) {
+        if (spec_.patternMatches(p, name)) {
+            patternUsed_[size_t(p)] = true;
+            selected = true;
+        }
+    }
+    return selected;
+}
+
+void ConfinedExtractor::skip(const QString& name, qint16 reason) {
+    skipped_ = true;
+    if (engine_.SkippingFile) engine_.SkippingFile(name, reason);
+}
+
+qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read) {
+    const ConfinedName where = ConfineEntryName(e.name, engine_.KeepPaths);
+    if (!where.ok || e.isSpecial) {
+        skip(e.name, SkipReason::CannotOpen);
+        return ZipResult::Success;
+    }
+    if (e.isDirectory) {
+        if (engine_.KeepPaths) {
+            FolderFd folder;
+            folder.fd = OpenConfinedFolder(engine_.TargetDir, where.folders, true);
+            if (folder.fd < 0) {
+                if (StopsExtraction(errno)) return CodeForErrno(errno);
+                skip(e.name, SkipReason::CannotOpen);
+            }
+        }
+        return ZipResult::Success;
+    }
+    if (e.encrypted) {
+        skip(e.name, SkipReason::Password);
+        return ZipResult::Success;
+    }
+
+    FolderFd folder;
+    folder.fd = OpenConfinedFolder(engine_.TargetDir, where.folders, true);
+    if (folder.fd < 0) {
+        if (StopsExtraction(errno)) return CodeForErrno(errno);
+        skip(e.name, SkipReason::CannotOpen);
+        return ZipResult::Success;
+    }
+    const mode_t existing = TypeAt(folder.fd, where.leaf);
+    if (existing == S_IFDIR) {
+        // A folder is never replaced by a file.
+        skip(e.name, SkipReason::CannotOpen);
+        return ZipResult::Success;
+    }
+    if (existing != 0) {
+        if (engine_.OverwriteMode == 1) {
+            skip(e.name, SkipReason::UpToDate);
+            return ZipResult::Success;
+        }
+        if (engine_.OverwriteMode != 2) {
+            const QString path = QDir(engine_.TargetDir)
+                                     .filePath((where.folders + QStringList{where.leaf}).join('/'));
+            const ReplaceReply reply =
+                engine_.Replace ? engine_.Replace(path) : ReplaceReply::Skip;
+            if (engine_.CancelOperation) return ZipResult::Aborted;
+            if (reply != ReplaceReply::Replace) return ZipResult::Success;
+        }
+    }
+
+    const unsigned mode = e.mode & 0777;
+    ConfinedFile out;
+    if (!out.open(folder.fd, where.leaf, mode ? mode | 0600 : 0666)) {
+        if (StopsExtraction(out.error())) return CodeForErrno(out.error());
+        skip(e.name, SkipReason::CannotOpen);
+        return ZipResult::Success;
+    }
+    qint16 code = ZipResult::Success;
+    const ReadVerdict verdict =
+        read([&](const char* data, size_t size) { return out.write(data, size); }, code);
+    switch (verdict) {
+        case ReadVerdict::Done:
+            if (!out.commit(e.modified, engine_.SafeMode)) {
+                if (StopsExtraction(out.error())) return CodeForErrno(out.error());
+                skip(e.name, SkipReason::CannotOpen);
+            }
+            return ZipResult::Success;
+        case ReadVerdict::WriteFailed:
+            if (StopsExtraction(out.error())) return CodeForErrno(out.error());
+            skip(e.name, SkipReason::CannotOpen);
+            return ZipResult::Success;
+        case ReadVerdict::BadCrc:
+            skip(e.name, SkipReason::BadCrc);
+            failed_ = true;
+            return ZipResult::Success;
+        case ReadVerdict::CorruptData:
+            skip(e.name, SkipReason::CorruptData);
+            failed_ = true;
+            return ZipResult::Success;
+        case ReadVerdict::Unsupported:
+            skip(e.name, SkipReason::UnknownCompression);
+            return ZipResult::Success;
+        case ReadVerdict::Encrypted:
+            skip(e.name, SkipReason::Password);
+            return ZipResult::Success;
+        case ReadVerdict::Stop:
+            return code ? code : GeneralError;
+    }
+    return GeneralError;
+}
+
+qint16 ConfinedExtractor::finish() {
+    for (int p = 0; p < spec_.patternCount(); ++p)
+        if (!patternUsed_[size_t(p)]) skip(spec_.patternText(p), SkipReason::FileNotFound);
+    if (failed_) return ZipResult::TestFailed;
+    return skipped_ ? ZipResult::FilesSkipped : ZipResult::Success;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,61 @@
+#pragma once
+
+// Extraction for the read-only engines, under the rules of the ZIP engine's: entries chosen
+// by FileSpec, names that could reach outside TargetDir refused, links and special files
+// never created, folders entered without following links, every file written under a
+// temporary name and renamed into place when complete, existing files kept, replaced or
+// asked about by OverwriteMode. Each refusal is a SkippingFile report.
+
+#include <ctime>
+#include <functional>
+#include <vector>
+
+#include "zip/FileSpec.h"
+#include "zip/ZipEngine.h"
+
+namespace quarrow {
+
+struct ExtractEntry {
+    QString name;  // as stored; '/' or '\' between folders
+    qint64 size = 0;
+    bool isDirectory = false;
+    bool isSpecial = false;  // a symbolic or hard link, a device, a pipe: never created
+    bool encrypted = false;
+    time_t modified = 0;
+    unsigned mode = 0;  // Unix permission bits, 0 when the archive has none
+};
+
+// How reading one entry's data ended.
+enum class ReadVerdict { Done, BadCrc, CorruptData, Unsupported, Encrypted, WriteFailed, Stop };
+
+// Feeds the entry's data, block after block, to the sink; the sink returns false when the
+// data cannot be written (the reader then stops and answers WriteFailed). On Stop the reader
+// sets the code that ends the whole extraction.
+using EntryReader =
+    std::function<ReadVerdict(const std::function<bool(const char*, size_t)>& sink, qint16& code)>;
+
+class ConfinedExtractor {
+public:
+    explicit ConfinedExtractor(ZipEngine& engine);
+
+    // 0 when TargetDir is a folder that can be entered, else the code.
+    qint16 checkTarget() const;
+    // Whether FileSpec chooses the entry; remembers which patterns found something.
+    bool selects(const QString& name);
+    // Extracts one chosen entry. Returns a code that ends the extraction (disk full,
+    // cancelled, a read that cannot go on), else 0.
+    qint16 extract(const ExtractEntry& entry, const EntryReader& read);
+    // Reports the patterns that chose nothing; then the method's result.
+    qint16 finish();
+
+    void skip(const QString& name, qint16 reason);
+
+private:
+    ZipEngine& engine_;
+    FileSpecMatcher spec_;
+    std::vector<bool> patternUsed_;
+    bool skipped_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace quarrow

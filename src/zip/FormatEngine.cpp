@@ -1,0 +1,106 @@
+#include "zip/FormatEngine.h"
+
+#include <QFileInfo>
+
+#include "zip/LibzipEngine.h"
+
+namespace quarrow {
+
+FormatEngine::FormatEngine(std::unique_ptr<ZipEngine> zip) : zip_(std::move(zip)) {
+    connect(*zip_);
+    connect(libarchive_);
+    connect(arj_);
+}
+
+FormatEngine::~FormatEngine() = default;
+
+void FormatEngine::connect(ZipEngine& inner) {
+    inner.Listing = [this](const ListingEntry& e) {
+        if (Listing) Listing(e);
+    };
+    // The handlers stop the work by setting CancelOperation on the engine they know: this one.
+    inner.Replace = [this, &inner](const QString& path) {
+        if (!Replace) return ReplaceReply::Skip;
+        const ReplaceReply reply = Replace(path);
+        inner.CancelOperation = CancelOperation;
+        return reply;
+    };
+    inner.SkippingFile = [this](const QString& name, qint16 reason) {
+        if (SkippingFile) SkippingFile(name, reason);
+    };
+    inner.Status = [this, &inner](const StatusInfo& s) {
+        if (Status) Status(s);
+        inner.CancelOperation = CancelOperation;
+    };
+}
+
+ZipEngine& FormatEngine::pick() {
+    lastKind_ = DetectArchiveKind(ArchivePath);
+    switch (lastKind_) {
+        case ArchiveKind::Zip: return *zip_;
+        case ArchiveKind::Arj: return arj_;
+        default: return libarchive_;
+    }
+}
+
+qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&)>& call) {
+    CancelOperation = false;
+    e.ArchivePath = ArchivePath;
+    e.FileSpec = FileSpec;
+    e.TargetDir = TargetDir;
+    e.OverwriteMode = OverwriteMode;
+    e.CancelOperation = false;
+    e.IncludeFolders = IncludeFolders;
+    e.Recurse = Recurse;
+    e.KeepPaths = KeepPaths;
+    e.SafeMode = SafeMode;
+    e.CompressLevel = CompressLevel;
+    const qint16 code = call(e);
+    CancelOperation = e.CancelOperation;
+    return code;
+}
+
+qint16 FormatEngine::change(const std::function<qint16(ZipEngine&)>& call) {
+    // A missing archive is a new ZIP; an existing one of another format is never touched.
+    lastKind_ = QFileInfo::exists(ArchivePath) ? DetectArchiveKind(ArchivePath) : ArchiveKind::Zip;
+    if (!IsChangeable(lastKind_)) return ZipResult::NotChangeable;
+    return forward(*zip_, call);
+}
+
+qint16 FormatEngine::setCommentText(const QByteArray& comment) {
+    return change([&](ZipEngine& e) { return e.setCommentText(comment); });
+}
+
+QByteArray FormatEngine::commentText() const {
+    return lastKind_ == ArchiveKind::Zip ? zip_->commentText() : QByteArray();
+}
+
+qint16 FormatEngine::TestArchive(qint16 option) {
+    return forward(pick(), [&](ZipEngine& e) { return e.TestArchive(option); });
+}
+
+qint16 FormatEngine::VerifyArchive() {
+    return forward(pick(), [](ZipEngine& e) { return e.VerifyArchive(); });
+}
+
+qint16 FormatEngine::ListContents() {
+    return forward(pick(), [](ZipEngine& e) { return e.ListContents(); });
+}
+
+qint16 FormatEngine::Extract(qint16 option) {
+    return forward(pick(), [&](ZipEngine& e) { return e.Extract(option); });
+}
+
+qint16 FormatEngine::AddFiles(qint16 option) {
+    return change([&](ZipEngine& e) { return e.AddFiles(option); });
+}
+
+qint16 FormatEngine::RemoveFiles() {
+    return change([](ZipEngine& e) { return e.RemoveFiles(); });
+}
+
+std::unique_ptr<ZipEngine> createZipEngine() {
+    return std::make_unique<FormatEngine>(std::make_unique<LibzipEngine>());
+}
+
+}  // namespace quarrow

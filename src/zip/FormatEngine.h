@@ -1,0 +1,52 @@
+#pragma once
+
+// The engine the program uses: each method looks at ArchivePath's first bytes and hands the
+// call, with this engine's properties, to the engine of that format — libzip for ZIP (and
+// for anything unrecognised, missing or new), libarchive for 7z, RAR, LHA, CAB, ISO and tar,
+// the arj program for ARJ. Their events come out here. Changes (comment, add, remove) are
+// refused with 440 for an existing archive of another format, which is left untouched.
+
+#include <memory>
+
+#include "zip/ArchiveKind.h"
+#include "zip/ArjEngine.h"
+#include "zip/LibarchiveEngine.h"
+#include "zip/ZipEngine.h"
+
+namespace quarrow {
+
+class FormatEngine : public ZipEngine {
+public:
+    explicit FormatEngine(std::unique_ptr<ZipEngine> zip);
+    ~FormatEngine() override;
+
+    qint16 setCommentText(const QByteArray& comment) override;
+    QByteArray commentText() const override;
+    bool CloseBeforeTest() const override { return zip_->CloseBeforeTest(); }
+    bool MultidiskMode() const override { return zip_->MultidiskMode(); }
+
+    qint16 TestArchive(qint16 option = 0) override;
+    qint16 VerifyArchive() override;
+    qint16 ListContents() override;
+    qint16 Extract(qint16 option = 0) override;
+    qint16 AddFiles(qint16 option = 0) override;
+    qint16 RemoveFiles() override;
+
+    // The format of the archive the last method worked on.
+    ArchiveKind lastKind() const { return lastKind_; }
+    LibarchiveEngine& libarchive() { return libarchive_; }
+    ArjEngine& arj() { return arj_; }
+
+private:
+    void connect(ZipEngine& inner);
+    ZipEngine& pick();
+    qint16 forward(ZipEngine& inner, const std::function<qint16(ZipEngine&)>& call);
+    qint16 change(const std::function<qint16(ZipEngine&)>& call);
+
+    std::unique_ptr<ZipEngine> zip_;
+    LibarchiveEngine libarchive_;
+    ArjEngine arj_;
+    ArchiveKind lastKind_ = ArchiveKind::Zip;
+};
+
+}  // namespace quarrow

@@ -1,0 +1,419 @@
+#include "zip/LibarchiveEngine.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <zlib.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "core/Cp437.h"
+#include "zip/ConfinedExtract.h"
+#include "zip/EntryFacts.h"
+#include "zip/EntryProgress.h"
+#include "zip/FileSpec.h"
+#include "zip/LibzipEngine.h"
+#include "zip/ResultCodes.h"
+
+namespace quarrow {
+
+namespace {
+
+struct ArchiveFree {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+
+constexpr size_t kBlockSize = 64 * 1024;
+
+// Enables the one reader the signature asks for.
+void EnableReader(archive* a, ArchiveKind kind) {
+    switch (kind) {
+        case ArchiveKind::SevenZip: archive_read_support_format_7zip(a); break;
+        case ArchiveKind::Rar: archive_read_support_format_rar(a); break;
+        case ArchiveKind::Rar5: archive_read_support_format_rar5(a); break;
+        case ArchiveKind::Lha: archive_read_support_format_lha(a); break;
+        case ArchiveKind::Cab: archive_read_support_format_cab(a); break;
+        case ArchiveKind::Iso9660: archive_read_support_format_iso9660(a); break;
+        case ArchiveKind::Tar: archive_read_support_format_tar(a); break;
+        case ArchiveKind::Cpio: archive_read_support_format_cpio(a); break;
+        case ArchiveKind::CompressedTar:
+            // Only the built-in decompressors: none that runs an outside program.
+            archive_read_support_filter_gzip(a);
+            archive_read_support_filter_bzip2(a);
+            archive_read_support_filter_xz(a);
+            archive_read_support_filter_zstd(a);
+            archive_read_support_format_tar(a);
+            archive_read_support_format_cpio(a);
+            break;
+        case ArchiveKind::Zip:
+        case ArchiveKind::Arj:
+            break;
+    }
+}
+
+// Data kept as is, whose packed size is its size.
+bool StoresAsIs(ArchiveKind kind) {
+    return kind == ArchiveKind::Tar || kind == ArchiveKind::Cpio || kind == ArchiveKind::Iso9660;
+}
+
+QString ErrorText(archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// What a failed read of entry data means, from libarchive's message (it has no codes for
+// these): a checksum, a method it lacks, a password, or anything else wrong with the data.
+ReadVerdict VerdictOf(archive* a) {
+    if (archive_errno(a) == ENOMEM) return ReadVerdict::Stop;
+    const QString text = ErrorText(a).toLower();
+    if (text.contains(QLatin1String("crc")) || text.contains(QLatin1String("checksum")))
+        return ReadVerdict::BadCrc;
+    if (text.contains(QLatin1String("encrypt")) || text.contains(QLatin1String("password")))
+        return ReadVerdict::Encrypted;
+    if (text.contains(QLatin1String("unsupported")) || text.contains(QLatin1String("not supported")))
+        return ReadVerdict::Unsupported;
+    return ReadVerdict::CorruptData;
+}
+
+QString EntryName(archive_entry* e) {
+    if (const char* utf8 = archive_entry_pathname_utf8(e)) return QString::fromUtf8(utf8);
+    const char* raw = archive_entry_pathname(e);
+    if (!raw) return {};
+    const QByteArray bytes(raw);
+    // Names that are not UTF-8 come from DOS and Windows, in code page 437 here.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return utf8.hasError() ? cp437ToUnicode(bytes) : text;
+}
+
+struct Opened {
+    ArchivePtr a;
+    ArchiveKind kind = ArchiveKind::Zip;
+    qint16 code = 0;
+};
+
+Opened Open(const QString& path) {
+    Opened o;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        o.code = ZipResult::ArchiveNotFound;
+        return o;
+    }
+    if (info.isDir() || !info.isReadable()) {
+        o.code = ZipResult::AccessDenied;
+        return o;
+    }
+    o.kind = DetectArchiveKind(path);
+    o.a.reset(archive_read_new());
+    if (!o.a) {
+        o.code = ZipResult::OutOfMemory;
+        return o;
+    }
+    EnableReader(o.a.get(), o.kind);
+    if (archive_read_open_filename(o.a.get(), path.toLocal8Bit().constData(), kBlockSize) !=
+        ARCHIVE_OK) {
+        const int e = archive_errno(o.a.get());
+        o.code = (e == EACCES || e == EPERM) ? ZipResult::AccessDenied
+                 : e == ENOMEM               ? ZipResult::OutOfMemory
+                                             : ZipResult::Corrupted;
+    }
+    return o;
+}
+
+// The entry's facts as the progress display and the listing want them.
+EntryFacts FactsOf(archive_entry* e, ArchiveKind kind, int index) {
+    EntryFacts f;
+    f.index = index;
+    f.name = EntryName(e);
+    f.size = archive_entry_size_is_set(e) ? archive_entry_size(e) : 0;
+    f.packedSize = StoresAsIs(kind) ? f.size : -1;
+    f.isDirectory = archive_entry_filetype(e) == AE_IFDIR;
+    f.isSymlink = archive_entry_filetype(e) == AE_IFLNK;
+    f.encrypted = archive_entry_is_data_encrypted(e) == 1;
+    f.modified = archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0;
+    f.attributes = quint32(archive_entry_mode(e)) << 16;
+    return f;
+}
+
+// A non-regular, non-folder entry, or a hard link: written out it could point anywhere.
+bool IsSpecial(archive_entry* e) {
+    const auto type = archive_entry_filetype(e);
+    if (archive_entry_hardlink(e)) return true;
+    return type != AE_IFREG && type != AE_IFDIR;
+}
+
+// Reads the current entry's data to its end, handing each block to sink (gaps of a sparse
+// entry as zeros). budget is what MaxUnpackedBytes still allows; overBudget is set when the
+// entry would pass it.
+ReadVerdict ReadData(archive* a, EntryProgress& progress,
+                     const std::function<bool(const char*, size_t)>& sink, qint64& budget,
+                     bool& overBudget, bool& fatal, qint16& code) {
+    static const char zeros[kBlockSize] = {};
+    qint64 done = 0;
+    bool badCrc = false;
+    for (;;) {
+        const void* buffer = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        archive_clear_error(a);
+        const int r = archive_read_data_block(a, &buffer, &size, &offset);
+        if (r == ARCHIVE_EOF) return badCrc ? ReadVerdict::BadCrc : ReadVerdict::Done;
+        // The 7z, LHA and CAB readers tell a checksum that does not add up as a warning.
+        if (r == ARCHIVE_WARN && VerdictOf(a) == ReadVerdict::BadCrc) badCrc = true;
+        if (r < ARCHIVE_WARN) {
+            fatal = r == ARCHIVE_FATAL;
+            const ReadVerdict v = VerdictOf(a);
+            if (v == ReadVerdict::Stop) code = ZipResult::OutOfMemory;
+            return v;
+        }
+        if (offset < done) {
+            fatal = true;
+            return ReadVerdict::CorruptData;
+        }
+        const qint64 gap = offset - done;
+        if (gap > budget || qint64(size) > budget - gap) {
+            overBudget = true;
+            return ReadVerdict::Stop;
+        }
+        budget -= gap + qint64(size);
+        for (qint64 left = gap; left > 0;) {
+            const size_t n = size_t(std::min<qint64>(left, qint64(kBlockSize)));
+            if (!sink(zeros, n)) return ReadVerdict::WriteFailed;
+            left -= qint64(n);
+        }
+        if (size > 0 && !sink(static_cast<const char*>(buffer), size))
+            return ReadVerdict::WriteFailed;
+        done = offset + qint64(size);
+        if (!progress.chunk(done)) {
+            code = ZipResult::Aborted;
+            return ReadVerdict::Stop;
+        }
+    }
+}
+
+// The tar reader stops at the end-of-archive blocks and never reads the compressor's own
+// trailer, where gzip keeps the checksum of the whole stream (bzip2 and xz blocks carry
+// theirs, checked on the way); and libarchive's gzip reader skips that checksum anyway. So a
+// gzip stream is read once more to its end through zlib, which checks it. True when whole.
+bool GzipStreamIsWhole(const QString& path, qint64 budget, bool& overBudget) {
+    gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
+    if (!file) return false;
+    gzbuffer(file, kBlockSize);
+    static thread_local char buffer[kBlockSize];
+    bool whole = true;
+    for (;;) {
+        const int n = gzread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            whole = false;
+            break;
+        }
+        if (n == 0) break;
+        budget -= n;
+        if (budget < 0) {
+            overBudget = true;
+            whole = false;
+            break;
+        }
+    }
+    int error = Z_OK;
+    gzerror(file, &error);
+    if (error != Z_OK && error != Z_BUF_ERROR) whole = false;
+    // A stream cut inside the trailer reads to an end without an error from gzread.
+    if (gzclose_r(file) != Z_OK) whole = false;
+    return whole;
+}
+
+}  // namespace
+
+void LibarchiveEngine::skip(const QString& name, qint16 reason) {
+    if (SkippingFile) SkippingFile(name, reason);
+}
+
+qint16 LibarchiveEngine::TestArchive(qint16) {
+    CancelOperation = false;
+    Opened o = Open(ArchivePath);
+    if (o.code) return o.code;
+    archive* a = o.a.get();
+    EntryProgress progress(*this, StatusOperation::Testing, 0);
+    qint64 budget = MaxUnpackedBytes;
+    bool failed = false, skipped = false;
+    qint64 count = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) {
+            if (archive_read_has_encrypted_entries(a) > 0 || VerdictOf(a) == ReadVerdict::Encrypted) {
+                skip(QFileInfo(ArchivePath).fileName(), SkipReason::Password);
+                skipped = true;
+                break;
+            }
+            if (archive_errno(a) == ENOMEM) return ZipResult::OutOfMemory;
+            return ZipResult::Corrupted;
+        }
+        if (++count > MaxEntries) return ZipResult::OverLimits;
+        const EntryFacts facts = FactsOf(entry, o.kind, int(count - 1));
+        if (!progress.start(facts)) return ZipResult::Aborted;
+        if (facts.encrypted) {
+            skip(facts.name, SkipReason::Password);
+            skipped = true;
+        } else if (archive_entry_filetype(entry) == AE_IFREG) {
+            bool overBudget = false, fatal = false;
+            qint16 code = 0;
+            const ReadVerdict v = ReadData(
+                a, progress, [](const char*, size_t) { return true; }, budget, overBudget, fatal,
+                code);
+            if (overBudget) return ZipResult::OverLimits;
+            switch (v) {
+                case ReadVerdict::Done: break;
+                case ReadVerdict::BadCrc:
+                    skip(facts.name, SkipReason::BadCrc);
+                    failed = true;
+                    break;
+                case ReadVerdict::Unsupported:
+                    skip(facts.name, SkipReason::UnknownCompression);
+                    skipped = true;
+                    break;
+                case ReadVerdict::Encrypted:
+                    skip(facts.name, SkipReason::Password);
+                    skipped = true;
+                    break;
+                case ReadVerdict::Stop: return code ? code : GeneralError;
+                default:
+                    skip(facts.name, SkipReason::CorruptData);
+                    failed = true;
+                    break;
+            }
+            if (fatal) return ZipResult::TestFailed;
+        }
+        if (!progress.finish()) return ZipResult::Aborted;
+    }
+    if (!failed && o.kind == ArchiveKind::CompressedTar &&
+        archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP) {
+        bool overBudget = false;
+        if (!GzipStreamIsWhole(ArchivePath, MaxUnpackedBytes, overBudget)) {
+            if (overBudget) return ZipResult::OverLimits;
+            skip(QFileInfo(ArchivePath).fileName(), SkipReason::CorruptData);
+            failed = true;
+        }
+    }
+    if (failed) return ZipResult::TestFailed;
+    if (skipped) return ZipResult::FilesSkipped;
+    return count == 0 ? ZipResult::EmptyArchive : ZipResult::Success;
+}
+
+qint16 LibarchiveEngine::VerifyArchive() {
+    // The headers, read again without the data: every one must be readable to the end.
+    CancelOperation = false;
+    Opened o = Open(ArchivePath);
+    if (o.code) return o.code;
+    qint64 count = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(o.a.get(), &entry);
+        if (r == ARCHIVE_EOF) return ZipResult::Success;
+        if (r < ARCHIVE_WARN) {
+            if (archive_read_has_encrypted_entries(o.a.get()) > 0) return ZipResult::Success;
+            return ZipResult::Corrupted;
+        }
+        if (++count > MaxEntries) return ZipResult::OverLimits;
+        if (CancelOperation) return ZipResult::Aborted;
+    }
+}
+
+qint16 LibarchiveEngine::ListContents() {
+    CancelOperation = false;
+    Opened o = Open(ArchivePath);
+    if (o.code) return o.code;
+    const FileSpecMatcher spec(FileSpec);
+    qint64 count = 0;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(o.a.get(), &entry);
+        if (r == ARCHIVE_EOF) return ZipResult::Success;
+        if (r < ARCHIVE_WARN) {
+            if (archive_read_has_encrypted_entries(o.a.get()) > 0) {
+                skip(QFileInfo(ArchivePath).fileName(), SkipReason::Password);
+                return ZipResult::FilesSkipped;
+            }
+            return archive_errno(o.a.get()) == ENOMEM ? ZipResult::OutOfMemory
+                                                      : ZipResult::Corrupted;
+        }
+        if (++count > MaxEntries) return ZipResult::OverLimits;
+        const EntryFacts f = FactsOf(entry, o.kind, int(count - 1));
+        if (!spec.matches(f.name)) continue;
+        ListingEntry row;
+        // Folders end with a separator, as ZIP stores them.
+        row.EntryName = f.name;
+        if (f.isDirectory && !row.EntryName.endsWith(QLatin1Char('/'))) row.EntryName += '/';
+        row.EntrySize = f.size;
+        row.PackedSize = f.packedSize;
+        row.Attributes = f.attributes;
+        row.EntryDateTime = DosDateTimeText(f.modified);
+        row.EntryRatio = f.packedSize < 0 ? 0 : PercentSaved(f.size, f.packedSize);
+        row.Encrypted = f.encrypted;
+        row.Index = f.index;
+        row.LastModified = QDateTime::fromSecsSinceEpoch(qint64(f.modified));
+        row.IsDirectory = f.isDirectory;
+        if (Listing) Listing(row);
+        if (CancelOperation) return ZipResult::Aborted;
+    }
+}
+
+qint16 LibarchiveEngine::Extract(qint16) {
+    CancelOperation = false;
+    Opened o = Open(ArchivePath);
+    if (o.code) return o.code;
+    archive* a = o.a.get();
+    ConfinedExtractor out(*this);
+    if (const qint16 code = out.checkTarget()) return code;
+    EntryProgress progress(*this, StatusOperation::Extracting, 0);
+    qint64 budget = MaxUnpackedBytes;
+    qint64 count = 0;
+    bool failed = false;
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF) break;
+        if (r < ARCHIVE_WARN) {
+            if (archive_read_has_encrypted_entries(a) > 0) {
+                out.skip(QFileInfo(ArchivePath).fileName(), SkipReason::Password);
+                break;
+            }
+            if (archive_errno(a) == ENOMEM) return ZipResult::OutOfMemory;
+            return ZipResult::Corrupted;
+        }
+        if (++count > MaxEntries) return ZipResult::OverLimits;
+        const EntryFacts f = FactsOf(entry, o.kind, int(count - 1));
+        if (!out.selects(f.name)) continue;
+        if (!progress.start(f)) return ZipResult::Aborted;
+        ExtractEntry e;
+        e.name = f.name;
+        e.size = f.size;
+        e.isDirectory = f.isDirectory;
+        e.isSpecial = IsSpecial(entry);
+        e.encrypted = f.encrypted;
+        e.modified = f.modified;
+        e.mode = archive_entry_perm(entry);
+        bool overBudget = false, fatal = false;
+        const qint16 code = out.extract(e, [&](const auto& sink, qint16& stop) {
+            return ReadData(a, progress, sink, budget, overBudget, fatal, stop);
+        });
+        if (overBudget) return ZipResult::OverLimits;
+        if (code) return code;
+        if (fatal) {
+            failed = true;
+            break;
+        }
+        if (!progress.finish()) return ZipResult::Aborted;
+    }
+    const qint16 result = out.finish();
+    return failed ? ZipResult::TestFailed : result;
+}
+
+}  // namespace quarrow

@@ -1,0 +1,170 @@
+// The ARJ engine's use of the arj program: names that look like switches, archives without
+// the .arj extension, a missing program, one that hangs; and the strict reading of arj's
+// output, which no entry name or comment can bend.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "EngineFixtures.h"
+#include "support/FormatFixtures.h"
+#include "support/ZipFixtures.h"
+#include "zip/ArjEngine.h"
+#include "zip/ArjOutput.h"
+
+namespace quarrow::test {
+namespace {
+
+const QByteArray kListing =
+    "ARJ32 v 3.10, Copyright (c) 1998-2004, ARJ Software Russia.\n\n"
+    "Processing archive: a.arj\n"
+    "Archive created: 2026-12-22 06:40:00, modified: 2026-12-22 06:40:00\n"
+    "Sequence/Pathname/Comment/Chapters\n"
+    "Rev/Host OS    Original Compressed Ratio DateTime modified Attributes/GUA BPMGS\n"
+    "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
+    "001) a.txt\n"
+    " 11 UNIX             13         13 1.000 26-12-22 06:40:00 -rw-r--r-- ---   0  \n"
+    "                                   DTA   26-12-22 06:40:00\n"
+    "002) sub/b OK\n"
+    " 11 UNIX           5000       4000 0.800 97-08-15 02:18:00 -rw-r--r-- ---  +11 \n"
+    "------------ ---------- ---------- -----\n"
+    "     2 files       5013       4013 0.800 \n";
+
+TEST(ArjOutput, AListingIsReadWithSizesDatesAndGarbling) {
+    std::vector<ArjEntry> entries;
+    ASSERT_TRUE(ParseArjListing(kListing, entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "a.txt");
+    EXPECT_EQ(entries[0].size, 13);
+    EXPECT_FALSE(entries[0].garbled);
+    EXPECT_EQ(entries[1].name, "sub/b OK");
+    EXPECT_EQ(entries[1].number, 2);
+    EXPECT_EQ(entries[1].packedSize, 4000);
+    EXPECT_EQ(entries[1].modified, QDateTime(QDate(1997, 8, 15), QTime(2, 18)));
+    EXPECT_TRUE(entries[1].garbled);
+}
+
+TEST(ArjOutput, AListingThatDoesNotAddUpIsRefused) {
+    struct Row {
+        const char* sentence;
+        QByteArray from, to;
+    };
+    const Row rows[] = {
+        {"the count of the closing line differs", "     2 files", "     3 files"},
+        {"a number is missing", "002) sub/b OK", "003) sub/b OK"},
+        {"the closing line is missing", "     2 files       5013       4013 0.800 \n", ""},
+        {"the column header is missing",
+         "------------ ---------- ---------- ----- ----------------- -------------- -----\n001)",
+         "001)"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sentence);
+        QByteArray text = kListing;
+        ASSERT_TRUE(text.contains(r.from));
+        text.replace(r.from, r.to);
+        std::vector<ArjEntry> entries;
+        EXPECT_FALSE(ParseArjListing(text, entries));
+    }
+}
+
+TEST(ArjOutput, ReportLinesCountOnlyWhenTheyNameTheEntryInOrder) {
+    std::vector<ArjEntry> entries;
+    ASSERT_TRUE(ParseArjListing(kListing, entries));
+    struct Row {
+        const char* sentence;
+        QByteArray report;
+        ArjVerdict first, second;
+    };
+    const Row rows[] = {
+        {"both good", "Testing a.txt    OK        \nTesting sub/b OK     OK\n", ArjVerdict::Ok,
+         ArjVerdict::Ok},
+        {"a name ending in OK is not a verdict when arj stops after it",
+         "Testing a.txt    CRC error!\nTesting sub/b OK   \n", ArjVerdict::BadCrc,
+         ArjVerdict::Failed},
+        {"an encrypted entry", "File is password encrypted, Skipped a.txt\n",
+         ArjVerdict::Encrypted, ArjVerdict::NotReported},
+        {"a line naming another file counts for nothing", "Testing a.txtx   OK\n",
+         ArjVerdict::NotReported, ArjVerdict::NotReported},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.sentence);
+        const auto v = ParseArjReport(r.report, entries);
+        EXPECT_EQ(v[0], r.first);
+        EXPECT_EQ(v[1], r.second);
+    }
+    const auto x = ParseArjReport(
+        "Extracting a.txt    to out/a.txt   OK\nExtracting sub/b OK  to elsewhere/b OK  OK\n",
+        entries, "out/");
+    EXPECT_EQ(x[0], ArjVerdict::Ok);
+    EXPECT_EQ(x[1], ArjVerdict::NotReported);
+}
+
+class ArjProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        src = dir.filePath("src");
+        // An entry named like a switch, and one like arj's list-file character.
+        ASSERT_TRUE(WriteTree(src, {{"-r", "dash"}, {"!list", "bang"}, {"file_id.diz", "diz"}}));
+    }
+    QTemporaryDir dir;
+    QString src;
+};
+
+TEST_F(ArjProgram, ArchiveAndEntryNamesNeverBecomeSwitches) {
+    const QString made = dir.filePath("made.arj");
+    ASSERT_TRUE(MakeArj(made, src));
+    // Archive names arj would take for a switch, or give an .arj extension to.
+    for (const QString& name : {QStringLiteral("-x.arj"), QStringLiteral("noextension"),
+                                QStringLiteral("-r"), QStringLiteral("with space.lzh")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString archive = dir.filePath(name);
+        QFile::remove(archive);
+        ASSERT_TRUE(QFile::copy(made, archive));
+        RecordedEngine e;
+        e->ArchivePath = archive;
+        EXPECT_EQ(e->TestArchive(0), ZipResult::Success);
+        e->FileSpec = "*.*";
+        ASSERT_EQ(e->ListContents(), ZipResult::Success);
+        QStringList names = e.rowNames();
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"!list", "-r", "file_id.diz"}));
+        QTemporaryDir target;
+        e->TargetDir = target.path();
+        e->FileSpec = "-r\r!list\r";
+        e->OverwriteMode = 2;
+        EXPECT_EQ(e->Extract(0), ZipResult::Success);
+        EXPECT_EQ(ReadAll(QDir(target.path()).filePath("-r")), "dash");
+        EXPECT_EQ(ReadAll(QDir(target.path()).filePath("!list")), "bang");
+        EXPECT_EQ(EntriesIn(target.path()), (QStringList{"!list", "-r"}));
+        // The archive is as it was.
+        EXPECT_EQ(ReadAll(archive), ReadAll(made));
+    }
+}
+
+TEST_F(ArjProgram, AMissingOrHangingProgramIsReported) {
+    const QString archive = dir.filePath("a.arj");
+    ASSERT_TRUE(MakeArj(archive, src));
+    ArjEngine e;
+    e.ArchivePath = archive;
+    e.ArjProgram = "no-such-arj-program";
+    EXPECT_EQ(e.TestArchive(0), ZipResult::ToolMissing);
+    EXPECT_EQ(e.ListContents(), ZipResult::ToolMissing);
+    const QString hang = dir.filePath("hang.sh");
+    ASSERT_TRUE(WriteAll(hang, "#!/bin/sh\nexec sleep 30\n"));
+    QFile::setPermissions(hang, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    e.ArjProgram = hang;
+    e.TimeLimitMs = 300;
+    EXPECT_EQ(e.TestArchive(0), ZipResult::ToolTimedOut);
+    // Output that is not a listing is not taken for one.
+    const QString chatty = dir.filePath("chatty.sh");
+    ASSERT_TRUE(WriteAll(chatty, "#!/bin/sh\necho '001) evil'\nexit 0\n"));
+    QFile::setPermissions(chatty, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    e.ArjProgram = chatty;
+    EXPECT_EQ(e.ListContents(), ZipResult::Corrupted);
+}
+
+}  // namespace
+}  // namespace quarrow::test
