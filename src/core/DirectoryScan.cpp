@@ -100,9 +100,19 @@ QString ShortDateTimeText(const QDateTime& when) {
 QStringList ListFiles(const QString& dir, const QString& pattern) {
     // Special files (fifos, sockets, devices) are left out: reading one would block.
     const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    // Several patterns may be given, separated by ';': a name matching any one is listed.
+    QStringList patterns;
+    for (const QString& p : pattern.split(QLatin1Char(';')))
+        if (!p.trimmed().isEmpty()) patterns << p.trimmed();
     QStringList names;
-    for (const QString& name : entries)
-        if (MatchesWildcard(name, pattern)) names << name;
+    for (const QString& name : entries) {
+        for (const QString& p : patterns) {
+            if (MatchesWildcard(name, p)) {
+                names << name;
+                break;
+            }
+        }
+    }
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;

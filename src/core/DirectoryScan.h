@@ -28,8 +28,8 @@ QString DateTimeText(const QDateTime& when);
 // The short date-and-time text of the bad-archive table, e.g. "1/5/24 3:04 PM".
 QString ShortDateTimeText(const QDateTime& when);
 
-// The file listing: the names of dir's files (never directories) matching pattern
-// without regard to case, hidden and read-only ones included, sorted without regard to
+// The file listing: the names of dir's files (never directories) matching pattern (or any
+// of several separated by ';') without regard to case, hidden and read-only ones included, sorted without regard to
 // case.
 QStringList ListFiles(const QString& dir, const QString& pattern = kZipPattern);
 

@@ -22,6 +22,7 @@
 #include "core/CommandLine.h"
 #include "core/Config.h"
 #include "core/DirectoryScan.h"
+#include "core/FormatSettings.h"
 #include "core/FileHelpers.h"
 #include "core/Selection.h"
 #include "ui/ContentsTable.h"
@@ -122,7 +123,7 @@ void MainWindow::startUp(const QStringList& arguments) {
     LoadConfig(state_, *this);
     LoadBatchSettings(state_);
     refreshFavorites();
-    listing_ = ListFiles(dirPane_->path());
+    listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
     TakeArguments(arguments, state_);
     if (state_.CmdArgCount > 0) openArchiveView();
 }

@@ -21,6 +21,7 @@
 #include "batch/UpdateComments.h"
 #include "core/Config.h"
 #include "core/DirectoryScan.h"
+#include "core/FormatSettings.h"
 #include "core/Favorites.h"
 #include "ui/ContentsTable.h"
 #include "ui/DirectoryPane.h"
@@ -123,7 +124,7 @@ void MainWindow::connectCommands() {
 }
 
 void MainWindow::directoryChanged() {
-    listing_ = ListFiles(dirPane_->path());
+    listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
     scanDirectory();
     processEvents();
 }

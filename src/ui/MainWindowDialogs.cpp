@@ -6,6 +6,7 @@
 #include "ui/ExtractDialog.h"
 #include "ui/FileExistsDialog.h"
 #include "ui/MainWindow.h"
+#include "core/FormatSettings.h"
 #include "ui/SetupDialog.h"
 #include "ui/StatusOfFilesWindow.h"
 
@@ -37,7 +38,10 @@ void MainWindow::showStatusOfFiles() {
 }
 
 void MainWindow::openSetup(int tab) {
+    const QString patterns = ArchivePatterns(state_);
     SetupDialog::open(state_, *this, tab, this);
+    // Other archive patterns list other files.
+    if (ArchivePatterns(state_) != patterns) directoryChanged();
 }
 
 void MainWindow::showAbout() {

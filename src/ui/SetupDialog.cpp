@@ -20,6 +20,7 @@
 #include "batch/FileDialogs.h"
 #include "core/Config.h"
 #include "core/Favorites.h"
+#include "core/FormatSettings.h"
 #include "ui/DialogParent.h"
 
 namespace quarrow {
@@ -101,6 +102,10 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     commentFile_ = Field(QStringLiteral("TxtNfoFile"), misc);
     nfoFile_ = Field(QStringLiteral("TxtNfoPath"), misc);
     defaultPath_ = Field(QStringLiteral("TxtSavePath"), misc);
+    archivePatterns_ = Field(QStringLiteral("TxtArchivePatterns"), misc);
+    archivePatterns_->setToolTip(
+        QStringLiteral("The files the file table lists, separated by ';'. Each is read by its "
+                       "contents, whatever its name; only ZIP archives can be changed."));
     QPushButton* searchWork = Button(QStringLiteral("CmdSearch"), QStringLiteral("SEARCH"), misc);
     QPushButton* searchComment = Button(QStringLiteral("Command4"), QStringLiteral("SEARCH"), misc);
     QPushButton* searchNfo = Button(QStringLiteral("Command1"), QStringLiteral("SEARCH"), misc);
@@ -114,7 +119,8 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     } rows[] = {{"Work Path:", workPath_, searchWork},
                 {"Zip-Comment:", commentFile_, searchComment},
                 {"Your NFO File:", nfoFile_, searchNfo},
-                {"Default Path:", defaultPath_, nullptr}};
+                {"Default Path:", defaultPath_, nullptr},
+                {"Archives:", archivePatterns_, nullptr}};
     int row = 0;
     for (const auto& r : rows) {
         auto* label = new QLabel(QString::fromLatin1(r.caption), misc);
@@ -266,6 +272,7 @@ void SetupDialog::showFields() {
     commentFile_->setText(s.CommentFile);
     nfoFile_->setText(s.NfoFile);
     defaultPath_->setText(s.DefaultPath);
+    archivePatterns_->setText(ArchivePatterns(state_));
     safeZip_->setChecked(s.SafeZipMode == 1);
     includeDirs_->setChecked(s.IncludeDirs == 1);
     recurse_->setChecked(s.RecurseDirs == 1);
@@ -376,6 +383,7 @@ void SetupDialog::apply() {
     s.ExtDesc = extDesc_->isChecked() ? 1 : 0;
     state_.BatchJobs = jobs_->value();
     SaveBatchSettings(state_);
+    SaveArchivePatterns(state_, archivePatterns_->text());
     SaveConfig(state_, ui_);
     applied_ = true;
     accept();

@@ -71,6 +71,7 @@ private:
     QLineEdit* commentFile_ = nullptr;
     QLineEdit* nfoFile_ = nullptr;
     QLineEdit* defaultPath_ = nullptr;
+    QLineEdit* archivePatterns_ = nullptr;
     QCheckBox* safeZip_ = nullptr;
     QCheckBox* includeDirs_ = nullptr;
     QCheckBox* recurse_ = nullptr;

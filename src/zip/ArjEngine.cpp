@@ -237,6 +237,9 @@ qint16 ArjEngine::Extract(qint16) {
     // Only files whose names stay inside their folder reach arj's command line, by number.
     std::vector<size_t> chosen;
     QStringList numbers;
+    // arj writes each chosen file whole into the private folder first; their declared sizes
+    // (which arj's decoder keeps to) must fit the bound before it starts.
+    qint64 declared = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArjEntry& e = entries[i];
         if (!target.selects(e.name)) continue;
@@ -244,7 +247,9 @@ qint16 ArjEngine::Extract(qint16) {
         if (e.isDirectory || e.isSpecial || e.garbled || !ConfineEntryName(e.name, true).ok)
             continue;
         numbers << QString::number(e.number);
+        declared = SaturatingAdd(declared, e.size);
     }
+    if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
     std::vector<ArjVerdict> verdicts(entries.size(), ArjVerdict::NotReported);
     if (!numbers.isEmpty()) {
         QByteArray out;

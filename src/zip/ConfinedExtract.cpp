@@ -30,7 +30,9 @@ bool StopsExtraction(int error) {
 }  // namespace
 
 ConfinedExtractor::ConfinedExtractor(ZipEngine& engine)
-    : engine_(engine), spec_(engine.FileSpec), patternUsed_(size_t(spec_.patternCount()), false) {}
+    : engine_(engine), spec_(engine.FileSpec), patternUsed_(size_t(spec_.patternCount()), false) {
+    engine_.CutFiles.clear();
+}
 
 qint16 ConfinedExtractor::checkTarget() const {
     if (engine_.TargetDir.isEmpty()) return ZipResult::AccessDenied;
@@ -113,9 +115,27 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         skip(e.name, SkipReason::CannotOpen);
         return ZipResult::Success;
     }
+    // A cut entry ends as a file of its first ExtractLimit bytes, as for ZIP: a bounded
+    // preview accepts that its checksum cannot be checked.
+    const qint64 limit = engine_.ExtractLimit;
+    qint64 written = 0;
+    bool cut = false;
+    const auto sink = [&](const char* data, size_t size) {
+        if (limit > 0 && written + qint64(size) > limit) {
+            cut = true;
+            const qint64 n = limit - written;
+            if (n > 0 && !out.write(data, size_t(n))) cut = false;
+            return false;
+        }
+        written += qint64(size);
+        return out.write(data, size);
+    };
     qint16 code = ZipResult::Success;
-    const ReadVerdict verdict =
-        read([&](const char* data, size_t size) { return out.write(data, size); }, code);
+    ReadVerdict verdict = read(sink, code);
+    if (cut) {
+        verdict = ReadVerdict::Done;
+        engine_.CutFiles << where.leaf;
+    }
     switch (verdict) {
         case ReadVerdict::Done:
             if (!out.commit(e.modified, engine_.SafeMode)) {

@@ -43,8 +43,7 @@ ZipEngine& FormatEngine::pick() {
     }
 }
 
-qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&)>& call) {
-    CancelOperation = false;
+void FormatEngine::configure(ZipEngine& e) {
     e.ArchivePath = ArchivePath;
     e.FileSpec = FileSpec;
     e.TargetDir = TargetDir;
@@ -55,6 +54,17 @@ qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&
     e.KeepPaths = KeepPaths;
     e.SafeMode = SafeMode;
     e.CompressLevel = CompressLevel;
+    e.ExtractLimit = ExtractLimit;
+}
+
+ZipEngine& FormatEngine::zipEngine() {
+    configure(*zip_);
+    return *zip_;
+}
+
+qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&)>& call) {
+    CancelOperation = false;
+    configure(e);
     const qint16 code = call(e);
     CancelOperation = e.CancelOperation;
     return code;
@@ -88,7 +98,12 @@ qint16 FormatEngine::ListContents() {
 }
 
 qint16 FormatEngine::Extract(qint16 option) {
-    return forward(pick(), [&](ZipEngine& e) { return e.Extract(option); });
+    // Only an extraction tells which files it cut; a listing after it leaves them named.
+    return forward(pick(), [&](ZipEngine& e) {
+        const qint16 code = e.Extract(option);
+        CutFiles = e.CutFiles;
+        return code;
+    });
 }
 
 qint16 FormatEngine::AddFiles(qint16 option) {

@@ -34,11 +34,14 @@ public:
 
     // The format of the archive the last method worked on.
     ArchiveKind lastKind() const { return lastKind_; }
+    // libzip's engine, given this engine's properties.
+    ZipEngine& zipEngine();
     LibarchiveEngine& libarchive() { return libarchive_; }
     ArjEngine& arj() { return arj_; }
 
 private:
     void connect(ZipEngine& inner);
+    void configure(ZipEngine& inner);
     ZipEngine& pick();
     qint16 forward(ZipEngine& inner, const std::function<qint16(ZipEngine&)>& call);
     qint16 change(const std::function<qint16(ZipEngine&)>& call);

@@ -14,6 +14,7 @@
 
 #include "EngineFixtures.h"
 #include "support/ZipFixtures.h"
+#include "zip/FormatEngine.h"
 #include "zip/LibzipEngine.h"
 
 using namespace quarrow;
@@ -48,8 +49,9 @@ QString RowText(const ListingEntry& r) {
         .arg(r.IsDirectory);
 }
 
+// The program's engine hands ZIP archives to libzip's; this is that one.
 LibzipEngine& Lib(RecordedEngine& e) {
-    return *dynamic_cast<LibzipEngine*>(e.engine.get());
+    return dynamic_cast<LibzipEngine&>(dynamic_cast<FormatEngine&>(*e.engine).zipEngine());
 }
 
 // As the test and process operations call the engine: test, check, list every entry.

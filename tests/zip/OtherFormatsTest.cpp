@@ -487,6 +487,25 @@ TEST_F(OtherFormats, BoundsOnEntriesAndUnpackedBytesStopABomb) {
     }
 }
 
+TEST_F(OtherFormats, ABoundedExtractionCutsTheEntryAndNamesIt) {
+    // As the preview reads a description: no more than ExtractLimit bytes of any entry.
+    for (const Format& f : kFormats) {
+        SCOPED_TRACE(f.name);
+        const QString archive = make(f);
+        QTemporaryDir target;
+        RecordedEngine e;
+        e->ArchivePath = archive;
+        e->TargetDir = target.path();
+        e->FileSpec = QStringLiteral("file_id.diz\rreadme.txt\r");
+        e->OverwriteMode = 2;
+        e->ExtractLimit = 1000;
+        EXPECT_EQ(e->Extract(0), ZipResult::Success);
+        EXPECT_EQ(ReadAll(target.filePath("file_id.diz")), kDiz);
+        EXPECT_EQ(ReadAll(target.filePath("readme.txt")), QByteArray(1000, 'r'));
+        EXPECT_EQ(e->CutFiles, QStringList{"readme.txt"});
+    }
+}
+
 TEST_F(OtherFormats, ArchivesOfOtherFormatsAreNeverChanged) {
     Format sevenZip = kFormats[0];
     const QString archive = make(sevenZip);
