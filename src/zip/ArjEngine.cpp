@@ -1,6 +1,7 @@
 #include "zip/ArjEngine.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -147,6 +148,13 @@ qint16 ArjEngine::TestArchive(qint16) {
     qint64 declared = 0;
     for (const ArjEntry& e : entries) declared = SaturatingAdd(declared, e.size);
     if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
+    // They pass through the private folder on their way to the target: both must hold them.
+    for (const QString& folder : {ws.dir.path(), TargetDir}) {
+        struct statvfs space {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
+            quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
+            return ZipResult::DiskFull;
+    }
 
     QByteArray out;
     int exitCode = 0;
@@ -250,6 +258,13 @@ qint16 ArjEngine::Extract(qint16) {
         declared = SaturatingAdd(declared, e.size);
     }
     if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
+    // They pass through the private folder on their way to the target: both must hold them.
+    for (const QString& folder : {ws.dir.path(), TargetDir}) {
+        struct statvfs space {};
+        if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
+            quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
+            return ZipResult::DiskFull;
+    }
     std::vector<ArjVerdict> verdicts(entries.size(), ArjVerdict::NotReported);
     if (!numbers.isEmpty()) {
         QByteArray out;

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <cerrno>
 
+#include "zip/Leftovers.h"
 #include "zip/ResultCodes.h"
 #include "zip/SafePath.h"
 
@@ -40,6 +42,14 @@ qint16 ConfinedExtractor::checkTarget() const {
     target.fd = OpenConfinedFolder(engine_.TargetDir, {}, false);
     if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
     return ZipResult::Success;
+}
+
+void ConfinedExtractor::sweep(int folderFd, const QStringList& folders) {
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0 || !swept_.insert({st.st_dev, st.st_ino}).second) return;
+    const QString path = QDir::cleanPath(engine_.TargetDir + QLatin1Char('/') + folders.join('/'));
+    for (const QString& removed : RemoveStaleTemps(folderFd, QFile::encodeName(path)))
+        if (engine_.LeftoverRemoved) engine_.LeftoverRemoved(removed);
 }
 
 bool ConfinedExtractor::selects(const QString& name) {
@@ -87,6 +97,7 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         skip(e.name, SkipReason::CannotOpen);
         return ZipResult::Success;
     }
+    sweep(folder.fd, where.folders);
     const mode_t existing = TypeAt(folder.fd, where.leaf);
     if (existing == S_IFDIR) {
         // A folder is never replaced by a file.

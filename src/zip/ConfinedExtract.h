@@ -4,10 +4,15 @@
 // by FileSpec, names that could reach outside TargetDir refused, links and special files
 // never created, folders entered without following links, every file written under a
 // temporary name and renamed into place when complete, existing files kept, replaced or
-// asked about by OverwriteMode. Each refusal is a SkippingFile report.
+// asked about by OverwriteMode. Each refusal is a SkippingFile report. Stale temporary files
+// of a killed extraction are removed from the folders written into (LeftoverRemoved).
+
+#include <sys/types.h>
 
 #include <ctime>
 #include <functional>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "zip/FileSpec.h"
@@ -51,11 +56,15 @@ public:
     void skip(const QString& name, qint16 reason);
 
 private:
+    // Removes the stale temporary files of a folder written into, once per folder.
+    void sweep(int folderFd, const QStringList& folders);
+
     ZipEngine& engine_;
     FileSpecMatcher spec_;
     std::vector<bool> patternUsed_;
     bool skipped_ = false;
     bool failed_ = false;
+    std::set<std::pair<dev_t, ino_t>> swept_;
 };
 
 }  // namespace quarrow

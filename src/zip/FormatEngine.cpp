@@ -28,6 +28,15 @@ void FormatEngine::connect(ZipEngine& inner) {
     inner.SkippingFile = [this](const QString& name, qint16 reason) {
         if (SkippingFile) SkippingFile(name, reason);
     };
+    // Without a handler here the inner engine must see none either: it then refuses.
+    inner.ExtremeEntry = [this, &inner](const QString& name, qint64 size, qint64 packed) {
+        const bool confirmed = ExtremeEntry && ExtremeEntry(name, size, packed);
+        inner.CancelOperation = CancelOperation;
+        return confirmed;
+    };
+    inner.LeftoverRemoved = [this](const QString& path) {
+        if (LeftoverRemoved) LeftoverRemoved(path);
+    };
     inner.Status = [this, &inner](const StatusInfo& s) {
         if (Status) Status(s);
         inner.CancelOperation = CancelOperation;

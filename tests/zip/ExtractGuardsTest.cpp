@@ -13,6 +13,7 @@
 
 #include "EngineFixtures.h"
 #include "support/ZipFixtures.h"
+#include "zip/FormatEngine.h"
 #include "zip/LibzipEngine.h"
 
 using namespace quarrow;
@@ -46,7 +47,10 @@ public:
     QTemporaryDir dir;
     QString target;
     RecordedEngine e;
-    LibzipEngine& engine() { return static_cast<LibzipEngine&>(*e.engine); }
+    // The program's engine hands ZIP archives to libzip's; its thresholds are set there.
+    LibzipEngine& engine() {
+        return dynamic_cast<LibzipEngine&>(dynamic_cast<FormatEngine&>(*e.engine).zipEngine());
+    }
 
     void SetUp() override {
         target = dir.filePath("out");
