@@ -1,0 +1,58 @@
+#pragma once
+
+// What the fuzz targets share: a scratch directory per process, files written from the
+// input, and a check that stops the run loudly (a crash is what the fuzzer records).
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#define FUZZ_CHECK(condition)                                                            \
+    do {                                                                                 \
+        if (!(condition)) {                                                              \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+            std::abort();                                                                \
+        }                                                                                \
+    } while (0)
+
+namespace quarrow::fuzz {
+
+inline QByteArray Bytes(const uint8_t* data, size_t size) {
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Archives over this are passed over: the fuzzer learns nothing from megabytes of data, and a
+// saved bomb would make every regression run slow.
+constexpr size_t kMaxArchiveInput = 1024 * 1024;
+
+// A fresh, empty directory for one input, inside one temporary directory of the process
+// (in memory when /dev/shm is there: the targets write every input to disk).
+inline QString FreshDir() {
+    static QTemporaryDir base(QDir(QStringLiteral("/dev/shm")).exists()
+                                  ? QStringLiteral("/dev/shm/quarrow-fuzz-XXXXXX")
+                                  : QDir::tempPath() + QStringLiteral("/quarrow-fuzz-XXXXXX"));
+    FUZZ_CHECK(base.isValid());
+    const QString dir = base.filePath(QStringLiteral("run"));
+    QDir(dir).removeRecursively();
+    FUZZ_CHECK(QDir().mkpath(dir));
+    return dir;
+}
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_CHECK(file.write(bytes) == bytes.size());
+}
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll();
+}
+
+}  // namespace quarrow::fuzz
