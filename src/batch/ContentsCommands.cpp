@@ -115,6 +115,7 @@ void UnzipSelected(Session& session, UnzipMode mode) {
     ui.SetStatus(QStringLiteral("Done!"));
     if (mode != UnzipMode::Pick)
         openExtracted(session, extractedPath(state.PickedDir, first, engine.KeepPaths));
+    ui.focusFileTable();
 }
 
 void RemoveFile(Session& session) {

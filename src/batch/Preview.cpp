@@ -193,7 +193,8 @@ void ClickPreview(Session& session) {
 
     state.InPreview = 1;
     const QString name = ui.rebuildSelection();
-    ui.setViewZipCaption(name);
+    // A click that leaves nothing selected keeps the caption of the archive last named.
+    if (!name.isEmpty()) ui.setViewZipCaption(name);
     ui.clearContents();
     state.ZipName = ui.currentDir() + name;
     state.WorkFile = state.ZipName;

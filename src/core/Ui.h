@@ -93,6 +93,8 @@ public:
     virtual QVector<int> selectedContentsRows() const = 0;
     virtual void removeContentsRow(int index) = 0;
     virtual void setContentsVisible(bool visible) = 0;
+    // Give the keyboard focus to the file table (its current view).
+    virtual void focusFileTable() {}
 
     virtual QString descriptionText() const = 0;  // txtRtn
     virtual void setDescriptionText(const QString& text) = 0;

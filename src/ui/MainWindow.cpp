@@ -314,6 +314,9 @@ void MainWindow::setNfoText(const QString& text) {
 void MainWindow::showTextSource(TextKind kind, const ReleaseText& source) {
     (kind == TextKind::Description ? dizBox_ : nfoBox_)->setSource(source);
 }
+void MainWindow::focusFileTable() {
+    fileTable_->currentView()->setFocus(Qt::OtherFocusReason);
+}
 void MainWindow::setViewZipCaption(const QString& caption) {
     tabs_->setTabText(1, literalCaption(caption));
 }

@@ -123,6 +123,7 @@ public:
     void setDescriptionText(const QString& text) override;
     void setNfoText(const QString& text) override;
     void showTextSource(TextKind kind, const ReleaseText& source) override;
+    void focusFileTable() override;
     void setViewZipCaption(const QString& caption) override;
     void setNfoCaption(const QString& caption) override;
     void showStatusOfFiles() override;

@@ -36,10 +36,12 @@ public:
     int statusOfFilesShown = 0;
     std::function<void(const QString&)> onStatus;
 
+    // What the directory picker answers; cancelled unless a test sets it.
+    std::optional<QString> directoryAnswer;
     std::optional<QString> chooseDirectory(const QString& title, const QString&,
                                            const QString&) override {
         directoryTitles << title;
-        return std::nullopt;
+        return directoryAnswer;
     }
     std::optional<ExtractChoice> chooseExtract() override {
         ++extractDialogs;

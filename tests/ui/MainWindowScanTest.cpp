@@ -189,6 +189,16 @@ TEST_F(SelectionTest, ClickedRowsFormTheBatchInTableOrder) {
     EXPECT_EQ(state.ZipName, inDir("r2.zip"));
 }
 
+TEST_F(SelectionTest, AClickThatLeavesNothingSelectedKeepsTheViewZipCaption) {
+    click(2);
+    ASSERT_EQ(window->tabs()->tabText(1), QStringLiteral("r3.zip"));
+    // Ctrl+click on the one selected row deselects it: the click still previews.
+    click(2, Qt::ControlModifier);
+    EXPECT_TRUE(state.Dolist.isEmpty());
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 0 Files 0 bytes"));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("r3.zip"));
+}
+
 TEST_F(SelectionTest, ZeroByteRowsShowZeroBytes) {
     click(2);
     click(5, Qt::ControlModifier);
