@@ -188,9 +188,13 @@ void processOne(StepContext& ctx, ProcessInputs& in) {
     }
     record.contents = ctx.rows();
 
-    // The counters keep the test's verdict; a step that was not done is a line of its own.
+    // Good means ready for release: an archive whose change failed is not counted good (a
+    // bad one stays bad); each step that was not done has its line above.
     record.failedSteps = failed;
-    if (failed > 0 && record.verdict != QStringLiteral("bad")) record.verdict = QStringLiteral("failed");
+    if (failed > 0) {
+        record.good = 0;
+        if (record.verdict != QStringLiteral("bad")) record.verdict = QStringLiteral("failed");
+    }
 }
 
 }  // namespace

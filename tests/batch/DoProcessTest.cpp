@@ -376,13 +376,14 @@ TEST_F(DoProcessTest, MissingOrShortNfoStillTestsCleansAndComments) {
         const char* name;
         QString nfo;
         const char* reason;
+        const char* good;  // no NFO set is a choice; an NFO that cannot be added is a failure
     };
     const Case cases[] = {
-        {"no NFO set", QString(), "No NFO added: no NFO file is set."},
+        {"no NFO set", QString(), "No NFO added: no NFO file is set.", "1"},
         {"missing NFO", path(QStringLiteral("rel/missing.nfo")),
-         "No NFO added: the NFO file '%1' does not exist."},
+         "No NFO added: the NFO file '%1' does not exist.", "0"},
         {"name shorter than four", path(QStringLiteral("rel/abc")),
-         "No NFO added: the NFO file name '%1' is too short."},
+         "No NFO added: the NFO file name '%1' is too short.", "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -398,7 +399,7 @@ TEST_F(DoProcessTest, MissingOrShortNfoStillTestsCleansAndComments) {
         EXPECT_EQ(ZipEntryNames(a),
                   (QStringList{QStringLiteral("FILE_ID.DIZ"), QStringLiteral("game/data.bin")}));
         EXPECT_EQ(ZipComment(a), kCommentBytes);
-        EXPECT_EQ(ui.goodText, QStringLiteral("1"));
+        EXPECT_EQ(ui.goodText, QString::fromUtf8(c.good));
         EXPECT_EQ(state.statusOfFiles.messages,
                   QStringList{a + QStringLiteral("  ") + QString::fromUtf8(c.reason).arg(c.nfo)});
         EXPECT_FALSE(engine->methods().contains(QStringLiteral("AddFiles")));
@@ -428,7 +429,29 @@ TEST_F(DoProcessTest, AddFailureIsReportedAsAdding) {
 
     EXPECT_EQ(state.statusOfFiles.messages,
               QStringList{a + QStringLiteral("  Disk full while adding.")});
+    // It tested good, but it is not ready for release.
+    EXPECT_EQ(ui.goodText, QStringLiteral("0"));
+}
+
+TEST_F(DoProcessTest, AnArchiveWhoseChangesFailedIsNotCountedGoodAndEachStepHasItsLine) {
+    const QString a = releaseArchive(QStringLiteral("GAME.ZIP"));
+    const QString b = releaseArchive(QStringLiteral("NEXT.ZIP"));
+    state.Dolist = {a, b};
+    engine->codes[QStringLiteral("RemoveFiles")] = {ZipResult::AccessDenied};
+    engine->codes[QStringLiteral("setCommentText")] = {ZipResult::DiskFull};
+    engine->codes[QStringLiteral("AddFiles")] = {ZipResult::DiskFull};
+
+    DoProcess(*session);
+
+    EXPECT_EQ(state.statusOfFiles.messages,
+              (QStringList{a + QStringLiteral("  Unwanted files not removed: Could not access the "
+                                              "Zip file or one of the files to process."),
+                           a + QStringLiteral("  Comment not changed: Disk full while commenting."),
+                           a + QStringLiteral("  Disk full while adding.")}));
+    // The second archive's steps all succeeded.
     EXPECT_EQ(ui.goodText, QStringLiteral("1"));
+    EXPECT_EQ(ui.badText, QStringLiteral("0"));
+    EXPECT_EQ(ZipComment(b), kCommentBytes);
 }
 
 TEST_F(DoProcessTest, NoCommentFileEmptiesEveryComment) {

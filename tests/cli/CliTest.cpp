@@ -174,6 +174,22 @@ TEST_F(Cli, ProcessCleansCommentsAndAddsTheNfo) {
     EXPECT_EQ(ZipComment(a), comment);
 }
 
+TEST_F(Cli, ProcessDoesNotCountAnArchiveGoodWhenItsNfoCouldNotBeAdded) {
+    const QByteArray comment = bytes("\xC9\xCD\xCD\xBB\r\n");
+    ASSERT_TRUE(WriteAll(root + "/comment.txt", comment));
+    writeConfig({"README.TXT"}, root + "/missing.nfo", root + "/comment.txt");
+    const QString a = good("a.zip", {{"readme.txt", "junk"}, {"tool.exe", "MZ"}});
+    const Result r = run({"process", "a.zip"});
+    EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(a + "  No NFO added: the NFO file '" + root +
+                               "/missing.nfo' does not exist."))
+        << r.out.toStdString();
+    EXPECT_EQ(r.out.trimmed().split('\n').last(), "Good Files: 0  Bad Files: 0");
+    // The steps that could be done were done.
+    EXPECT_EQ(ZipEntryNames(a), QStringList{"tool.exe"});
+    EXPECT_EQ(ZipComment(a), comment);
+}
+
 TEST_F(Cli, ExtractWritesIntoTheTarget) {
     good("a.zip");
     const Result declined = run({"extract", "--to", "out", "a.zip"});
