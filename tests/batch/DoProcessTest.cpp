@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <unistd.h>
 
 #include "BatchOpsFixture.h"
 #include "batch/DoProcess.h"
@@ -465,6 +467,51 @@ TEST_F(DoProcessTest, NoCommentFileEmptiesEveryComment) {
 
     EXPECT_TRUE(ZipComment(a).isEmpty());
     EXPECT_TRUE(ZipEntryNames(a).contains(QStringLiteral("vantry07.nfo")));
+}
+
+TEST_F(DoProcessTest, ACommentFileThatIsThereButCannotBeReadRefusesTheRun) {
+    // Reading it gives nothing, which must not empty every comment of the batch.
+    struct Case {
+        const char* name;
+        const char* file;
+        bool directory;  // else a file without read permission
+    };
+    const Case cases[] = {
+        {"a directory", "rel/comments", true},
+        {"an unreadable file", "rel/locked.txt", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.statusOfFiles.reset();
+        engine->calls.clear();
+        ui.statuses.clear();
+        ui.goodText.clear();
+        const QString commentFile = path(QString::fromUtf8(c.file));
+        if (c.directory) {
+            ASSERT_TRUE(QDir().mkpath(commentFile));
+        } else {
+            ASSERT_TRUE(WriteAll(commentFile, kCommentBytes));
+            ASSERT_TRUE(QFile::setPermissions(commentFile, QFileDevice::WriteOwner));
+            if (::geteuid() == 0) continue;  // root reads it all the same
+        }
+        state.settings.CommentFile = commentFile;
+        ui.openFiles = {QStringList{}};  // should the dialog be shown, it is cancelled
+        const QString a = releaseArchive(QStringLiteral("GAME.ZIP"));
+        const QByteArray before = ReadAll(a);
+        state.Dolist = {a};
+
+        DoProcess(*session);
+
+        EXPECT_EQ(ReadAll(a), before);
+        EXPECT_EQ(ZipComment(a), QByteArray("old comment"));
+        EXPECT_TRUE(engine->methods().isEmpty()) << engine->methods().join(' ').toStdString();
+        ASSERT_FALSE(ui.statuses.isEmpty());
+        EXPECT_EQ(ui.statuses.last(), QStringLiteral("Cannot read the comment file ") +
+                                          commentFile +
+                                          QStringLiteral(": no archive was processed."));
+        EXPECT_EQ(ui.goodText, QString()) << "the run never started";
+        EXPECT_EQ(ui.statusOfFilesShown, 0);
+    }
 }
 
 TEST_F(DoProcessTest, AbortDuringTheSecondOfFiveFinishesItAndTouchesNoOther) {
