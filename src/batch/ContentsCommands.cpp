@@ -25,6 +25,11 @@ QString entryPath(const ContentsRow& row) {
     return row.path + QLatin1Char('/') + row.name;
 }
 
+// The entry as a user reads it: its folder, if any, then its name.
+QString shownPath(const ContentsRow& row) {
+    return row.path.isEmpty() ? row.name : entryPath(row);
+}
+
 // Where the extraction put the row's entry: under its folder when the engine keeps paths.
 QString extractedPath(const QString& targetDir, const ContentsRow& row, bool keepPaths) {
     if (keepPaths && !row.path.isEmpty()) return JoinPath(JoinPath(targetDir, row.path), row.name);
@@ -133,7 +138,37 @@ void RemoveFile(Session& session) {
     ui.SetStatus(QStringLiteral("Removing Files.."));
     engine.ArchivePath = state.ZipName;
     engine.FileSpec = spec;
+    // A name that matched nothing (the archive changed since it was listed) does not undo
+    // the others: the engine removes what it found and reports the rest as skipped.
+    QStringList notFound;
+    const auto skipping = engine.SkippingFile;
+    engine.SkippingFile = [&](const QString& name, qint16 reason) {
+        if (reason == SkipReason::FileNotFound) notFound << name;
+        if (skipping) skipping(name, reason);
+    };
     const qint16 code = engine.RemoveFiles();
+    engine.SkippingFile = skipping;
+
+    if (code == ZipResult::FilesSkipped && !notFound.isEmpty()) {
+        const QVector<ContentsRow> rows = ui.contentsRows();
+        QStringList kept;
+        int removed = 0;
+        for (const int index : selected) {
+            if (notFound.contains(entryPath(rows[index])))
+                kept << shownPath(rows[index]);
+            else
+                ++removed;
+        }
+        // The table shows what the archive holds now, other changes included.
+        ui.clearContents();
+        engine.FileSpec = QStringLiteral("*.*");
+        engine.ListContents();
+        ui.SetStatus(QStringLiteral("Done! Removed:") + BusyState::blankNumber(removed) +
+                     QStringLiteral(" File(s)... Not removed (no longer in the archive): ") +
+                     kept.join(QStringLiteral(", ")));
+        ui.rescanDirectory();
+        return;
+    }
 
     if (code != ZipResult::Success) {
         // The table shows what the archive still holds, not what was asked for.

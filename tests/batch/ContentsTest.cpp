@@ -234,6 +234,57 @@ TEST_F(ContentsTest, RemoveFileSendsFolderSlashNameAndTakesOutExactlyThoseEntrie
     EXPECT_EQ(test::ZipEntryData(archive, "docs/b.txt"), "docs b");
 }
 
+TEST_F(ContentsTest, RemoveFileSaysWhatWasRemovedAndWhatWasNoLongerThere) {
+    struct Case {
+        const char* name;
+        QStringList selected;
+        // What another program left in the archive after the preview.
+        QVector<test::FixtureEntry> rewritten;
+        QStringList after;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"one of three gone",
+         {"docs/a.txt", "b.txt", "a.nfo"},
+         {{"readme.txt", "top readme"}, {"docs/a.txt", "docs a"}, {"a.nfo", "nfo"}, {"c.txt", "new"}},
+         {"readme.txt", "c.txt"},
+         "Done! Removed: 2 File(s)... Not removed (no longer in the archive): b.txt"},
+        {"two gone, one in a folder",
+         {"readme.txt", "b.txt", "docs/b.txt"},
+         {{"readme.txt", "top readme"}, {"docs/a.txt", "docs a"}},
+         {"docs/a.txt"},
+         "Done! Removed: 1 File(s)... Not removed (no longer in the archive): b.txt, docs/b.txt"},
+        {"every one gone",
+         {"b.txt"},
+         {{"readme.txt", "top readme"}},
+         {"readme.txt"},
+         "Done! Removed: 0 File(s)... Not removed (no longer in the archive): b.txt"},
+    };
+    const auto original = test::ZipEntryNames(archive);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(test::MakeZip(archive, {{"readme.txt", "top readme"},
+                                            {"docs/", {}},
+                                            {"docs/a.txt", "docs a"},
+                                            {"docs/readme.txt", "docs readme"},
+                                            {"b.txt", "top b"},
+                                            {"docs/b.txt", "docs b"},
+                                            {"a.nfo", "nfo"}}));
+        ASSERT_EQ(test::ZipEntryNames(archive), original);
+        preview();
+        select(c.selected);
+        ASSERT_TRUE(test::MakeZip(archive, c.rewritten));
+        const int rescans = ui.rescans;
+
+        RemoveFile(*session);
+
+        EXPECT_EQ(test::ZipEntryNames(archive), c.after);
+        EXPECT_EQ(rowNames(), c.after) << "the table shows the archive";
+        EXPECT_EQ(ui.statuses, (QStringList{"Removing Files..", c.status}));
+        EXPECT_EQ(ui.rescans, rescans + 1);
+    }
+}
+
 TEST_F(ContentsTest, FailedRemovalIsReportedAndTheTableShowsTheArchive) {
     session.reset();  // its end disconnects the real engine's events
     test::ScriptedEngine failing(engine.get());
