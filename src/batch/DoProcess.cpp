@@ -62,25 +62,25 @@ struct ProcessInputs {
     }
 };
 
-// The file to add to the archive, or empty with the reason in the message list. *failed
-// tells a failure from a choice (no NFO file set).
-QString nfoToAdd(StepContext& ctx, bool* failed) {
+// The file to add to the archive, or empty with the reason in whyNot. *failed tells a
+// failure from a choice (no NFO file set).
+QString nfoToAdd(StepContext& ctx, bool* failed, QString& whyNot) {
     const Settings& settings = ctx.state.settings;
     const QString nfo = settings.NfoFile;
     *failed = true;
     if (nfo.isEmpty()) {
         *failed = false;
-        ctx.line(QStringLiteral("No NFO added: no NFO file is set."));
+        whyNot = QStringLiteral("No NFO added: no NFO file is set.");
         return {};
     }
     if (FileNameOf(nfo).size() < 4) {
-        ctx.line(QStringLiteral("No NFO added: the NFO file name '") + nfo +
-                 QStringLiteral("' is too short."));
+        whyNot = QStringLiteral("No NFO added: the NFO file name '") + nfo +
+                 QStringLiteral("' is too short.");
         return {};
     }
     if (!QFileInfo(nfo).isFile()) {
-        ctx.line(QStringLiteral("No NFO added: the NFO file '") + nfo +
-                 QStringLiteral("' does not exist."));
+        whyNot = QStringLiteral("No NFO added: the NFO file '") + nfo +
+                 QStringLiteral("' does not exist.");
         return {};
     }
     *failed = false;
@@ -92,8 +92,8 @@ QString nfoToAdd(StepContext& ctx, bool* failed) {
     QFile::remove(copy);
     if (!QFile::copy(nfo, copy)) {
         *failed = true;
-        ctx.line(QStringLiteral("No NFO added: could not copy the NFO file to '") + copy +
-                 QStringLiteral("'."));
+        whyNot = QStringLiteral("No NFO added: could not copy the NFO file to '") + copy +
+                 QStringLiteral("'.");
         return {};
     }
     return copy;
@@ -139,52 +139,54 @@ void processOne(StepContext& ctx, ProcessInputs& in) {
                  QStringLiteral("' holds wildcard characters."));
     SetZipOptions(ctx.state, engine);
     engine.KeepPaths = false;
-    if (!clean.cleanList.isEmpty()) {
-        engine.FileSpec = clean.cleanList;
-        engine.ArchivePath = archive;
-        if (!reportChange(ctx, engine.RemoveFiles(), QStringLiteral("removing"),
-                          QStringLiteral("Unwanted files not removed: ")))
-            ++failed;
-    }
+    // The removals, the comment and the NFO go into the archive in one rewrite.
+    ArchiveChanges changes;
+    changes.remove = clean.cleanList;
 
     ctx.status(QStringLiteral("Updating Zip Comment:") + archive);
-    engine.ArchivePath = archive;
-    if (!reportChange(ctx, engine.setCommentText(in.commentBody), QStringLiteral("commenting"),
-                      QStringLiteral("Comment not changed: ")))
-        ++failed;
+    changes.comment = in.commentBody;
 
     ctx.status(QStringLiteral("Adding File to:") + archive);
     ctx.progress(0);
     // Adding creates a missing archive; one that vanished must not come back holding only
     // the NFO.
-    if (!QFileInfo(archive).isFile()) {
+    const bool vanished = !QFileInfo(archive).isFile();
+    std::unique_lock<std::mutex> nameLock;
+    if (!vanished && ctx.state.settings.RandomNfo == 1) {
+        const QString name = RandomNfoName(ctx.state.settings.NfoFile, ctx.randomNumber);
+        if (!name.isEmpty()) nameLock = std::unique_lock(*in.lockFor(name.toLower()));
+    }
+    bool nfoFailed = false;
+    QString whyNoNfo;
+    const QString file = vanished ? QString() : nfoToAdd(ctx, &nfoFailed, whyNoNfo);
+    engine.IncludeFolders = false;
+    engine.Recurse = false;
+    engine.KeepPaths = false;
+    changes.add = file;
+    engine.ArchivePath = archive;
+    const ChangeCodes codes = engine.ApplyChanges(changes);
+    if (!clean.cleanList.isEmpty() &&
+        !reportChange(ctx, codes.remove, QStringLiteral("removing"),
+                      QStringLiteral("Unwanted files not removed: ")))
+        ++failed;
+    if (!reportChange(ctx, codes.comment, QStringLiteral("commenting"),
+                      QStringLiteral("Comment not changed: ")))
+        ++failed;
+    if (vanished) {
         ctx.line(QStringLiteral("No NFO added: the archive no longer exists."));
         ++failed;
-    } else {
-        std::unique_lock<std::mutex> nameLock;
-        if (ctx.state.settings.RandomNfo == 1) {
-            const QString name = RandomNfoName(ctx.state.settings.NfoFile, ctx.randomNumber);
-            if (!name.isEmpty()) nameLock = std::unique_lock(*in.lockFor(name.toLower()));
-        }
-        bool nfoFailed = false;
-        const QString file = nfoToAdd(ctx, &nfoFailed);
+    } else if (file.isEmpty()) {
+        ctx.line(whyNoNfo);
         if (nfoFailed) ++failed;
-        if (!file.isEmpty()) {
-            engine.IncludeFolders = false;
-            engine.Recurse = false;
-            engine.KeepPaths = false;
-            engine.FileSpec = file;
-            engine.ArchivePath = archive;
-            const qint16 code = engine.AddFiles(0);
-            ReportAddResult(ctx.state, [&ctx](const MessageBox& box) { ctx.notice(box); },
-                            engine, code);
-            if (code > 0) ++failed;
+    } else {
+        ReportAddResult(ctx.state, [&ctx](const MessageBox& box) { ctx.notice(box); }, engine,
+                        codes.add);
+        if (codes.add > 0) ++failed;
 
-            ctx.status(QStringLiteral("Finished adding files, updating list."));
-            // The entry was stored under its bare name at the top level.
-            engine.FileSpec = QStringLiteral("/") + FileNameOf(file) + QLatin1Char('\r');
-            engine.ListContents();
-        }
+        ctx.status(QStringLiteral("Finished adding files, updating list."));
+        // The entry was stored under its bare name at the top level.
+        engine.FileSpec = QStringLiteral("/") + FileNameOf(file) + QLatin1Char('\r');
+        engine.ListContents();
     }
     record.contents = ctx.rows();
 

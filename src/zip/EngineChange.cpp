@@ -4,6 +4,8 @@
 #include <zip.h>
 
 #include <QHash>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "zip/AddList.h"
@@ -195,6 +197,106 @@ qint16 LibzipEngine::setCommentText(const QByteArray& comment) {
     request.keep = KeepAll(layout);
     request.comment = comment;
     return RewriteArchive(ArchivePath, layout, request);
+}
+
+ChangeCodes LibzipEngine::ApplyChanges(const ArchiveChanges& changes) {
+    CancelOperation = false;
+    ChangeCodes codes;
+    const bool removing = !changes.remove.isEmpty();
+    const bool adding = !changes.add.isEmpty();
+    if (CheckChangeableArchive(ArchivePath) != ZipResult::Success)
+        return ZipEngine::ApplyChanges(changes);
+    std::optional<ArchiveLock> lock(std::in_place);
+    if (const qint16 code = beginChange(*lock)) {
+        // Busy or cancelled while waiting: none of the changes was made.
+        if (removing) codes.remove = code;
+        if (changes.comment) codes.comment = code;
+        if (adding) codes.add = code;
+        return codes;
+    }
+    ZipLayout layout;
+    QStringList names;
+    if (!lock->exists() || ReadForChange(ArchivePath, layout, names) != ZipResult::Success) {
+        lock.reset();  // each change takes it for itself
+        return ZipEngine::ApplyChanges(changes);
+    }
+    std::vector<bool> removed(size_t(names.size()), false);
+    bool removeSkipped = false;
+    if (removing) {
+        FileSpec = changes.remove;
+        const FileSpecMatcher spec(changes.remove);
+        for (int p = 0; p < spec.patternCount(); ++p) {
+            bool used = false;
+            for (int i = 0; i < names.size(); ++i) {
+                if (spec.patternMatches(p, names[i])) {
+                    removed[size_t(i)] = true;
+                    used = true;
+                }
+            }
+            if (!used) {
+                skip(spec.patternText(p), SkipReason::FileNotFound);
+                removeSkipped = true;
+            }
+        }
+    }
+    if (changes.comment) comment_ = *changes.comment;
+
+    // Entries that an added file of the same name replaces.
+    std::vector<bool> replaced(size_t(names.size()), false);
+    std::vector<NewEntry> added;
+    bool addSkipped = false;
+    if (adding) {
+        FileSpec = changes.add;
+        AddOptions options;
+        options.recurse = Recurse;
+        options.includeFolders = IncludeFolders;
+        options.keepPaths = KeepPaths;
+        options.exclude = ArchivePath;
+        AddPlan plan = PlanAdditions(changes.add, options);
+        for (const QString& name : plan.notFound) skip(name, SkipReason::FileNotFound);
+        addSkipped = !plan.notFound.isEmpty();
+        QHash<QString, int> newNames;
+        bool repeated = false;
+        for (const NewEntry& e : plan.entries) {
+            repeated = repeated || newNames.contains(NameKey(e.name));
+            newNames.insert(NameKey(e.name), 1);
+        }
+        if (repeated) {
+            codes.add = ZipResult::RepeatedNames;  // nothing added; the other changes go on
+        } else {
+            added = std::move(plan.entries);
+            for (int i = 0; i < names.size(); ++i)
+                replaced[size_t(i)] = newNames.contains(NameKey(names[i]));
+        }
+    }
+
+    const bool commentChanges =
+        changes.comment && (*changes.comment != layout.comment || layout.trailingBytes() != 0);
+    const auto rewrite = [&](bool withAdded) -> qint16 {
+        const bool anyRemoved = std::find(removed.begin(), removed.end(), true) != removed.end();
+        if (!anyRemoved && !commentChanges && (!withAdded || added.empty())) return 0;
+        RewriteRequest request = rewriteRequest(withAdded && !added.empty() ? StatusOperation::Adding
+                                                : anyRemoved ? StatusOperation::Removing
+                                                             : StatusOperation::Commenting);
+        for (int i = 0; i < names.size(); ++i)
+            if (!removed[size_t(i)] && !(withAdded && replaced[size_t(i)])) request.keep.push_back(i);
+        if (withAdded) request.add = added;
+        if (changes.comment) request.comment = *changes.comment;
+        request.expected = lock->identity();
+        return RewriteArchive(ArchivePath, layout, request);
+    };
+    qint16 code = rewrite(true);
+    qint16 addCode = code;
+    // A file to add that cannot be read (or does not fit) must not cost the removals and the
+    // comment, which alone would have been made: they are written without it. The original is
+    // untouched after a failed rewrite, so the layout still describes it.
+    if (code != ZipResult::Success && code != ZipResult::Aborted && !added.empty())
+        code = rewrite(false);
+    if (removing) codes.remove = code ? code : removeSkipped ? ZipResult::FilesSkipped : 0;
+    if (changes.comment) codes.comment = code;
+    if (adding && codes.add == 0)
+        codes.add = addCode ? addCode : addSkipped ? ZipResult::FilesSkipped : 0;
+    return codes;
 }
 
 }  // namespace quarrow

@@ -123,6 +123,17 @@ qint16 FormatEngine::RemoveFiles() {
     return change([](ZipEngine& e) { return e.RemoveFiles(); });
 }
 
+ChangeCodes FormatEngine::ApplyChanges(const ArchiveChanges& changes) {
+    lastKind_ = QFileInfo::exists(ArchivePath) ? DetectArchiveKind(ArchivePath) : ArchiveKind::Zip;
+    if (!IsChangeable(lastKind_)) return ZipEngine::ApplyChanges(changes);
+    CancelOperation = false;
+    configure(*zip_);
+    const ChangeCodes codes = zip_->ApplyChanges(changes);
+    CancelOperation = zip_->CancelOperation;
+    FileSpec = zip_->FileSpec;
+    return codes;
+}
+
 std::unique_ptr<ZipEngine> createZipEngine() {
     return std::make_unique<FormatEngine>(std::make_unique<LibzipEngine>());
 }

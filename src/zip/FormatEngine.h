@@ -31,6 +31,8 @@ public:
     qint16 Extract(qint16 option = 0) override;
     qint16 AddFiles(qint16 option = 0) override;
     qint16 RemoveFiles() override;
+    // The ZIP engine's one rewrite; another format's archive refuses each change as alone.
+    ChangeCodes ApplyChanges(const ArchiveChanges& changes) override;
 
     // The format of the archive the last method worked on.
     ArchiveKind lastKind() const { return lastKind_; }

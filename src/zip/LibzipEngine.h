@@ -100,6 +100,9 @@ public:
     qint16 Extract(qint16 option = 0) override;
     qint16 AddFiles(qint16 option = 0) override;
     qint16 RemoveFiles() override;
+    // One rewrite for all three changes, under one lock; a missing or unreadable archive
+    // takes the three methods one by one, which report it as they do alone.
+    ChangeCodes ApplyChanges(const ArchiveChanges& changes) override;
 
     // TestArchive with every entry read through libzip's decompressor, as a second reader:
     // the one-pass test must give the same codes and reports.

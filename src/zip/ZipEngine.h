@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 namespace quarrow {
 
@@ -92,6 +93,21 @@ struct StatusInfo {
 
 enum class ReplaceReply { Skip, Replace };
 
+// The changes that preparing a release makes to one archive, made together by ApplyChanges.
+struct ArchiveChanges {
+    QString remove;  // entries to remove, as FileSpec of RemoveFiles; empty removes none
+    std::optional<QByteArray> comment;  // the new comment, as for setCommentText; unset keeps it
+    QString add;  // files to add, as FileSpec of AddFiles (with its properties); empty adds none
+};
+
+// What each change of ApplyChanges gives: the code its own method would have returned
+// (0 for a change not asked for).
+struct ChangeCodes {
+    qint16 remove = 0;
+    qint16 comment = 0;
+    qint16 add = 0;
+};
+
 class ZipEngine {
 public:
     virtual ~ZipEngine() = default;
@@ -128,6 +144,11 @@ public:
     virtual qint16 Extract(qint16 option = 0) = 0;
     virtual qint16 AddFiles(qint16 option = 0) = 0;
     virtual qint16 RemoveFiles() = 0;
+
+    // RemoveFiles, setCommentText and AddFiles on ArchivePath, in that order, with the same
+    // reports. This one calls the three; an engine that can writes the archive only once.
+    // FileSpec is left as the last of the changes asked for set it.
+    virtual ChangeCodes ApplyChanges(const ArchiveChanges& changes);
 
     // Events. Replace is raised for a file to be extracted that exists while OverwriteMode
     // is 0, with the existing file's path; the handler may also set CancelOperation.

@@ -175,10 +175,14 @@ TEST_F(DoProcessTest, CleansCommentsAndAddsTheRandomNamedNfo) {
         << state.statusOfFiles.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(ui.boxes.isEmpty());
 
+    ASSERT_EQ(engine->changesAsked.size(), 1u);
+    EXPECT_EQ(engine->changesAsked[0].remove, QStringLiteral("README.TXT\rADVERT.EXE\r"));
+    EXPECT_EQ(engine->changesAsked[0].comment, std::optional<QByteArray>(kCommentBytes));
+    EXPECT_EQ(engine->changesAsked[0].add, workFile(QStringLiteral("vantry07.nfo")));
+    // The removal, the comment and the NFO are one change of the archive.
     EXPECT_EQ(engine->methods(),
               (QStringList{QStringLiteral("TestArchive"), QStringLiteral("VerifyArchive"),
-                           QStringLiteral("ListContents"), QStringLiteral("RemoveFiles"),
-                           QStringLiteral("setCommentText"), QStringLiteral("AddFiles"),
+                           QStringLiteral("ListContents"), QStringLiteral("ApplyChanges"),
                            QStringLiteral("ListContents")}));
     EXPECT_EQ(ui.statuses,
               (QStringList{QStringLiteral("Testing:") + a, QStringLiteral("Cleaning File:") + a,
@@ -202,7 +206,7 @@ TEST_F(DoProcessTest, TheRelistAddsTheNewEntryBelowTheFirstListing) {
     ui.onProcessEvents = [&] { seen << contentsNames(); };
     int rowsBeforeAdd = 0;
     engine->beforeCall = [&](const QString& method) {
-        if (method == QStringLiteral("AddFiles")) rowsBeforeAdd = int(ui.contents.size());
+        if (method == QStringLiteral("ApplyChanges")) rowsBeforeAdd = int(ui.contents.size());
     };
 
     DoProcess(*session);
@@ -223,7 +227,8 @@ TEST_F(DoProcessTest, WildcardShitlistEntryRemovesNothing) {
 
     DoProcess(*session);
 
-    EXPECT_FALSE(engine->methods().contains(QStringLiteral("RemoveFiles")));
+    ASSERT_EQ(engine->changesAsked.size(), 1u);
+    EXPECT_TRUE(engine->changesAsked[0].remove.isEmpty());
     EXPECT_EQ(ZipEntryNames(a),
               (QStringList{QStringLiteral("FILE_ID.DIZ"), QStringLiteral("readme.txt"),
                            QStringLiteral("Advert.Exe"), QStringLiteral("game/data.bin"),
@@ -404,7 +409,8 @@ TEST_F(DoProcessTest, MissingOrShortNfoStillTestsCleansAndComments) {
         EXPECT_EQ(ui.goodText, QString::fromUtf8(c.good));
         EXPECT_EQ(state.statusOfFiles.messages,
                   QStringList{a + QStringLiteral("  ") + QString::fromUtf8(c.reason).arg(c.nfo)});
-        EXPECT_FALSE(engine->methods().contains(QStringLiteral("AddFiles")));
+        ASSERT_FALSE(engine->changesAsked.empty());
+        EXPECT_TRUE(engine->changesAsked.back().add.isEmpty());
     }
 }
 

@@ -36,16 +36,12 @@ QStringList ScriptedEngine::methods() const {
     return names;
 }
 
-qint16 ScriptedEngine::run(const QString& method, const std::function<qint16(ZipEngine&)>& real) {
+void ScriptedEngine::record(const QString& method) {
     calls << method + QLatin1Char(' ') + ArchivePath;
     if (beforeCall) beforeCall(method);
-    auto queue = codes.find(method);
-    if (queue != codes.end() && !queue->second.empty()) {
-        const qint16 code = queue->second.front();
-        queue->second.pop_front();
-        return code;
-    }
-    if (!inner_) return 0;
+}
+
+ZipEngine& ScriptedEngine::inner() {
     ZipEngine& e = *inner_;
     e.ArchivePath = ArchivePath;
     e.FileSpec = FileSpec;
@@ -57,9 +53,39 @@ qint16 ScriptedEngine::run(const QString& method, const std::function<qint16(Zip
     e.KeepPaths = KeepPaths;
     e.SafeMode = SafeMode;
     e.CompressLevel = CompressLevel;
+    return e;
+}
+
+qint16 ScriptedEngine::run(const QString& method, const std::function<qint16(ZipEngine&)>& real) {
+    record(method);
+    auto queue = codes.find(method);
+    if (queue != codes.end() && !queue->second.empty()) {
+        const qint16 code = queue->second.front();
+        queue->second.pop_front();
+        return code;
+    }
+    if (!inner_) return 0;
+    ZipEngine& e = inner();
     const qint16 code = real(e);
     CancelOperation = e.CancelOperation;
     return code;
+}
+
+ChangeCodes ScriptedEngine::ApplyChanges(const ArchiveChanges& changes) {
+    changesAsked.push_back(changes);
+    const auto scripted = [this](const char* method) {
+        const auto queue = codes.find(QString::fromLatin1(method));
+        return queue != codes.end() && !queue->second.empty();
+    };
+    if (!inner_ || scripted("RemoveFiles") || scripted("setCommentText") || scripted("AddFiles"))
+        return ZipEngine::ApplyChanges(changes);
+    record(QStringLiteral("ApplyChanges"));
+    ZipEngine& e = inner();
+    const ChangeCodes result = e.ApplyChanges(changes);
+    CancelOperation = e.CancelOperation;
+    FileSpec = e.FileSpec;
+    comment_ = e.commentText();
+    return result;
 }
 
 qint16 ScriptedEngine::setCommentText(const QByteArray& comment) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "zip/ZipEngine.h"
 
@@ -21,10 +22,14 @@ public:
     ~ScriptedEngine() override;
 
     // Codes for the next calls, by method name ("TestArchive", "VerifyArchive",
-    // "ListContents", "Extract", "AddFiles", "RemoveFiles", "setCommentText").
+    // "ListContents", "Extract", "AddFiles", "RemoveFiles", "setCommentText"). While a code
+    // of RemoveFiles, setCommentText or AddFiles is scripted, ApplyChanges calls those three
+    // one by one; otherwise it is one call ("ApplyChanges") to the inner engine.
     std::map<QString, std::deque<qint16>> codes;
     // Every call, as "<method> <ArchivePath>", in order.
     QStringList calls;
+    // What each ApplyChanges was asked to do, in order.
+    std::vector<ArchiveChanges> changesAsked;
     // Runs before each call with the method's name, e.g. to delete the archive.
     std::function<void(const QString& method)> beforeCall;
     bool closeBeforeTest = false;
@@ -44,9 +49,14 @@ public:
     qint16 Extract(qint16 option = 0) override;
     qint16 AddFiles(qint16 option = 0) override;
     qint16 RemoveFiles() override;
+    ChangeCodes ApplyChanges(const ArchiveChanges& changes) override;
 
 private:
     qint16 run(const QString& method, const std::function<qint16(ZipEngine&)>& real);
+    // Records the call and runs beforeCall.
+    void record(const QString& method);
+    // The inner engine with this engine's properties.
+    ZipEngine& inner();
     ZipEngine* inner_;
     QByteArray comment_;
 };
