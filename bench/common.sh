@@ -29,7 +29,7 @@ bench_build() {
     esac
     # The build's own messages only when it fails; a configured build re-runs cmake itself
     # when a CMakeLists.txt changed.
-    if ! cmake --build "$build" -j"$(nproc)" --target "$@" >"$bench_log" 2>&1; then
+    if ! cmake --build "$build" -j"${BENCH_JOBS:-$(nproc)}" --target "$@" >"$bench_log" 2>&1; then
         cat "$bench_log" >&2
         rm -f "$bench_log"
         echo "build of $* in $build failed" >&2

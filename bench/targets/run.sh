@@ -1,0 +1,241 @@
+#!/bin/sh
+# Every speed and memory target of the batch runner and the one-pass engine, each beside its
+# reference tool in one run: the figure, the reference, the ratio and "met" or "not met".
+#
+#   test N archives, all cores      quarrow-cli test     / an `unzip -tqq` loop (<= 0.06x)
+#                                                        / one floor probe per core (<= 1.3x)
+#   test N archives, one worker     quarrow-cli test     / the floor probe (<= 1.15x)
+#   process N archives, all cores   quarrow-cli process  / an Info-ZIP script (<= 0.10x);
+#                                   bytes written / the batch's size (<= 1.05x)
+#   process N archives, one worker  quarrow-cli process  / the Info-ZIP script (<= 0.45x)
+#   TEST of big.zip in the window   the real window (offscreen) / quarrow-cli test (<= 1.3x)
+#   comment, remove, add 1 KB       the engine on big.zip (1 GB) / cp of it (<= 1.2x each)
+#   peak memory, test               largest peak of the test runs (< 64 MB + 16 MB per worker)
+#   preview, 100,000 entries        peak of the click preview (< 40 MB)
+#   window during a batch           longest gap between repaints while TEST runs (<= 100 ms)
+#
+# The floor probe (bench-floor) maps each archive and inflates every entry with zlib into one
+# buffer, checking its CRC: no structure check, no progress, no listing.
+#
+# Usage: bench/targets/run.sh [--quick]
+#   --quick (or QUICK=1)  30 archives, one run of each, the changes on medium.zip (100 MB):
+#                         a few minutes instead of a quarter of an hour
+#   REPEAT=<n>            runs of each measurement; the median time, the largest peak (default 3)
+#   COUNT=<n>             release archives of the corpus to use (default 300; at most 300)
+#   BUILD=<dir>           the build directory (default the repository's build/)
+#   BENCH_JOBS=<n>        parallel jobs of the build (default all cores)
+# Inputs (seeded, made once, shared with bench/engine, bench/cli): bench/work/engine/corpus,
+# bench/work/targets/many.zip. Reference tools (unzip, zip, time, xargs) come from
+# scripts/deps.sh.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+quick=${QUICK:-0}
+[ "${1:-}" = "--quick" ] && quick=1
+if [ "$quick" = 1 ]; then
+    repeat=${REPEAT:-1}
+    count=${COUNT:-30}
+else
+    repeat=${REPEAT:-3}
+    count=${COUNT:-300}
+fi
+. "$root/bench/common.sh"
+
+bench_deps zip unzip time python3
+bench_build quarrow-cli bench-floor bench-engine bench-preview bench-window
+cli="$build/bin/quarrow-cli"
+floor="$build/bench/targets/bench-floor"
+engine="$build/bench/engine/bench-engine"
+preview="$build/bench/preview/bench-preview"
+window="$build/bench/targets/bench-window"
+cores=$(nproc)
+
+corpus="$root/bench/work/engine/corpus"
+python3 "$root/bench/engine/make_corpus.py" "$corpus" --count 300
+many="$root/bench/work/targets/many.zip"
+mkdir -p "$root/bench/work/targets"
+python3 "$here/make_many.py" "$many"
+if [ "$quick" = 1 ]; then
+    changed="$corpus/medium.zip"
+else
+    changed="$corpus/big.zip"
+fi
+
+scratch="$root/bench/work/targets/scratch"
+rm -rf "$scratch"
+mkdir -p "$scratch/cfg" "$scratch/cfg1" "$scratch/workdir" "$scratch/batch" "$scratch/one" "$scratch/out"
+trap 'rm -rf "$scratch"' EXIT
+XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$scratch/runtime}
+export XDG_RUNTIME_DIR
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# The batch: the first COUNT release archives, linked into a folder of their own (the window
+# lists a whole folder); big.zip alone in another.
+ls "$corpus"/releases/*.zip | head -n "$count" | while read -r f; do ln "$f" "$scratch/batch/"; done
+ln "$corpus/big.zip" "$scratch/one/big.zip"
+set -- "$scratch"/batch/*.zip
+n=$#
+batch_bytes=$(cat "$@" | wc -c)
+batch_mb=$((batch_bytes / 1048576))
+
+# A configuration of its own: the corpus's junk on the shitlist, its comment, an NFO of ours.
+# cfg1 is the same with one worker (batch/jobs of quarrow.ini, and --jobs where the console
+# takes it).
+printf 'bench release nfo\r\n' >"$scratch/ours.nfo"
+for c in cfg cfg1; do
+    {
+        printf '%s\r\n%s\r\n%s\r\n%s\r\n' "$scratch/workdir" "$corpus/comment.txt" "$scratch/ours.nfo" "$scratch"
+        printf ' 0 \r\n 0 \r\n 0 \r\n 0 \r\n 2 \r\n 0 \r\n'
+    } >"$scratch/$c/quarrow.cfg"
+    printf 'release.nfo\r\n' >"$scratch/$c/nfo.cfg"
+    printf 'THUMBS.DB\r\nDESKTOP.INI\r\nWWW.EXAMPLE-BOARD.URL\r\n' >"$scratch/$c/shitlist.cfg"
+    : >"$scratch/$c/paths.cfg"
+done
+printf '[batch]\njobs=1\n' >"$scratch/cfg1/quarrow.ini"
+one_worker=""
+"$cli" --help 2>&1 | grep -q -- '--jobs' && one_worker="--jobs 1"
+
+# The Info-ZIP way of processing one archive: test, remove the junk, set the comment, add.
+cat >"$scratch/process.sh" <<'SH'
+#!/bin/sh
+comment=$1 nfo=$2
+shift 2
+for f; do
+    unzip -tqq "$f" >/dev/null
+    zip -q -d "$f" Thumbs.db '*desktop.ini' www.example-board.url
+    zip -q -z "$f" <"$comment"
+    zip -q -j -g "$f" "$nfo"
+done
+SH
+chmod +x "$scratch/process.sh"
+
+# Every tool meets a warm page cache.
+cat "$@" "$corpus/big.zip" "$corpus/medium.zip" "$many" >/dev/null
+
+# measure NAME PREPARE COMMAND...: PREPARE untimed (then sync, so that no run pays for
+# another's dirty pages), then COMMAND, $repeat times. Sets NAME_s (median seconds), NAME_mb
+# (largest peak RSS, MB), NAME_cpu (median CPU seconds / wall seconds: the cores used) and
+# NAME_w (median bytes written). Exit codes are not judged here (a bad archive is a result);
+# the outputs are checked below.
+timing="$scratch/time.txt"
+measure() {
+    name=$1
+    prepare=$2
+    shift 2
+    rows="$scratch/rows.$name"
+    : >"$rows"
+    i=0
+    while [ "$i" -lt "$repeat" ]; do
+        eval "$prepare"
+        sync
+        start=$(date +%s%N)
+        /usr/bin/time -f "%U %S %M %O" -o "$timing" "$@" >"$scratch/out.$name" 2>&1 </dev/null || true
+        end=$(date +%s%N)
+        tail -n 1 "$timing" | awk -v ns=$((end - start)) '{ s = ns / 1e9; printf "%.4f %.2f %d %d\n", s, ($1 + $2) / (s > 0 ? s : 1), $3, $4 * 512 }' >>"$rows"
+        i=$((i + 1))
+    done
+    eval "$(sort -n "$rows" | awk -v n="$name" '{ t[NR] = $1; c[NR] = $2; w[NR] = $4; if ($3 > m) m = $3 }
+        END { k = int((NR + 1) / 2); printf "%s_s=%s; %s_cpu=%s; %s_w=%s; %s_mb=%.1f\n", n, t[k], n, c[k], n, w[k], n, m / 1024 }')"
+}
+
+fresh='rm -rf "$scratch/rel"; mkdir "$scratch/rel"; cp "$scratch"/batch/*.zip "$scratch/rel/"'
+copy='cp "$changed" "$scratch/w.zip"'
+none=':'
+chunk=$(((n + cores - 1) / cores))
+
+echo "measuring $n archives ($batch_mb MB), $repeat run(s) of each; $(bench_machine)" >&2
+measure test_all "$none" "$cli" --config-dir "$scratch/cfg" test "$@"
+measure test_one "$none" "$cli" --config-dir "$scratch/cfg1" $one_worker test "$@"
+measure unzip_loop "$none" sh -c 'for f; do unzip -tqq "$f"; done' sh "$@"
+measure floor_one "$none" "$floor" "$@"
+measure floor_all "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n "$1" "$2"' "$cores" "$chunk" "$floor" "$@"
+echo "  tests done" >&2
+measure process_all "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/rel" "$cli" --config-dir "$scratch/cfg" process
+measure process_one "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/rel" "$cli" --config-dir "$scratch/cfg1" $one_worker process
+measure process_zip "$fresh" sh -c 'cd "$1" && exec "$2" "$3" "$4" *.zip' sh "$scratch/rel" "$scratch/process.sh" "$corpus/comment.txt" "$scratch/ours.nfo"
+echo "  processing done" >&2
+measure big_cli "$none" "$cli" --config-dir "$scratch/cfg" test "$scratch/one/big.zip"
+measure big_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" 1
+measure batch_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/batch" 1
+echo "  window done" >&2
+measure comment_q "$copy" "$engine" comment "$scratch/w.zip" "$corpus/comment.txt"
+measure remove_q "$copy" "$engine" remove "$scratch/w.zip" file_id.diz
+measure add_q "$copy" "$engine" add "$scratch/w.zip" "$corpus/add1k.txt"
+measure cp_ref "rm -f \"\$scratch/c.zip\"" cp "$changed" "$scratch/c.zip"
+echo "  changes done" >&2
+measure preview_many "$none" env QT_QPA_PLATFORM=offscreen "$preview" "$many" "$scratch/workdir" 1
+measure list_many "$none" sh -c 'unzip -l "$1" >/dev/null; unzip -p "$1" FILE_ID.DIZ >/dev/null; unzip -p "$1" release.nfo >/dev/null' sh "$many"
+
+# A fast wrong result must not pass: the processed archives are read back by Info-ZIP, and
+# the window's runs must have completed.
+eval "$fresh"
+(cd "$scratch/rel" && "$cli" --config-dir "$scratch/cfg" process *.zip >/dev/null 2>&1) || true
+problems=0
+for f in "$scratch"/rel/*.zip; do
+    unzip -tqq "$f" >/dev/null 2>&1 || problems=$((problems + 1))
+    unzip -Z1 "$f" | grep -q -i '^thumbs.db$' && problems=$((problems + 1))
+    unzip -Z1 "$f" | grep -q '^ours.nfo$' || problems=$((problems + 1))
+done
+[ "$problems" -eq 0 ] || echo "WARNING: $problems problems in the archives quarrow-cli processed" >&2
+grep -q '^median_ms' "$scratch/out.big_window" || echo "WARNING: the window's TEST did not finish" >&2
+cp "$changed" "$scratch/w.zip"
+"$engine" comment "$scratch/w.zip" "$corpus/comment.txt" >/dev/null
+"$engine" add "$scratch/w.zip" "$corpus/add1k.txt" >/dev/null
+unzip -tqq "$scratch/w.zip" >/dev/null || echo "WARNING: unzip -t rejects the changed archive" >&2
+
+field() { awk -v k="$2" '$1 == "median_ms" { for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' "$scratch/out.$1"; }
+big_window_in=$(field big_window median_ms)
+gap_ms=$(field batch_window paint_gap_ms)
+stall_ms=$(field batch_window stall_ms)
+preview_in=$(grep '^median_ms' "$scratch/out.preview_many" | awk '{ print $2 }')
+
+# row WORK FIGURE REFERENCE A B LIMIT: A / B beside LIMIT, "met" when it is within.
+line() { printf '%-34s | %-26s | %-34s | %-8s | %-9s | %s\n' "$@"; }
+row() {
+    verdict=$(awk -v a="$4" -v b="$5" -v l="$6" 'BEGIN {
+        if (a == "" || b == "" || b <= 0) { print "- | <= " l "x | not met"; exit }
+        r = a / b; printf "%.3fx | <= %sx | %s\n", r, l, (r <= l ? "met" : "not met") }')
+    ratio=${verdict%% |*}
+    rest=${verdict#* | }
+    line "$1" "$2" "$3" "$ratio" "${rest% | *}" "${rest##* | }"
+}
+# below WORK FIGURE VALUE OP LIMIT UNIT: VALUE against an absolute limit (OP "<" or "<=").
+below() {
+    v=$(awk -v a="$3" -v o="$4" -v l="$5" 'BEGIN {
+        if (a == "") { print "not met"; exit }
+        print ((o == "<" ? a < l : a <= l) ? "met" : "not met") }')
+    line "$1" "$2" "-" "-" "$4 $5 $6" "$v"
+}
+secs() { printf '%s s' "$(awk -v s="$1" 'BEGIN { printf "%.3f", s }')"; }
+cpu() { printf '%s s (%s cores)' "$(awk -v s="$1" 'BEGIN { printf "%.3f", s }')" "$2"; }
+
+peak_all=$(awk -v a="$test_all_mb" -v b="$big_cli_mb" 'BEGIN { print (a > b ? a : b) }')
+limit_all=$((64 + 16 * cores))
+written_ratio=$(awk -v w="$process_all_w" -v b="$batch_bytes" 'BEGIN { printf "%.3f", w / b }')
+
+echo
+echo "Targets: $n archives ($batch_mb MB), median of $repeat; $(bench_machine)."
+echo "(cores) = CPU time / wall time; the window rows run the real main window offscreen."
+echo "Changes on $(basename "$changed") ($(($(stat -c %s "$changed") / 1048576)) MB)."
+[ -n "$one_worker" ] || echo "quarrow-cli takes no --jobs: the one-worker rows set batch/jobs=1 in quarrow.ini."
+echo
+line "work" "Quarrow" "reference" "ratio" "target" "verdict"
+line "----" "-------" "---------" "-----" "------" "-------"
+row "test $n, all cores" "$(cpu "$test_all_s" "$test_all_cpu")" "unzip -tqq loop $(secs "$unzip_loop_s")" "$test_all_s" "$unzip_loop_s" 0.06
+row "" "" "$cores floor probes $(secs "$floor_all_s")" "$test_all_s" "$floor_all_s" 1.3
+row "test $n, one worker" "$(cpu "$test_one_s" "$test_one_cpu")" "floor probe $(secs "$floor_one_s")" "$test_one_s" "$floor_one_s" 1.15
+row "process $n, all cores" "$(cpu "$process_all_s" "$process_all_cpu")" "Info-ZIP script $(secs "$process_zip_s")" "$process_all_s" "$process_zip_s" 0.10
+line "  bytes written" "$((process_all_w / 1048576)) MB" "batch $batch_mb MB (Info-ZIP $((process_zip_w / 1048576)) MB)" "${written_ratio}x" "<= 1.05x" \
+    "$(awk -v r="$written_ratio" 'BEGIN { print (r <= 1.05 ? "met" : "not met") }')"
+row "process $n, one worker" "$(cpu "$process_one_s" "$process_one_cpu")" "Info-ZIP script $(secs "$process_zip_s")" "$process_one_s" "$process_zip_s" 0.45
+row "TEST of big.zip in the window" "$(secs "$big_window_s") (inside $big_window_in ms)" "quarrow-cli test $(secs "$big_cli_s")" "$big_window_s" "$big_cli_s" 1.3
+row "comment $(basename "$changed")" "$(secs "$comment_q_s")" "cp $(secs "$cp_ref_s")" "$comment_q_s" "$cp_ref_s" 1.2
+row "remove an entry" "$(secs "$remove_q_s")" "cp $(secs "$cp_ref_s")" "$remove_q_s" "$cp_ref_s" 1.2
+row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref_s" 1.2
+below "peak memory, test (all cores)" "$peak_all MB ($cores workers assumed)" "$peak_all" "<" "$limit_all" MB
+below "peak memory, test (one worker)" "$test_one_mb MB" "$test_one_mb" "<" 80 MB
+below "preview, 100,000 entries" "$preview_many_mb MB ($preview_in ms)" "$preview_many_mb" "<" 40 MB
+below "window repaint gap, $n-archive TEST" "$gap_ms ms (timer stall $stall_ms ms)" "$gap_ms" "<=" 100 ms
+echo
+echo "for scale: unzip -l + 2x unzip -p of the 100,000-entry archive $(secs "$list_many_s"), ${list_many_mb} MB;"
+echo "Info-ZIP process peak ${process_zip_mb} MB; floor probe peak ${floor_one_mb} MB."
