@@ -637,6 +637,9 @@ void BatchRunner::finish() {
     if (plan_.emptyBatch) state_.Dolist.clear();
     finished_ = true;
     if (plan_.finished) plan_.finished(totals_);
+    ui_.batchEnded({totals_.size, totals_.done, totals_.good, totals_.bad, totals_.written,
+                    totals_.skipped, totals_.failedSteps, totals_.linesAdded,
+                    totals_.ranThrough});
 }
 
 }  // namespace quarrow

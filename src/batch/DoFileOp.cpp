@@ -16,15 +16,20 @@ namespace {
 // prompt holds for the files after it).
 class Run {
 public:
-    explicit Run(int kind) : kind_(kind) {}
+    Run(int kind, const bool* toTrash) : kind_(kind), toTrash_(toTrash) {}
 
     void file(StepContext& ctx) {
         const QString& path = ctx.archive;
         if (kind_ == kDeleteFiles) {
             ctx.status(QStringLiteral("Deleting File:") + path);
             QFile file(path);
-            if (!file.remove())
-                report(ctx, QStringLiteral("Could not delete the file: ") + file.errorString());
+            // A file the trash refuses stays where it is: it is never removed for good
+            // unless the user chose that.
+            const bool trash = *toTrash_;
+            if (trash ? !file.moveToTrash() : !file.remove())
+                report(ctx, (trash ? QStringLiteral("Could not move the file to the trash: ")
+                                   : QStringLiteral("Could not delete the file: ")) +
+                                file.errorString());
             return;
         }
         const bool copy = kind_ == kCopyFiles;
@@ -81,29 +86,48 @@ private:
     }
 
     const int kind_;
+    const bool* toTrash_;  // the answer to the delete question, given before the first step
     int replaceState_ = 0;  // 0 "NO", 1 "YES", 2 "YES to ALL": the last answer of this run
     int lastAnswer_ = -1;
 };
 
 }  // namespace
 
+QString DeleteQuestion(const QStringList& paths) {
+    constexpr int kNamesShown = 5;
+    QString text = QStringLiteral("Are you sure u want to delete ?");
+    if (paths.isEmpty()) return text;
+    text += paths.size() == 1 ? QStringLiteral("\n\n")
+                              : QStringLiteral("\n\n%1 files:\n").arg(paths.size());
+    const qsizetype shown = paths.size() > kNamesShown + 1 ? kNamesShown : paths.size();
+    QStringList names;
+    for (qsizetype i = 0; i < shown; ++i) names << FileNameOf(paths[i]);
+    text += names.join(QLatin1Char('\n'));
+    if (shown < paths.size())
+        text += QStringLiteral("\n... and %1 more").arg(paths.size() - shown);
+    return text;
+}
+
 void DoFileOp(Session& session, int kind) {
     AppState& state = session.state;
     Ui& ui = session.ui;
     if (kind != kDeleteFiles && kind != kCopyFiles && kind != kMoveFiles) return;
-    auto run = std::make_shared<Run>(kind);
+    auto toTrash = std::make_shared<bool>(false);
+    auto run = std::make_shared<Run>(kind, toTrash.get());
 
     BatchPlan plan;
     plan.clearAbort = false;
     plan.sequential = true;  // an answer to the replace prompt holds for the files after it
     plan.beforeCheck = [&state] { state.LastIndex = 0; };
-    plan.prepare = [&state, &ui, kind] {
+    plan.prepare = [&state, &ui, kind, toTrash] {
         if (kind == kDeleteFiles) {
+            const bool trash = ui.canTrash();
             const MsgAnswer answer =
-                ui.messageBox({QStringLiteral("Are you sure u want to delete ?"),
-                               QStringLiteral("Delete Files?"), MsgButtons::YesNo,
-                               MsgIcon::Critical, MsgAnswer::No});
-            return answer == MsgAnswer::Yes;
+                ui.messageBox({DeleteQuestion(state.Dolist), QStringLiteral("Delete Files?"),
+                               trash ? MsgButtons::TrashDeleteNo : MsgButtons::YesNo,
+                               MsgIcon::Critical, trash ? MsgAnswer::Yes : MsgAnswer::No});
+            *toTrash = trash && answer == MsgAnswer::Yes;
+            return answer == MsgAnswer::Yes || answer == MsgAnswer::Discard;
         }
         const bool copy = kind == kCopyFiles;
         state.AbortFlag = 0;
@@ -123,7 +147,7 @@ void DoFileOp(Session& session, int kind) {
         state.AbortFlag = 0;
         ui.setFileProgress(0);
     };
-    plan.step = [run](StepContext& ctx) { run->file(ctx); };
+    plan.step = [run, toTrash](StepContext& ctx) { run->file(ctx); };
     plan.ending = [&state, &ui, kind, run](const BatchTotals& totals) {
         if (run->lastAnswer() >= 0) state.ReplaceAnswer = qint16(run->lastAnswer());
         // Every selected row goes, also those an abort left on disk: a refresh shows them

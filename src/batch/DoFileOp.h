@@ -2,6 +2,8 @@
 
 // "Delete Files", "Copy Files" and "Move Files" on the batch.
 
+#include <QStringList>
+
 #include "batch/Session.h"
 
 namespace quarrow {
@@ -12,5 +14,9 @@ enum FileOpKind : int { kDeleteFiles = 0, kCopyFiles = 1, kMoveFiles = 2 };
 // and a line of the status-of-files window, shown at the end) and the batch goes on.
 // Empties the batch.
 void DoFileOp(Session& session, int kind);
+
+// The delete confirmation: "Are you sure u want to delete ?" and the files it is about, by
+// name (the first few and the count when there are many).
+QString DeleteQuestion(const QStringList& paths);
 
 }  // namespace quarrow

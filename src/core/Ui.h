@@ -16,8 +16,9 @@
 namespace quarrow {
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };
-enum class MsgButtons { Ok, YesNo, YesNoCancel };
-enum class MsgAnswer { Ok, Yes, No, Cancel };
+// TrashDeleteNo: Yes moves to the desktop trash, Discard deletes for good, No keeps.
+enum class MsgButtons { Ok, YesNo, YesNoCancel, TrashDeleteNo };
+enum class MsgAnswer { Ok, Yes, No, Cancel, Discard };
 
 struct MessageBox {
     QString text;
@@ -41,11 +42,22 @@ public:
     virtual void configChanged() {}
 };
 
+// How a batch ended: sums over its entries, for the line the status bar keeps after it.
+struct BatchEnd {
+    int size = 0;  // entries in the batch
+    int done = 0;  // entries worked on to their end
+    int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0;
+    int linesAdded = 0;  // lines added to the status of files
+    bool ranThrough = false;  // every entry was worked on (no abort, no stop)
+};
+
 // The "File Status" frame and the window's busy state. The texts are computed by the
 // busy-state logic; the display only shows them.
 class BusyUi {
 public:
     virtual ~BusyUi() = default;
+    // A batch has ended (the window idle again, the batch list emptied).
+    virtual void batchEnded(const BatchEnd& end) { (void)end; }
     virtual void setOverallRange(int maximum) = 0;  // ProgressBar1, minimum 0
     virtual void setOverallValue(int value) = 0;
     virtual void setFileProgress(int percent) = 0;  // ProgressBar2, 0..100
@@ -80,6 +92,8 @@ public:
     virtual void rescanDirectory() = 0;
     // Remove the selected rows of the file table (after delete and move).
     virtual void removeSelectedFileRows() = 0;
+    // Whether deleted files can be moved to the desktop's trash instead of being removed.
+    virtual bool canTrash() const { return false; }
     // Rebuild the batch list from the file table's selection (UpdateSelection), update the
     // "Selected:" label and the "View Zip" caption; the current row's name, or empty.
     virtual QString rebuildSelection() = 0;

@@ -23,9 +23,16 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // By value (sizes and ratios as numbers, dates as dates, names without regard to letter
+    // case); rows appended later take their place in that order. Below 0: listing order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
     static int alignment(int column);
+    bool less(const ContentsRow& a, const ContentsRow& b) const;
+
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 
     QVector<ContentsRow> rows_;
 };

@@ -69,7 +69,13 @@ DirectoryPane::DirectoryPane(QWidget* parent)
     connect(drives_, &QComboBox::activated, this,
             [this](int index) { chooseDrive(drives_->itemData(index).toString()); });
     connect(dirs_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
-        if (item) setPath(item->data(0, kPathRole).toString());
+        if (!item) return;
+        const QString chosen = item->data(0, kPathRole).toString();
+        // Choosing the directory already shown reads it again, as a user expects.
+        if (cleanDir(chosen) == path_)
+            emit sameDirectoryChosen();
+        else
+            setPath(chosen);
     });
 }
 

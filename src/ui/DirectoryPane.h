@@ -32,6 +32,8 @@ public:
     void removeFavoriteAt(int index);
 
 signals:
+    // The directory already shown was chosen again in the directory list.
+    void sameDirectoryChosen();
     void pathChanged(const QString& path);
     void favoriteChosen(int index);
     void directoryRightPressed(const QPoint& globalPos);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <algorithm>
@@ -66,6 +67,10 @@ FileTable::FileTable(QWidget* parent)
     report_->horizontalHeader()->setHighlightSections(false);
     report_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     report_->horizontalHeader()->setStretchLastSection(true);
+    // Listing order until a heading is clicked; the model keeps the order across scans.
+    report_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    report_->horizontalHeader()->setSortIndicatorShown(true);
+    report_->setSortingEnabled(true);
     report_->setColumnWidth(FileTableModel::NameColumn, 220);
     report_->setColumnWidth(FileTableModel::SizeColumn, 100);
     report_->setColumnWidth(FileTableModel::DateColumn,
@@ -102,6 +107,10 @@ FileTable::FileTable(QWidget* parent)
           static_cast<QAbstractItemView*>(icons_)})
         watch(view);
     setCurrentWidget(report_);
+    connect(selection_, &QItemSelectionModel::selectionChanged, this,
+            [this] { emit selectionChanged(); });
+    connect(selection_, &QItemSelectionModel::currentRowChanged, this,
+            [this] { emit currentRowChanged(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         if (view_ != View::Report) fitNames();
     });
@@ -185,11 +194,55 @@ void FileTable::scrollToRow(int row) {
     currentView()->scrollTo(model_->index(row, 0));
 }
 
+FileTable::Marks FileTable::marks() const {
+    Marks marks;
+    const QVector<bool> flags = selectedFlags();
+    const QVector<FileRow>& rows = model_->rows();
+    for (qsizetype i = 0; i < flags.size(); ++i)
+        if (flags[i]) marks.selected << rows[i].name;
+    const int current = currentRow();
+    if (current >= 0) marks.current = rows[current].name;
+    return marks;
+}
+
+void FileTable::restoreMarks(const Marks& marks) {
+    const QSet<QString> wanted(marks.selected.begin(), marks.selected.end());
+    const QVector<FileRow>& rows = model_->rows();
+    QItemSelection selection;
+    int first = -1;
+    const int lastColumn = model_->columnCount() - 1;
+    auto close = [&](int end) {
+        if (first >= 0) selection.select(model_->index(first, 0), model_->index(end, lastColumn));
+        first = -1;
+    };
+    int current = -1;
+    for (int i = 0; i < rows.size(); ++i) {
+        if (wanted.contains(rows[i].name)) {
+            if (first < 0) first = i;
+        } else {
+            close(i - 1);
+        }
+        if (current < 0 && !marks.current.isEmpty() && rows[i].name == marks.current) current = i;
+    }
+    close(int(rows.size()) - 1);
+    if (current >= 0)
+        selection_->setCurrentIndex(model_->index(current, 0), QItemSelectionModel::NoUpdate);
+    selection_->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current >= 0) currentView()->scrollTo(model_->index(current, 0));
+}
+
 bool FileTable::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             emit rightPressed(mouse->globalPosition().toPoint());
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier) {
+            emit enterPressed();
             return true;
         }
     } else if (event->type() == QEvent::KeyRelease) {

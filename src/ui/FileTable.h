@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStackedWidget>
+#include <QStringList>
 #include <QVector>
 
 class QAbstractItemView;
@@ -39,6 +40,15 @@ public:
     void clearSelection();
     void scrollToRow(int row);
 
+    // The names of the highlighted rows and of the current row, to highlight again after the
+    // rows were read anew (names no longer listed are left out).
+    struct Marks {
+        QStringList selected;
+        QString current;
+    };
+    Marks marks() const;
+    void restoreMarks(const Marks& marks);
+
 signals:
     // A left-button click on a row.
     void rowClicked();
@@ -46,6 +56,12 @@ signals:
     void rightPressed(const QPoint& globalPos);
     // The Delete key was released over the table.
     void deleteReleased();
+    // Enter or Return on the table.
+    void enterPressed();
+    // The highlighted rows changed, however that happened (mouse, drag, keys, commands).
+    void selectionChanged();
+    // The row holding the focus moved.
+    void currentRowChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,7 @@
 #include "ui/FileTableModel.h"
 
+#include <algorithm>
+
 namespace quarrow {
 
 QIcon ArchiveIcon() {
@@ -15,7 +17,80 @@ FileTableModel::FileTableModel(QObject* parent)
 void FileTableModel::setRows(QVector<FileRow> rows) {
     beginResetModel();
     rows_ = std::move(rows);
+    sortRows();
     endResetModel();
+}
+
+void FileTableModel::sort(int column, Qt::SortOrder order) {
+    if (column >= columnCount()) return;
+    sortColumn_ = column;
+    sortOrder_ = order;
+    // A layout change, not a reset: the selection and the current row follow their rows.
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QVector<int> rowsBefore;
+    rowsBefore.reserve(before.size());
+    for (const QModelIndex& index : before) rowsBefore << index.row();
+    // Each row remembers where it stood, so that the persistent indexes can move with it.
+    QVector<std::pair<FileRow, int>> tagged;
+    tagged.reserve(rows_.size());
+    for (int i = 0; i < rows_.size(); ++i) tagged.push_back({std::move(rows_[i]), i});
+    rows_.clear();
+    const auto less = lessThan();
+    std::stable_sort(tagged.begin(), tagged.end(),
+                     [&](const auto& a, const auto& b) { return less(a.first, b.first); });
+    QVector<int> newRowOf(tagged.size());
+    rows_.reserve(tagged.size());
+    for (int i = 0; i < tagged.size(); ++i) {
+        newRowOf[tagged[i].second] = i;
+        rows_ << std::move(tagged[i].first);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (int i = 0; i < before.size(); ++i)
+        after << index(newRowOf.value(rowsBefore[i], rowsBefore[i]), before[i].column());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::function<bool(const FileRow&, const FileRow&)> FileTableModel::lessThan() const {
+    const bool down = sortOrder_ == Qt::DescendingOrder;
+    const auto byName = [](const FileRow& a, const FileRow& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    };
+    switch (sortColumn_) {
+        case SizeColumn:
+            return [down](const FileRow& a, const FileRow& b) {
+                return down ? b.size < a.size : a.size < b.size;
+            };
+        case DateColumn:
+            return [down](const FileRow& a, const FileRow& b) {
+                return down ? b.modified < a.modified : a.modified < b.modified;
+            };
+        case AttributesColumn:
+            return [down](const FileRow& a, const FileRow& b) {
+                const int c = a.attributeText.compare(b.attributeText, Qt::CaseInsensitive);
+                return down ? c > 0 : c < 0;
+            };
+        case NameColumn:
+            return [down, byName](const FileRow& a, const FileRow& b) {
+                return down ? byName(b, a) : byName(a, b);
+            };
+        default:
+            // A release-check column: by what it shows.
+            return [this, down, column = sortColumn_](const FileRow& a, const FileRow& b) {
+                const int c = releaseData(a, column, Qt::DisplayRole)
+                                  .toString()
+                                  .compare(releaseData(b, column, Qt::DisplayRole).toString(),
+                                           Qt::CaseInsensitive);
+                return down ? c > 0 : c < 0;
+            };
+    }
+}
+
+void FileTableModel::sortRows() {
+    if (sortColumn_ < 0) return;
+    std::stable_sort(rows_.begin(), rows_.end(), lessThan());
 }
 
 void FileTableModel::removeRows(const QVector<bool>& remove) {

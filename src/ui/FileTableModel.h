@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "core/ReleaseChecks.h"
 #include "core/Rows.h"
@@ -20,6 +21,7 @@ public:
 
     explicit FileTableModel(QObject* parent = nullptr);
 
+    // The rows come in listing order; they are shown in the table's sort order, if any.
     void setRows(QVector<FileRow> rows);
     const QVector<FileRow>& rows() const { return rows_; }
     // Rows are taken out in one reset; the flags are indexed like rows().
@@ -29,6 +31,11 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // By value: sizes and dates as numbers, texts without regard to letter case. A column
+    // below 0 keeps the listing order. The order holds for every later setRows().
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    int sortColumn() const { return sortColumn_; }
+    Qt::SortOrder sortOrder() const { return sortOrder_; }
 
     // The release checks' optional columns ("DIZ", "NFO", "Set", "Dupe") shown after the
     // others, and what the last check found, by archive path, for the rows of dir.
@@ -39,6 +46,11 @@ public:
 private:
     QVariant releaseData(const FileRow& row, int column, int role) const;
 
+    void sortRows();
+    std::function<bool(const FileRow&, const FileRow&)> lessThan() const;
+
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
     QVector<FileRow> rows_;
     QIcon icon_;
     QStringList releaseColumns_;

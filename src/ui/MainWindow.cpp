@@ -12,8 +12,10 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -71,6 +73,7 @@ QMessageBox::StandardButton standardButton(MsgAnswer answer) {
         case MsgAnswer::Cancel:
             return QMessageBox::Cancel;
         case MsgAnswer::Ok:
+        case MsgAnswer::Discard:
             break;
     }
     return QMessageBox::Ok;
@@ -87,6 +90,22 @@ QString qtFilter(const QString& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
+// The delete question: the desktop trash first, removing for good on purpose only.
+MsgAnswer askTrashOrDelete(const MessageBox& box, QWidget* parent) {
+    QMessageBox dialog(QMessageBox::Critical, box.title.isEmpty() ? kProgramTitle : box.title,
+                       box.text, QMessageBox::NoButton, parent);
+    QPushButton* trash = dialog.addButton(QStringLiteral("Move to Trash"), QMessageBox::YesRole);
+    QPushButton* discard =
+        dialog.addButton(QStringLiteral("Delete for Good"), QMessageBox::DestructiveRole);
+    QPushButton* keep = dialog.addButton(QMessageBox::Cancel);
+    dialog.setDefaultButton(trash);
+    dialog.setEscapeButton(keep);
+    dialog.exec();
+    if (dialog.clickedButton() == trash) return MsgAnswer::Yes;
+    if (dialog.clickedButton() == discard) return MsgAnswer::Discard;
+    return MsgAnswer::No;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
@@ -98,6 +117,10 @@ MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
     buildMenus();
     buildToolbar();
     buildWidgets();
+    // Long enough to let held-down arrow keys pass without a preview per row.
+    previewTimer_ = new QTimer(this);
+    previewTimer_->setSingleShot(true);
+    previewTimer_->setInterval(150);
     // The directory list shows the process's current directory; nothing is scanned until
     // the directory changes or the listing is refreshed.
     dirPane_->setPath(QDir::currentPath());
@@ -124,6 +147,11 @@ void MainWindow::startUp(const QStringList& arguments) {
     LoadBatchSettings(state_);
     refreshFavorites();
     listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
+    // The table shows what the directory list shows from the first moment on; the status bar
+    // keeps the configuration's report.
+    const QString report = message_->text();
+    scanDirectory();
+    SetStatus(report);
     TakeArguments(arguments, state_);
     if (state_.CmdArgCount > 0) openArchiveView();
 }
@@ -140,6 +168,11 @@ void MainWindow::processEvents() {
 }
 
 MsgAnswer MainWindow::messageBox(const MessageBox& box) {
+    if (box.buttons == MsgButtons::TrashDeleteNo) {
+        const MsgAnswer answer = messageBoxHook ? messageBoxHook(box) : askTrashOrDelete(box, this);
+        trashChosen_ = answer == MsgAnswer::Yes;
+        return answer;
+    }
     if (messageBoxHook) return messageBoxHook(box);
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     switch (box.icon) {
@@ -162,8 +195,8 @@ MsgAnswer MainWindow::messageBox(const MessageBox& box) {
     if (box.buttons == MsgButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
     if (box.buttons == MsgButtons::YesNoCancel)
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-    QMessageBox dialog(icon, box.title.isEmpty() ? kProgramTitle : box.title, box.text, buttons,
-                       this);
+    QMessageBox dialog(icon, box.title.isEmpty() ? kProgramTitle : box.title, box.text,
+                       buttons, this);
     dialog.setDefaultButton(standardButton(box.defaultButton));
     switch (dialog.exec()) {
         case QMessageBox::Yes:
@@ -192,6 +225,7 @@ void MainWindow::setOverallRange(int maximum) {
 }
 void MainWindow::setOverallValue(int value) {
     statusFrame_->overallBar()->setValue(value);
+    batchDone_ = value;
 }
 void MainWindow::setFileProgress(int percent) {
     statusFrame_->fileBar()->setValue(percent);
@@ -207,9 +241,15 @@ void MainWindow::setFilesLeftText(const QString& text) {
 }
 void MainWindow::setGoodText(const QString& text) {
     statusFrame_->setGoodText(text);
+    bool ok = false;
+    const int count = text.trimmed().toInt(&ok);
+    if (ok) batchGood_ = count;
 }
 void MainWindow::setBadText(const QString& text) {
     statusFrame_->setBadText(text);
+    bool ok = false;
+    const int count = text.trimmed().toInt(&ok);
+    if (ok) batchBad_ = count;
 }
 void MainWindow::setCountersVisible(bool visible) {
     statusFrame_->setCountersVisible(visible);
@@ -240,10 +280,18 @@ void MainWindow::setControlsEnabled(bool enabled) {
     dirPane_->directoryList()->setEnabled(enabled);
     fileTable_->setEnabled(enabled);
     tabs_->setEnabled(enabled);
+    if (!enabled) {
+        batchRunning_ = true;
+        previewTimer_->stop();
+    }
     if (enabled) {
         upperPane_->setEnabled(true);
         activateWindow();
         setFocus(Qt::OtherFocusReason);
+        // The operation empties its batch list after this; the end is taken once it has.
+        QTimer::singleShot(0, this, [this] {
+            if (batchRunning_ && !busy_) finishBatch();
+        });
     }
 }
 
@@ -262,8 +310,9 @@ void MainWindow::rescanDirectory() {
 }
 
 void MainWindow::removeSelectedFileRows() {
-    fileTable_->model()->removeRows(fileTable_->selectedFlags());
-    txtTotals_->setText(TotalsText(fileTable_->model()->rows()));
+    // The disk says which files went: a file the command could not delete or move keeps its
+    // row, and no other row is dropped.
+    refreshFromDisk();
 }
 
 QString MainWindow::rebuildSelection() {
@@ -348,9 +397,17 @@ bool MainWindow::openWithDesktop(const QString& path) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // A batch runs inside this window's handlers; it must end before the window does.
+    // A batch must end before the window does: the user may abort it and quit at its end.
     if (busy_) {
         event->ignore();
+        if (closeAfterBatch_) return;
+        const MsgAnswer answer = messageBox(
+            {QStringLiteral("A batch is still running. Abort it and quit?"), QString(),
+             MsgButtons::YesNo, MsgIcon::Question, MsgAnswer::No});
+        if (answer == MsgAnswer::Yes && busy_) {
+            closeAfterBatch_ = true;
+            abortBatch();
+        }
         return;
     }
     event->accept();

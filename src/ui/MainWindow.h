@@ -14,6 +14,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 
 namespace quarrow {
@@ -111,6 +112,7 @@ public:
     QString currentDir() const override;
     void rescanDirectory() override;
     void removeSelectedFileRows() override;
+    bool canTrash() const override { return true; }
     QString rebuildSelection() override;
     int listedFileCount() const override { return int(listing_.size()); }
     void clearContents() override;
@@ -180,6 +182,19 @@ private:
     void changeDescription(const std::function<QString(const QString&)>& change);
     // Highlights the archive's row alone (a release-check finding was double-clicked).
     void selectArchive(const QString& path);
+    // The file table's highlight is the batch: every change of it rebuilds the batch list.
+    void fileSelectionChanged();
+    // The current row moved: previewed once it rests (the keys may be held down).
+    void previewCurrentRow();
+    // Reads the directory again, keeping the sort order, the highlighted rows still there
+    // and the current row.
+    void refreshFromDisk();
+    // A command that may run a batch: begin notes what the batch holds; the end (the
+    // controls enabled again, now or later) refreshes the table and writes the summary.
+    void runBatchCommand(const QString& operation, const std::function<void()>& run);
+    void finishBatch();
+    // Escape and the window frame during a batch: the same as "Abort".
+    void abortBatch();
 
     AppState& state_;
     ZipEngine* engine_;
@@ -219,6 +234,19 @@ private:
     QStringList listing_;  // File1: the names of the current directory's archives
     bool busy_ = false;
     bool inClickPreview_ = false;
+    bool restoringMarks_ = false;
+    QTimer* previewTimer_ = nullptr;
+    // The batch under way, for the line the status bar keeps after it.
+    bool batchRunning_ = false;
+    bool closeAfterBatch_ = false;
+    bool trashChosen_ = false;
+    QString batchOperation_;
+    int batchArchives_ = 0;
+    int batchDone_ = 0;
+    int batchGood_ = -1;
+    int batchBad_ = -1;
+    qsizetype batchMessagesBefore_ = 0;
+    qsizetype batchBadRowsBefore_ = 0;
     bool ending_ = false;
 };
 

@@ -6,8 +6,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
 
 #include "batch/AddtoZip.h"
+#include "batch/BatchSummary.h"
 #include "batch/ContentsCommands.h"
 #include "batch/DoDizs.h"
 #include "batch/DoFileOp.h"
@@ -45,20 +49,32 @@ void MainWindow::connectCommands() {
             if (session_) run(*session_);
         };
     };
+    auto batch = [this](const char* operation, void (*run)(Session&)) {
+        return [this, operation, run] {
+            if (session_) runBatchCommand(QString::fromLatin1(operation), [this, run] {
+                    run(*session_);
+                });
+        };
+    };
     // The batch operations, by toolbar key; the menu items of the same operations below.
     toolbarCommands_ = {
-        {QStringLiteral("test"), withSession(&DoTest)},
-        {QStringLiteral("clean"), withSession(&DoProcess)},
-        {QStringLiteral("unzip"), withSession(&DoUnZip)},
-        {QStringLiteral("comments"), withSession(&UpdateComments)},
-        {QStringLiteral("diz"), withSession(&DoDizs)},
-        {QStringLiteral("add"), withSession(&AddtoZip)},
-        {QStringLiteral("list"), withSession(&MakeList)},
+        {QStringLiteral("test"), batch("test", &DoTest)},
+        {QStringLiteral("clean"), batch("clean", &DoProcess)},
+        {QStringLiteral("unzip"), batch("unzip", &DoUnZip)},
+        {QStringLiteral("comments"), batch("comments", &UpdateComments)},
+        {QStringLiteral("diz"), batch("diz", &DoDizs)},
+        {QStringLiteral("add"), batch("add", &AddtoZip)},
+        {QStringLiteral("list"), batch("list", &MakeList)},
         {QStringLiteral("exit"), [this] { exitProgram(); }},
     };
     auto fileOp = [this](int kind) {
         return [this, kind] {
-            if (session_) DoFileOp(*session_, kind);
+            if (!session_) return;
+            const char* operation = kind == kDeleteFiles ? "delete"
+                                    : kind == kCopyFiles ? "copy"
+                                                         : "move";
+            runBatchCommand(QString::fromLatin1(operation),
+                            [this, kind] { DoFileOp(*session_, kind); });
         };
     };
     auto unzipSelected = [this](UnzipMode mode) {
@@ -79,7 +95,11 @@ void MainWindow::connectCommands() {
         {QStringLiteral("MnuReportView"), [this] { setReportView(); }},
         {QStringLiteral("MnuListView"), [this] { setListView(); }},
         {QStringLiteral("MnuIconView"), [this] { setIconView(); }},
-        {QStringLiteral("MnuReFresh"), [this] { directoryChanged(); }},
+        // The same directory read again: what was highlighted stays highlighted.
+        {QStringLiteral("MnuReFresh"), [this] {
+             refreshFromDisk();
+             processEvents();
+         }},
         {QStringLiteral("MnuNewZip"), withSession(&CreateNewArchive)},
         {QStringLiteral("MnuUnzip"), operation("unzip")},
         {QStringLiteral("MnuText"), operation("list")},
@@ -113,6 +133,15 @@ void MainWindow::connectCommands() {
             [this](const QPoint& at) { popUp(fileMenu_, at); });
     connect(fileTable_, &FileTable::rowClicked, this, &MainWindow::fileRowClicked);
     connect(fileTable_, &FileTable::deleteReleased, this, &MainWindow::deleteKeyReleased);
+    connect(fileTable_, &FileTable::selectionChanged, this, &MainWindow::fileSelectionChanged);
+    connect(fileTable_, &FileTable::currentRowChanged, this, [this] {
+        if (!busy_ && !restoringMarks_) previewTimer_->start();
+    });
+    connect(fileTable_, &FileTable::enterPressed, this, [this] {
+        if (fileTable_->currentRow() >= 0) fileRowClicked();
+    });
+    connect(previewTimer_, &QTimer::timeout, this, &MainWindow::previewCurrentRow);
+    connect(dirPane_, &DirectoryPane::sameDirectoryChosen, this, [this] { refreshFromDisk(); });
     connect(contents_, &ContentsTable::rightPressed, this,
             [this](const QPoint& at) { popUp(zipMenu_, at); });
     connect(contents_, &ContentsTable::rowDoubleClicked, this, &MainWindow::contentsDoubleClicked);
@@ -223,8 +252,78 @@ void MainWindow::favoriteChosen(int index) {
     }
 }
 
+void MainWindow::fileSelectionChanged() {
+    if (busy_ || restoringMarks_) return;
+    rebuildSelection();
+}
+
+void MainWindow::previewCurrentRow() {
+    if (busy_ || inClickPreview_ || fileTable_->currentRow() < 0) return;
+    fileRowClicked();
+}
+
+void MainWindow::refreshFromDisk() {
+    const FileTable::Marks marks = fileTable_->marks();
+    listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
+    scanDirectory();
+    restoringMarks_ = true;
+    fileTable_->restoreMarks(marks);
+    restoringMarks_ = false;
+    if (!busy_) rebuildSelection();
+}
+
+void MainWindow::runBatchCommand(const QString& operation, const std::function<void()>& run) {
+    if (busy_) return;
+    // What the user sees highlighted is what the command works on.
+    if (fileTable_->selectedFlags().contains(true)) rebuildSelection();
+    batchOperation_ = operation;
+    batchArchives_ = int(state_.Dolist.size());
+    batchDone_ = 0;
+    batchGood_ = batchBad_ = -1;
+    batchMessagesBefore_ = state_.statusOfFiles.messages.size();
+    batchBadRowsBefore_ = state_.statusOfFiles.badZips.size();
+    batchRunning_ = false;
+    run();
+    if (batchRunning_ && !busy_) finishBatch();
+}
+
+void MainWindow::finishBatch() {
+    batchRunning_ = false;
+    BatchOutcome outcome;
+    outcome.operation = batchOperation_;
+    if (outcome.operation == QLatin1String("delete") && canTrash()) {
+        // The answer of the question decides whether the files went to the trash.
+        outcome.operation = trashChosen_ ? QStringLiteral("trash") : outcome.operation;
+    }
+    outcome.archives = batchArchives_;
+    outcome.done = batchDone_;
+    outcome.aborted = state_.AbortFlag == 1 && batchDone_ < batchArchives_;
+    if (batchOperation_ == QLatin1String("test") || batchOperation_ == QLatin1String("clean")) {
+        outcome.good = std::max(0, batchGood_);
+        outcome.bad = std::max(0, batchBad_);
+    }
+    // The window was closed meanwhile: whatever it held was discarded.
+    const qsizetype messages = state_.statusOfFiles.messages.size();
+    const qsizetype badRows = state_.statusOfFiles.badZips.size();
+    outcome.problems = int(std::max<qsizetype>(0, messages - batchMessagesBefore_) +
+                           std::max<qsizetype>(0, badRows - batchBadRowsBefore_));
+    // A test changes nothing on disk; every other batch may have changed sizes or files.
+    if (batchOperation_ != QLatin1String("test"))
+        refreshFromDisk();
+    else
+        rebuildSelection();
+    SetStatus(BatchSummaryText(outcome));
+    if (closeAfterBatch_) QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::abortBatch() {
+    QPushButton* abort = statusFrame_->abortButton();
+    if (busy_ && abort->isVisible() && abort->isEnabled()) abort->click();
+}
+
 void MainWindow::fileRowClicked() {
     // A click that arrives while the previous preview still lets events run is dropped.
+    previewTimer_->stop();
     if (busy_ || inClickPreview_) return;
     inClickPreview_ = true;
     if (session_)
@@ -239,7 +338,7 @@ void MainWindow::openArchiveView() {
 }
 
 void MainWindow::deleteKeyReleased() {
-    if (!busy_ && session_) DoFileOp(*session_, kDeleteFiles);
+    runCommand(QStringLiteral("MnuDeleteFiles"));
 }
 
 void MainWindow::contentsDoubleClicked() {

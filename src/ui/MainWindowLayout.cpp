@@ -8,7 +8,10 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QComboBox>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTreeWidget>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,6 +69,11 @@ void MainWindow::buildWidgets() {
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     buildStatusBar();
+    // Tab goes through the panes as they are laid out: the browser, the table, the preview.
+    setTabOrder(dirPane_->favoritesBox(), dirPane_->driveBox());
+    setTabOrder(dirPane_->driveBox(), dirPane_->directoryList());
+    setTabOrder(dirPane_->directoryList(), fileTable_->reportView());
+    setTabOrder(fileTable_->reportView(), tabs_);
     scanProgress_ = new ScanProgressWindow(this);
     scanProgress_->hide();
 }

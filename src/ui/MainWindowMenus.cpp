@@ -3,6 +3,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QToolBar>
 #include <vector>
 
@@ -82,11 +83,53 @@ const std::vector<MenuSpec>& menuBarSpec() {
 struct ToolbarSpec {
     const char* caption;
     const char* key;
+    const char* menuItem;  // the menu item of the same operation, which holds the shortcut
+    const char* tip;
 };
 
 constexpr ToolbarSpec kToolbar[] = {
-    {"TEST", "test"},   {"PROCESS", "clean"}, {"UNZIP", "unzip"},    {"COMMENTS", "comments"},
-    {"ADD DIZ", "diz"}, {"ADD FILE", "add"},  {"MAKE LIST", "list"}, {"EXIT", "exit"},
+    {"TEST", "test", "MnuTest", "Test the highlighted archives"},
+    {"PROCESS", "clean", "MnuClean",
+     "Test the highlighted archives, remove the shitlist entries, set your comment and add "
+     "your NFO"},
+    {"UNZIP", "unzip", "MnuUnzip", "Extract the highlighted archives"},
+    {"COMMENTS", "comments", "MnuComment", "Change the comments of the highlighted archives"},
+    {"ADD DIZ", "diz", "MnuAddDiz",
+     "Add the description shown on the File_id.diz page to the highlighted archives"},
+    {"ADD FILE", "add", "MnuAddFileZip", "Add files to the highlighted archives"},
+    {"MAKE LIST", "list", "MnuText",
+     "Write a text listing of the highlighted archives with their descriptions"},
+    {"EXIT", "exit", "MnuExit", "Save the settings and quit"},
+};
+
+// Standard keys where the desktop has one; the rest follow what the captions say.
+struct ShortcutSpec {
+    const char* item;
+    QKeySequence::StandardKey standard;
+    const char* keys;  // when no standard key fits
+};
+
+const ShortcutSpec kShortcuts[] = {
+    {"MnuSelect", QKeySequence::SelectAll, nullptr},
+    {"MnuDeselect", QKeySequence::Deselect, "Ctrl+Shift+A"},
+    {"MnuReFresh", QKeySequence::Refresh, "F5"},
+    {"MnuExit", QKeySequence::Quit, "Ctrl+Q"},
+    {"MNuQuarrow", QKeySequence::HelpContents, "F1"},
+    {"MnuNewZip", QKeySequence::New, nullptr},
+    {"MnuMiscSet", QKeySequence::Preferences, nullptr},
+    {"MnuTest", QKeySequence::UnknownKey, "Ctrl+T"},
+    {"MnuClean", QKeySequence::UnknownKey, "Ctrl+P"},
+    {"MnuUnzip", QKeySequence::UnknownKey, "Ctrl+E"},
+    {"MnuComment", QKeySequence::UnknownKey, "Ctrl+M"},
+    {"MnuAddDiz", QKeySequence::UnknownKey, "Ctrl+D"},
+    {"MnuAddFileZip", QKeySequence::UnknownKey, "Ctrl+Shift+F"},
+    {"MnuText", QKeySequence::UnknownKey, "Ctrl+L"},
+    {"MnuCopyFiles", QKeySequence::UnknownKey, "Ctrl+Shift+C"},
+    {"MnuMoveFile", QKeySequence::UnknownKey, "Ctrl+Shift+M"},
+    {"MnuReportView", QKeySequence::UnknownKey, "Ctrl+1"},
+    {"MnuListView", QKeySequence::UnknownKey, "Ctrl+2"},
+    {"MnuIconView", QKeySequence::UnknownKey, "Ctrl+3"},
+    {"MnuAdd", QKeySequence::UnknownKey, "Ctrl+B"},
 };
 
 }  // namespace
@@ -122,6 +165,26 @@ void MainWindow::buildMenus() {
     zipMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuZip"));
     favMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuFav"));
     helpMenu_ = menuBar()->findChild<QMenu*>(QStringLiteral("MnuHelp"));
+
+    for (const ShortcutSpec& spec : kShortcuts) {
+        QAction* item = actions_.value(QString::fromLatin1(spec.item));
+        if (!item) continue;
+        QList<QKeySequence> keys = QKeySequence::keyBindings(spec.standard);
+        if (keys.isEmpty() && spec.keys) keys << QKeySequence(QString::fromLatin1(spec.keys));
+        item->setShortcuts(keys);
+        // The menus live in the menu bar; their keys work wherever the window has the focus.
+        item->setShortcutContext(Qt::WindowShortcut);
+        addAction(item);
+    }
+    // The file table takes Delete itself (on release); the menu only shows the key.
+    QAction* deleteItem = actions_.value(QStringLiteral("MnuDeleteFiles"));
+    deleteItem->setShortcut(QKeySequence(QKeySequence::Delete));
+    deleteItem->setShortcutContext(Qt::WidgetShortcut);
+
+    // Escape stops a running batch, as "Abort" does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { abortBatch(); });
 }
 
 void MainWindow::buildToolbar() {
@@ -141,17 +204,26 @@ void MainWindow::buildToolbar() {
         action->setObjectName(name);
         action->setData(key);
         action->setFont(bold);
+        // The shortcut belongs to the menu item; the tip shows it.
+        const QAction* item = actions_.value(QString::fromLatin1(button.menuItem));
+        const QString keys =
+            item ? item->shortcut().toString(QKeySequence::NativeText) : QString();
+        action->setToolTip(QString::fromLatin1(button.tip) +
+                           (keys.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(keys)));
         actions_.insert(name, action);
         connect(action, &QAction::triggered, this, [this, key] { toolbarButtonClicked(key); });
     }
 }
 
 void MainWindow::toolbarButtonClicked(const QString& key) {
+    // Keys reach the commands also while a batch lets events run: only "Abort" acts then.
+    if (busy_) return;
     const auto command = toolbarCommands_.constFind(key);
     if (command != toolbarCommands_.constEnd() && *command) (*command)();
 }
 
 void MainWindow::runCommand(const QString& actionName) {
+    if (busy_) return;
     const auto command = menuCommands_.constFind(actionName);
     if (command != menuCommands_.constEnd() && *command) (*command)();
 }

@@ -92,7 +92,11 @@ TEST_F(FileOpTest, DeleteAsksOnceAndNoLeavesEverythingAsItWas) {
 
     ASSERT_EQ(ui.boxes.size(), 1);
     const MessageBox& box = ui.boxes[0];
-    EXPECT_EQ(box.text, QStringLiteral("Are you sure u want to delete ?"));
+    // The question names the files it is about.
+    EXPECT_EQ(box.text, QStringLiteral("Are you sure u want to delete ?\n\n3 files:\n") +
+                            QFileInfo(files[0]).fileName() + QLatin1Char('\n') +
+                            QFileInfo(files[1]).fileName() + QLatin1Char('\n') +
+                            QFileInfo(files[2]).fileName());
     EXPECT_EQ(box.title, QStringLiteral("Delete Files?"));
     EXPECT_EQ(box.buttons, MsgButtons::YesNo);
     EXPECT_EQ(box.icon, MsgIcon::Critical);

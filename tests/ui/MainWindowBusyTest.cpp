@@ -111,7 +111,12 @@ TEST_F(BusyTest, DuringABatchOnlyAbortTakesAClick) {
     QTableView* table = window->fileTable()->reportView();
     PostClick(table->viewport());
     QSignalSpy ended(window.get(), &MainWindow::programEnded);
+    // The window frame asks first; No keeps the batch and the window.
+    answers.push_back(MsgAnswer::No);
     EXPECT_FALSE(window->close());
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last().text, QStringLiteral("A batch is still running. Abort it and quit?"));
+    EXPECT_EQ(boxes.last().defaultButton, MsgAnswer::No);
     EXPECT_EQ(PopupDuring([&] { PostClick(table->viewport(), Qt::RightButton); }), nullptr);
     window->processEvents();
     EXPECT_EQ(aboutShown, 0);
@@ -165,10 +170,10 @@ TEST_F(BusyTest, AbortInTheMiddleOfATestRunFinishesTheEntryAndStops) {
     EXPECT_EQ(window->statusFrame()->overallBar()->value(), 2);
     EXPECT_EQ(window->statusFrame()->overallBar()->maximum(), 5);
     EXPECT_EQ(window->statusOfFilesShown, 1);
-    // Idle again, the tab pages in view, the batch used up.
+    // Idle again, the tab pages in view, the batch what is still highlighted.
     EXPECT_FALSE(window->isBusy());
     EXPECT_FALSE(lowerPane()->isHidden());
-    EXPECT_TRUE(state.Dolist.isEmpty());
+    EXPECT_EQ(state.Dolist, archives);
     EXPECT_FALSE(abortButton()->isEnabled());
 }
 

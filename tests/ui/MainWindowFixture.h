@@ -43,9 +43,10 @@ public:
         directoryTitles << title;
         return directoryAnswer;
     }
+    std::optional<ExtractChoice> extractAnswer;  // what the extract dialog answers
     std::optional<ExtractChoice> chooseExtract() override {
         ++extractDialogs;
-        return std::nullopt;
+        return extractAnswer;
     }
     QStringList chooseOpenFiles(const QString& title, const QString&, bool) override {
         openTitles << title;
@@ -78,6 +79,8 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(program.isValid() && home.isValid() && dir.isValid());
+        // Deleted files go to a trash of the test's own.
+        qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
         state.ProgramDir = program.path();
         state.ConfigDir = program.path();
         state.HomeDir = home.path();

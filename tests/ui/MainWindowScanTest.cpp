@@ -246,7 +246,7 @@ TEST_F(SelectionTest, DeleteKeyStartsTheDeleteCommandOnTheBatch) {
 
     answers.push_back(MsgAnswer::No);
     QTest::keyClick(view, Qt::Key_Delete);
-    ASSERT_EQ(boxTexts(), QStringList{"Are you sure u want to delete ?"});
+    ASSERT_EQ(boxTexts(), QStringList{"Are you sure u want to delete ?\n\n2 files:\nr1.zip\nr2.zip"});
     EXPECT_TRUE(QFile::exists(inDir("r1.zip")));
 
     click(0);

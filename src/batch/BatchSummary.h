@@ -1,0 +1,28 @@
+#pragma once
+
+// The one line the status bar keeps after a batch: what was done, to how many, and how it
+// went, so that the last progress text ("Testing:...") is not the last word.
+
+#include <QString>
+
+namespace quarrow {
+
+struct BatchOutcome {
+    // The operation by its toolbar key ("test", "clean", "unzip", "comments", "diz", "add",
+    // "list") or file command ("delete", "trash", "copy", "move").
+    QString operation;
+    int archives = 0;  // entries of the batch
+    int done = 0;      // entries finished (fewer after an abort)
+    bool aborted = false;
+    int good = -1;  // test and process: the counters; below 0 when not counted
+    int bad = -1;
+    int filesWritten = -1;  // extraction: files written and files skipped; below 0: unknown
+    int skipped = -1;
+    int problems = 0;  // lines and rows the batch added to the status of files
+};
+
+// E.g. "Tested 300 archives: 296 good, 4 bad", "Extracted 4 archives: 16 files written,
+// 9 skipped", "Deleted 2 files", "Aborted: tested 3 of 10 archives: 3 good, 0 bad".
+QString BatchSummaryText(const BatchOutcome& outcome);
+
+}  // namespace quarrow

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include "batch/BatchSummary.h"
+
+namespace quarrow {
+namespace {
+
+TEST(BatchSummaryText, SaysWhatWasDoneToHowManyAndHowItWent) {
+    auto outcome = [](const char* operation, int archives, int done) {
+        BatchOutcome o;
+        o.operation = QString::fromLatin1(operation);
+        o.archives = archives;
+        o.done = done;
+        return o;
+    };
+    BatchOutcome tested = outcome("test", 300, 300);
+    tested.good = 296;
+    tested.bad = 4;
+    BatchOutcome extracted = outcome("unzip", 4, 4);
+    extracted.filesWritten = 16;
+    extracted.skipped = 9;
+    BatchOutcome aborted = outcome("clean", 10, 3);
+    aborted.aborted = true;
+    aborted.good = 2;
+    aborted.bad = 1;
+    BatchOutcome withMessages = outcome("copy", 2, 2);
+    withMessages.problems = 1;
+    BatchOutcome oneWritten = outcome("unzip", 1, 1);
+    oneWritten.filesWritten = 1;
+    oneWritten.skipped = 0;
+
+    const std::pair<BatchOutcome, const char*> cases[] = {
+        {tested, "Tested 300 archives: 296 good, 4 bad"},
+        {extracted, "Extracted 4 archives: 16 files written, 9 skipped"},
+        {oneWritten, "Extracted 1 archive: 1 file written, 0 skipped"},
+        {aborted, "Aborted: processed 3 of 10 archives: 2 good, 1 bad"},
+        {withMessages, "Copied 2 files (1 message in Status of Files)"},
+        {outcome("trash", 1, 1), "Moved 1 file to the trash"},
+        {outcome("diz", 3, 3), "Added the description to 3 archives"},
+        {outcome("list", 0, 0), "Listed 0 archives"},
+    };
+    for (const auto& [o, text] : cases) EXPECT_EQ(BatchSummaryText(o), QString::fromUtf8(text));
+}
+
+}  // namespace
+}  // namespace quarrow
