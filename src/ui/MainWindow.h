@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/AppState.h"
 #include "core/Ui.h"
@@ -107,6 +108,7 @@ public:
     void setStatusFrameVisible(bool visible) override;
     void setControlsEnabled(bool enabled) override;
     void scrollToFileRow(int row) override;
+    void batchEnded(const BatchEnd& end) override { lastBatchEnd_ = end; }
 
     // --- ViewUi ---
     QString currentDir() const override;
@@ -245,6 +247,7 @@ private:
     int batchDone_ = 0;
     int batchGood_ = -1;
     int batchBad_ = -1;
+    std::optional<BatchEnd> lastBatchEnd_;  // the runner's sums of the batch that ended
     qsizetype batchMessagesBefore_ = 0;
     qsizetype batchBadRowsBefore_ = 0;
     bool ending_ = false;

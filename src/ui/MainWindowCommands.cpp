@@ -283,6 +283,8 @@ void MainWindow::runBatchCommand(const QString& operation, const std::function<v
     batchMessagesBefore_ = state_.statusOfFiles.messages.size();
     batchBadRowsBefore_ = state_.statusOfFiles.badZips.size();
     batchRunning_ = false;
+    trashChosen_ = false;
+    lastBatchEnd_.reset();
     run();
     if (batchRunning_ && !busy_) finishBatch();
 }
@@ -291,22 +293,42 @@ void MainWindow::finishBatch() {
     batchRunning_ = false;
     BatchOutcome outcome;
     outcome.operation = batchOperation_;
-    if (outcome.operation == QLatin1String("delete") && canTrash()) {
-        // The answer of the question decides whether the files went to the trash.
-        outcome.operation = trashChosen_ ? QStringLiteral("trash") : outcome.operation;
-    }
-    outcome.archives = batchArchives_;
-    outcome.done = batchDone_;
-    outcome.aborted = state_.AbortFlag == 1 && batchDone_ < batchArchives_;
-    if (batchOperation_ == QLatin1String("test") || batchOperation_ == QLatin1String("clean")) {
-        outcome.good = std::max(0, batchGood_);
-        outcome.bad = std::max(0, batchBad_);
-    }
-    // The window was closed meanwhile: whatever it held was discarded.
-    const qsizetype messages = state_.statusOfFiles.messages.size();
+    // The answer to the delete question decides whether the files went to the trash.
+    if (outcome.operation == QLatin1String("delete") && trashChosen_)
+        outcome.operation = QStringLiteral("trash");
+    const bool counted =
+        batchOperation_ == QLatin1String("test") || batchOperation_ == QLatin1String("clean");
     const qsizetype badRows = state_.statusOfFiles.badZips.size();
-    outcome.problems = int(std::max<qsizetype>(0, messages - batchMessagesBefore_) +
-                           std::max<qsizetype>(0, badRows - batchBadRowsBefore_));
+    const int newBadRows = int(std::max<qsizetype>(0, badRows - batchBadRowsBefore_));
+    if (lastBatchEnd_) {
+        const BatchEnd& end = *lastBatchEnd_;
+        outcome.archives = end.size;
+        outcome.done = end.done;
+        outcome.aborted = !end.ranThrough;
+        if (counted) {
+            outcome.good = end.good;
+            outcome.bad = end.bad;
+        }
+        if (batchOperation_ == QLatin1String("unzip")) {
+            outcome.filesWritten = end.written;
+            outcome.skipped = end.skipped;
+        }
+        outcome.problems = end.linesAdded + newBadRows;
+    } else {
+        outcome.archives = batchArchives_;
+        outcome.done = batchDone_;
+        outcome.aborted = state_.AbortFlag == 1 && batchDone_ < batchArchives_;
+        if (counted) {
+            outcome.good = std::max(0, batchGood_);
+            outcome.bad = std::max(0, batchBad_);
+        }
+        const qsizetype messages = state_.statusOfFiles.messages.size();
+        outcome.problems =
+            int(std::max<qsizetype>(0, messages - batchMessagesBefore_)) + newBadRows;
+    }
+    // Test and process count bad archives themselves; the rows say no more than that.
+    if (counted) outcome.problems -= newBadRows;
+    lastBatchEnd_.reset();
     // A test changes nothing on disk; every other batch may have changed sizes or files.
     if (batchOperation_ != QLatin1String("test"))
         refreshFromDisk();

@@ -103,15 +103,21 @@ TEST_F(HighlightTest, TheHighlightStaysTheBatchAfterABatchEnds) {
     click(0);
     click(3, Qt::ShiftModifier);
     const QString selected = label("TxtSelected");
-    for (int round = 0; round < 2; ++round) {
+    // The second run keeps what the first wrote, and says so.
+    const std::pair<ExtractChoice::Overwrite, const char*> rounds[] = {
+        {ExtractChoice::Overwrite::Always, "Extracted 4 archives: 8 files written, 0 skipped"},
+        {ExtractChoice::Overwrite::Never, "Extracted 4 archives: 0 files written, 8 skipped (8 messages in Status of Files)"},
+    };
+    for (const auto& [overwrite, summary] : rounds) {
+        window->extractAnswer->overwrite = overwrite;
         window->toolbarButtonClicked(QStringLiteral("unzip"));
-        EXPECT_EQ(state.Dolist.size(), 4) << round;
+        EXPECT_EQ(state.Dolist.size(), 4);
         EXPECT_EQ(label("TxtSelected"), selected);
         EXPECT_EQ(window->fileTable()->selectedFlags().count(true), 4);
+        EXPECT_EQ(statusText(), QString::fromLatin1(summary));
     }
     EXPECT_FALSE(boxTexts().contains(QStringLiteral("You Need to Select Some Files Befor Picking This!")));
     EXPECT_EQ(window->extractDialogs, 2);
-    EXPECT_EQ(statusText(), QStringLiteral("Extracted 4 archives"));
 }
 
 TEST_F(HighlightTest, KeysAndDragMoveTheBatchAndTheCurrentRowIsPreviewedOnceItRests) {
