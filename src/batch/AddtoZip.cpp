@@ -35,6 +35,7 @@ void AddtoZip(Session& session) {
     auto picked = std::make_shared<QString>();
 
     BatchPlan plan;
+    plan.changesArchives = true;
     plan.clearAbort = false;
     plan.checkSelection = false;  // an empty batch still refreshes the file table
     plan.pollsAbort = false;      // every archive gets the files

@@ -18,6 +18,7 @@
 #include "batch/BusyState.h"
 #include "batch/Session.h"
 #include "core/UserSettings.h"
+#include "zip/ArchiveKind.h"
 
 namespace quarrow {
 
@@ -399,11 +400,19 @@ void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
     StepContext ctx(*this, worker, engine, local, batch_[index], index,
                     index == batch_.size() - 1, *record,
                     plan_.drawRandom ? numbers_[index] : 0);
-    ResetEngine(engine);
-    if (plan_.configure) plan_.configure(engine);
-    connectEvents(worker, engine, &ctx);
-    plan_.step(ctx);
-    connectEvents(worker, engine, nullptr);
+    const ArchiveKind kind =
+        plan_.changesArchives ? DetectArchiveKind(batch_[index]) : ArchiveKind::Zip;
+    if (!IsChangeable(kind)) {
+        local.statusOfFiles.messages << batch_[index] + QLatin1Char(' ') + NotChangeableText(kind);
+        ++record->failedSteps;
+        record->verdict = QStringLiteral("failed");
+    } else {
+        ResetEngine(engine);
+        if (plan_.configure) plan_.configure(engine);
+        connectEvents(worker, engine, &ctx);
+        plan_.step(ctx);
+        connectEvents(worker, engine, nullptr);
+    }
     if (ctx.cancelled_) record->complete = false;
     record->log = std::move(local.statusOfFiles);
     std::lock_guard lock(sh.m);

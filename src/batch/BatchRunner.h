@@ -142,6 +142,10 @@ struct BatchPlan {
     bool busyBeforePrepare = false;
     // One number of the state's generator per entry, drawn in batch order.
     bool drawRandom = false;
+    // The step changes archives, which only ZIP archives allow: an archive of another format
+    // gets one line ("NAME is a RAR archive: only ZIP archives can be changed"), its step
+    // does not run and the batch goes on with the rest.
+    bool changesArchives = false;
 
     // After the abort flag is cleared, before the selection is checked.
     std::function<void()> beforeCheck;

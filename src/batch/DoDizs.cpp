@@ -56,6 +56,7 @@ void DoDizs(Session& session) {
     auto path = std::make_shared<QString>();
 
     BatchPlan plan;
+    plan.changesArchives = true;
     plan.emptyBatch = false;  // the same description can go to the same archives again
     plan.prepare = [&state, &ui, path] {
         if (WorkDirectory(state).isEmpty()) {

@@ -207,6 +207,7 @@ void DoProcess(Session& s) {
     auto in = std::make_shared<ProcessInputs>();
 
     BatchPlan plan;
+    plan.changesArchives = true;
     plan.counters = BatchPlan::Counters::On;
     plan.drawRandom = state.settings.RandomNfo == 1;
     plan.beforeCheck = [&state] { state.statusOfFiles.badZips.clear(); };

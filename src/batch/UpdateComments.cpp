@@ -13,6 +13,7 @@ void UpdateComments(Session& session) {
     auto text = std::make_shared<QByteArray>();
 
     BatchPlan plan;
+    plan.changesArchives = true;
     plan.counters = BatchPlan::Counters::Off;
     plan.pollsAbort = false;
     plan.prepare = [&state, &ui, text] {

@@ -117,8 +117,13 @@ QString ArchiveKindName(ArchiveKind kind) {
 QString NotChangeableText(ArchiveKind kind) {
     const bool an = kind == ArchiveKind::Arj || kind == ArchiveKind::Lha ||
                     kind == ArchiveKind::Iso9660;
-    return QStringLiteral("is ") + (an ? QStringLiteral("an ") : QStringLiteral("a ")) +
-           ArchiveKindName(kind) + QStringLiteral(" archive: only ZIP archives can be changed");
+    // The short names users call the formats by: RAR 5 is a RAR, a gzipped tar a tar.
+    QString name = ArchiveKindName(kind);
+    if (kind == ArchiveKind::Rar5) name = QStringLiteral("RAR");
+    if (kind == ArchiveKind::Iso9660) name = QStringLiteral("ISO");
+    if (kind == ArchiveKind::CompressedTar) name = QStringLiteral("tar");
+    return QStringLiteral("is ") + (an ? QStringLiteral("an ") : QStringLiteral("a ")) + name +
+           QStringLiteral(" archive: only ZIP archives can be changed");
 }
 
 }  // namespace quarrow
