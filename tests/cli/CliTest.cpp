@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "support/FormatFixtures.h"
 #include "support/ZipFixtures.h"
 
 using namespace quarrow::test;
@@ -425,6 +426,55 @@ TEST_F(Cli, NamesWithControlCharactersStayOnTheirLineAndColumn) {
     EXPECT_EQ(test.out.count("Good Files:"), 2) << "one forged in the name, shown escaped";
     for (const QString& line : out)
         EXPECT_FALSE(line.startsWith("Good Files: 9")) << line.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The same two files in a ZIP, a 7z made by 7zz and a tar.gz made by libarchive's writer.
+TEST_F(Cli, TestContentsAndExtractTreatA7zAndATarGzLikeAZip) {
+    const QByteArray data = NoiseBytes(3000);
+    const QString src = root + "/src";
+    ASSERT_TRUE(WriteTree(src, {{"readme.txt", "hello\r\n"}, {"data/a.bin", data}}));
+    good("a.zip", {{"readme.txt", "hello\r\n"}, {"data/a.bin", data}});
+    ASSERT_TRUE(Make7z(root + "/a.7z", src));
+    ASSERT_TRUE(WriteWithLibarchive(root + "/a.tar.gz", "tar", "gzip",
+                                    {{"readme.txt", "hello\r\n"}, {"data/a.bin", data}}));
+
+    for (const QString archive : {"a.zip", "a.7z", "a.tar.gz"}) {
+        SCOPED_TRACE(archive.toStdString());
+        const Result t = run({"test", archive});
+        EXPECT_EQ(t.exitCode, 0) << t.out.toStdString() << t.err.toStdString();
+        EXPECT_EQ(t.out.trimmed(), "Good Files: 1  Bad Files: 0");
+
+        const Result c = run({"contents", archive});
+        EXPECT_EQ(c.exitCode, 0) << c.err.toStdString();
+        QStringList rows;  // path/name and size of each file row; 7zz also stores the folder
+        for (const QString& line : c.out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList cells = line.split('\t');
+            ASSERT_EQ(cells.size(), 7) << line.toStdString();
+            if (cells[0] == "<dir>") continue;
+            rows << (cells[6].isEmpty() ? QString() : cells[6] + '/') + cells[0] + ' ' +
+                        cells[3].trimmed();
+        }
+        rows.sort();
+        EXPECT_EQ(rows, (QStringList{"data/a.bin 3000", "readme.txt 7"}))
+            << c.out.toStdString();
+
+        const QString out = "out-" + archive;
+        const Result x = run({"--yes", "extract", "--to", out, "--full-paths", archive});
+        EXPECT_EQ(x.exitCode, 0) << x.out.toStdString() << x.err.toStdString();
+        EXPECT_EQ(ReadAll(root + "/" + out + "/readme.txt"), "hello\r\n");
+        EXPECT_EQ(ReadAll(root + "/" + out + "/data/a.bin"), data);
+
+        // Damaged the same way, each is a bad archive.
+        const QString cut = "cut-" + archive;
+        ASSERT_TRUE(WriteCut(root + "/" + archive, root + "/" + cut));
+        const Result b = run({"test", cut});
+        EXPECT_EQ(b.exitCode, 1) << b.out.toStdString();
+        EXPECT_TRUE(b.out.contains("Had an Error!\t" + cut + "\t")) << b.out.toStdString();
+    }
 }
 
 }  // namespace
