@@ -425,6 +425,8 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         engine.Replace = nullptr;
         engine.SkippingFile = nullptr;
         engine.Status = nullptr;
+        engine.ExtremeEntry = nullptr;
+        engine.LeftoverRemoved = nullptr;
         return;
     }
     Shared& sh = *shared_;
@@ -468,6 +470,13 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
                 return ReplaceReply::Skip;
         }
     };
+    engine.ExtremeEntry = [this, ctx](const QString& name, qint64 size, qint64 packed) {
+        Ui& ui = ui_;
+        return askOnWindow(ctx->worker_, [&ui, name, size, packed] {
+                   return int(ui.messageBox(ExtremeEntryQuestion(name, size, packed)));
+               }) == MsgAnswer::Yes;
+    };
+    engine.LeftoverRemoved = [ctx](const QString& path) { OnLeftoverRemoved(ctx->state, path); };
 }
 
 MsgAnswer BatchRunner::askOnWindow(int, const std::function<int()>& question) {
@@ -618,6 +627,7 @@ void BatchRunner::apply(int index) {
     if (!record.log.badZips.isEmpty()) log.caption = record.log.caption;
     log.badZips += record.log.badZips;
     log.messages += record.log.messages;
+    log.notices += record.log.notices;
     totals_.linesAdded += int(record.log.messages.size());
     if (record.good) {
         totals_.good += record.good;

@@ -5,8 +5,11 @@
 #include <memory>
 
 #include "batch/BusyState.h"
+#include "batch/DoTest.h"
+#include "batch/StatusLog.h"
 #include "core/DirectoryScan.h"
 #include "core/FileHelpers.h"
+#include "zip/Reports.h"
 
 namespace quarrow {
 
@@ -102,6 +105,16 @@ bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths) {
     return false;
 }
 
+// One archive's result: its message line, and for a failure (not the user's Cancel in the
+// replace question) a row "Had an Error!" and one more bad archive.
+void RecordExtractResult(StepContext& ctx, qint16 code) {
+    if (code == ZipResult::Success || code == ZipResult::FilesSkipped) return;
+    ReportZipResult(ctx.state, ctx.engine, code, QStringLiteral("extracting"));
+    if (code == ZipResult::Aborted && ctx.replaceCancelled) return;
+    AddBadZipRow(ctx.state.statusOfFiles, kHadAnError, ctx.archive, kBadZipsCaption);
+    ctx.record.bad = 1;
+}
+
 }  // namespace
 
 void DoUnZip(Session& s) {
@@ -125,6 +138,7 @@ void DoUnZip(Session& s) {
         choice->keepPaths = engine.KeepPaths;
         choice->overwriteMode = engine.OverwriteMode;
         BusyState(state, ui).ShowCounters(QStringLiteral("OFF"));
+        state.statusOfFiles.badZips.clear();
         return true;
     };
     plan.sequentialWhen = [&s, &state, choice] {
@@ -151,15 +165,17 @@ void DoUnZip(Session& s) {
         ctx.record.code = code;
         ctx.record.written = ctx.filesProcessed;
         if (ctx.cancelled()) return;
-        // The code is not reported (skipped files have their own lines); it only tells the
-        // verdict. A Cancel in the replace question stops this archive by the user's wish.
+        // Skipped files have their own lines. A Cancel in the replace question stops this
+        // archive by the user's wish.
+        RecordExtractResult(ctx, code);
         const bool done = code == ZipResult::Success || code == ZipResult::FilesSkipped ||
                           (code == ZipResult::Aborted && ctx.replaceCancelled);
         ctx.record.verdict = done ? QStringLiteral("done") : QStringLiteral("failed");
         if (!done) ++ctx.record.failedSteps;
     };
     plan.ending = [&ui](const BatchTotals& totals) {
-        if (totals.linesAdded > 0) ui.showStatusOfFiles();
+        // What went wrong (or was tidied up) is seen without opening the window by hand.
+        if (totals.linesAdded > 0 || totals.bad > 0) ui.showStatusOfFiles();
     };
     s.runBatch(std::move(plan));
 }

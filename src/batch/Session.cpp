@@ -1,5 +1,7 @@
 #include "batch/Session.h"
 
+#include <QLocale>
+
 #include "zip/ResultMessages.h"
 
 namespace quarrow {
@@ -16,6 +18,10 @@ void Session::connectEngineEvents() {
     };
     engine.Status = [this](const StatusInfo& status) { OnStatus(ui, status); };
     engine.Replace = [this](const QString& path) { return OnReplace(ui, engine, path); };
+    engine.ExtremeEntry = [this](const QString& name, qint64 size, qint64 packed) {
+        return OnExtremeEntry(ui, name, size, packed);
+    };
+    engine.LeftoverRemoved = [this](const QString& path) { OnLeftoverRemoved(state, path); };
 }
 
 bool Session::runBatch(BatchPlan plan) {
@@ -41,6 +47,8 @@ Session::~Session() {
     engine.SkippingFile = nullptr;
     engine.Status = nullptr;
     engine.Replace = nullptr;
+    engine.ExtremeEntry = nullptr;
+    engine.LeftoverRemoved = nullptr;
 }
 
 namespace {
@@ -95,6 +103,26 @@ ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath) {
     if (answer == MsgAnswer::Yes) return ReplaceReply::Replace;
     if (answer == MsgAnswer::Cancel) engine.CancelOperation = true;
     return ReplaceReply::Skip;
+}
+
+MessageBox ExtremeEntryQuestion(const QString& entryName, qint64 size, qint64 packedSize) {
+    const QLocale locale;
+    return {QStringLiteral("The entry '") + entryName + QStringLiteral("' would unpack to ") +
+                locale.toString(size) + QStringLiteral(" bytes from ") +
+                locale.toString(packedSize) +
+                QStringLiteral(" bytes in the archive. Extract it all the same?"),
+            QString(), MsgButtons::YesNo, MsgIcon::Critical, MsgAnswer::No};
+}
+
+bool OnExtremeEntry(Ui& ui, const QString& entryName, qint64 size, qint64 packedSize) {
+    return ui.messageBox(ExtremeEntryQuestion(entryName, size, packedSize)) == MsgAnswer::Yes;
+}
+
+void OnLeftoverRemoved(AppState& state, const QString& removedPath) {
+    StatusOfFiles& log = state.statusOfFiles;
+    log.messages << state.ZipName + QStringLiteral("  Removed the leftover temporary file '") +
+                        removedPath + QStringLiteral("' of an interrupted operation.");
+    ++log.notices;
 }
 
 }  // namespace quarrow

@@ -55,5 +55,11 @@ void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReas
 void OnStatus(Ui& ui, const StatusInfo& status);
 // The replace question: Yes replaces, No keeps, Cancel stops the extraction.
 ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath);
+// The question the engine's ExtremeEntry event asks: whether an entry that would unpack to
+// an extreme size is to be extracted all the same; Yes/No, No by default.
+MessageBox ExtremeEntryQuestion(const QString& entryName, qint64 size, qint64 packedSize);
+bool OnExtremeEntry(Ui& ui, const QString& entryName, qint64 size, qint64 packedSize);
+// The removal of a stale temporary file, as a line of the status of files (not a failure).
+void OnLeftoverRemoved(AppState& state, const QString& removedPath);
 
 }  // namespace quarrow

@@ -26,6 +26,9 @@ struct StatusOfFiles {
     QVector<BadZipRow> badZips;  // LstBadZips
     QStringList messages;        // List1
     QVector<CheckRow> checks;    // the release checks' findings
+    // How many of the lines tell of something tidied up (a stale temporary file removed)
+    // rather than of a failure.
+    int notices = 0;
 
     // Closing the window discards everything it held.
     void reset() {
@@ -33,7 +36,10 @@ struct StatusOfFiles {
         badZips.clear();
         messages.clear();
         checks.clear();
+        notices = 0;
     }
+    // The lines that tell of a failure.
+    qsizetype failureLines() const { return messages.size() - notices; }
 };
 
 }  // namespace quarrow

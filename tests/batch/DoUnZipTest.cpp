@@ -3,12 +3,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include "BatchOpsFixture.h"
 #include "batch/DoUnZip.h"
 #include "batch/MakeList.h"
 #include "batch/Preview.h"
 #include "core/DirectoryScan.h"
+#include "zip/ResultMessages.h"
 
 namespace quarrow {
 namespace {
@@ -294,6 +296,12 @@ TEST_F(DoUnZipTest, AlwaysAskYesReplacesNoKeepsCancelStopsOneArchive) {
               (QStringList{question("one.txt"), question("two.txt"), question("c1.txt")}));
     EXPECT_TRUE(ui.answers.empty());
     EXPECT_EQ(ui.filesLeftText, QStringLiteral("0"));
+    // The stopped archive is named; the user's Cancel makes it no bad archive.
+    EXPECT_TRUE(state.statusOfFiles.messages.contains(
+        b + QStringLiteral("  The extracting operation was aborted.")))
+        << state.statusOfFiles.messages.join('\n').toStdString();
+    EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
+    EXPECT_EQ(ui.badText, QStringLiteral("0"));
     expectIdle();
 }
 
@@ -363,6 +371,170 @@ TEST_F(DoUnZipTest, AskReplaceShowsBothFilesAndKeepsTheAnswer) {
         EXPECT_EQ(incoming.date, DateTimeText(QFileInfo(source).lastModified()));
         EXPECT_NE(existing.date, incoming.date);
     }
+}
+
+TEST_F(DoUnZipTest, AFailedArchiveGetsItsLineARowAndTheBadCountAndTheWindowOpens) {
+    // Codes a real extraction gives only on a full disk or a busy file come from the script;
+    // the archive after it is extracted for real.
+    struct Case {
+        const char* name;
+        qint16 code;
+        const char* line;  // the message after the path and two blanks; none when empty
+        bool badRow;
+    };
+    const Case cases[] = {
+        {"disk full", ZipResult::DiskFull, "Disk full while extracting.", true},
+        {"archive gone", ZipResult::ArchiveNotFound, "Could not find the archive file.", true},
+        {"damaged", ZipResult::Corrupted,
+         "The archive file is corrupted. Try using the Fix option on it.", true},
+        {"busy", ZipResult::Busy,
+         "Another application is currently performing a similar task. Wait until the other "
+         "application has completed its operation.",
+         true},
+        {"success", ZipResult::Success, "", false},
+    };
+    makeOut();
+    const QString failing = goodArchive(QStringLiteral("FAIL.ZIP"));
+    const QString after = makeArchive(QStringLiteral("AFTER.ZIP"), {{"after.txt", "after"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.statusOfFiles.reset();
+        ui.statusOfFilesShown = 0;
+        ui.badText = QStringLiteral("0");
+        ui.controlsHistory.clear();
+        QFile::remove(out(QStringLiteral("after.txt")));
+        engine->codes[QStringLiteral("Extract")] = {c.code};
+        state.Dolist = {failing, after};
+        ui.extracts = {choice()};
+
+        DoUnZip(*session);
+
+        const QStringList lines =
+            *c.line ? QStringList{failing + QStringLiteral("  ") + QString::fromUtf8(c.line)}
+                    : QStringList{};
+        EXPECT_EQ(state.statusOfFiles.messages, lines);
+        ASSERT_EQ(state.statusOfFiles.badZips.size(), c.badRow ? 1 : 0);
+        if (c.badRow) {
+            EXPECT_EQ(state.statusOfFiles.badZips[0].fileName, QStringLiteral("FAIL.ZIP"));
+            EXPECT_EQ(state.statusOfFiles.badZips[0].status, QStringLiteral("Had an Error!"));
+            EXPECT_EQ(state.statusOfFiles.caption, QStringLiteral("list of bad Zip Files"));
+        }
+        EXPECT_EQ(ui.badText, QString::number(c.badRow ? 1 : 0));
+        EXPECT_EQ(ui.statusOfFilesShown, lines.isEmpty() ? 0 : 1);
+        EXPECT_EQ(ReadAll(out(QStringLiteral("after.txt"))), QByteArray("after"))
+            << "the batch goes on";
+        expectIdle();
+    }
+}
+
+TEST_F(DoUnZipTest, ArchivesTheEngineCannotOpenAreReportedAndTheRestExtracted) {
+    makeOut();
+    const QString bogus = copyCorpus(QStringLiteral("libzip-regress/bogus.zip"), "bogus.zip");
+    const QString truncated =
+        copyCorpus(QStringLiteral("libzip-regress/testfile-truncated.zip"), "truncated.zip");
+    const QString good = makeArchive(QStringLiteral("GOOD.ZIP"), {{"good.txt", "good"}});
+    state.Dolist = {bogus, good, truncated};
+    ui.extracts = {choice()};
+
+    DoUnZip(*session);
+
+    ASSERT_EQ(state.statusOfFiles.messages.size(), 2);
+    EXPECT_TRUE(state.statusOfFiles.messages[0].startsWith(bogus + QStringLiteral("  ")));
+    EXPECT_TRUE(state.statusOfFiles.messages[1].startsWith(truncated + QStringLiteral("  ")));
+    ASSERT_EQ(state.statusOfFiles.badZips.size(), 2);
+    EXPECT_EQ(state.statusOfFiles.badZips[0].fileName, QStringLiteral("bogus.zip"));
+    EXPECT_EQ(state.statusOfFiles.badZips[1].fileName, QStringLiteral("truncated.zip"));
+    EXPECT_EQ(ui.badText, QStringLiteral("2"));
+    EXPECT_EQ(ui.statusOfFilesShown, 1);
+    EXPECT_EQ(ReadAll(out(QStringLiteral("good.txt"))), QByteArray("good"));
+    EXPECT_EQ(QDir(out(QString())).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("good.txt")});
+}
+
+TEST_F(DoUnZipTest, AnExtremeEntryIsExtractedOnlyAfterYesToTheQuestion) {
+    // 4 GiB of zeros in 4 MB; No is the default and nothing of it is written.
+    makeOut();
+    const QString bomb = copyCorpus(QStringLiteral("libzip-regress/unpacked/bigzero.zip"),
+                                    QStringLiteral("bigzero.zip"));
+    state.Dolist = {bomb};
+    ui.extracts = {choice()};
+    ui.answers = {MsgAnswer::No};
+
+    DoUnZip(*session);
+
+    ASSERT_EQ(ui.boxes.size(), 1);
+    const MessageBox& box = ui.boxes[0];
+    EXPECT_EQ(box.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(box.defaultButton, MsgAnswer::No);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("'bigzero'"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QLocale().toString(qint64(4) << 30))) << box.text.toStdString();
+    EXPECT_EQ(state.statusOfFiles.messages,
+              QStringList{bomb + QStringLiteral("  Can't process 'bigzero', ") +
+                          SkipReasonText(SkipReason::NotConfirmed)});
+    EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty()) << "refused, not failed";
+    EXPECT_EQ(QDir(out(QString())).entryList(QDir::Files | QDir::Hidden), QStringList());
+    expectIdle();
+}
+
+TEST_F(DoUnZipTest, LeftoversOfAnInterruptedExtractionAreRemovedAndListed) {
+    makeOut();
+    const QString a = makeArchive(QStringLiteral("A.ZIP"), {{"a.txt", "a"}});
+    const QString stale = out(QStringLiteral(".a.txt.part-") + QString(13, QLatin1Char('7')));
+    const QString foreign = out(QStringLiteral(".a.txt.part-mine"));  // not of our form
+    ASSERT_TRUE(WriteAll(stale, QByteArray(4096, 'p')));
+    ASSERT_TRUE(WriteAll(foreign, "keep"));
+    state.Dolist = {a};
+    ui.extracts = {choice()};
+
+    DoUnZip(*session);
+
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    ASSERT_EQ(state.statusOfFiles.messages.size(), 1);
+    EXPECT_TRUE(state.statusOfFiles.messages[0].startsWith(a + QStringLiteral("  ")));
+    EXPECT_TRUE(state.statusOfFiles.messages[0].contains(stale))
+        << state.statusOfFiles.messages[0].toStdString();
+    EXPECT_EQ(state.statusOfFiles.failureLines(), 0) << "a removal is not a failure";
+    EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
+    EXPECT_EQ(ui.statusOfFilesShown, 1);
+    EXPECT_EQ(ReadAll(out(QStringLiteral("a.txt"))), QByteArray("a"));
+    state.statusOfFiles.reset();
+    EXPECT_EQ(state.statusOfFiles.failureLines(), 0);
+}
+
+TEST_F(DoUnZipTest, WorkersReportFailuresAskAboutExtremeEntriesAndListLeftovers) {
+    // Several workers, each with an engine of its own: the same lines, rows and question as
+    // one sequential run gives, in batch order.
+    state.BatchJobs = 3;
+    makeOut();
+    const QString bogus = copyCorpus(QStringLiteral("libzip-regress/bogus.zip"), "bogus.zip");
+    const QString bomb = copyCorpus(QStringLiteral("libzip-regress/unpacked/bigzero.zip"),
+                                    QStringLiteral("bigzero.zip"));
+    const QString good = makeArchive(QStringLiteral("GOOD.ZIP"), {{"good.txt", "good"}});
+    const QString stale = out(QStringLiteral(".good.txt.part-") + QString(13, QLatin1Char('z')));
+    ASSERT_TRUE(WriteAll(stale, "left by a killed run"));
+    state.Dolist = {bogus, bomb, good};
+    ui.extracts = {choice()};
+    ui.answers = {MsgAnswer::No};
+
+    DoUnZip(*session);
+    session->waitForBatch();
+
+    ASSERT_EQ(ui.boxes.size(), 1);
+    EXPECT_TRUE(ui.boxes[0].text.contains(QStringLiteral("'bigzero'")));
+    const QStringList& lines = state.statusOfFiles.messages;
+    ASSERT_GE(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(bogus + QStringLiteral("  "))) << lines[0].toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Can't process 'bigzero'")).size(), 1);
+    EXPECT_EQ(lines.filter(stale).size(), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(state.statusOfFiles.notices, 1);
+    ASSERT_EQ(state.statusOfFiles.badZips.size(), 1);
+    EXPECT_EQ(state.statusOfFiles.badZips[0].fileName, QStringLiteral("bogus.zip"));
+    EXPECT_EQ(ui.badText, QStringLiteral("1"));
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("good.txt"))), QByteArray("good"));
+    EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("bigzero"))));
+    expectIdle();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -426,6 +429,70 @@ TEST_F(Cli, NamesWithControlCharactersStayOnTheirLineAndColumn) {
     EXPECT_EQ(test.out.count("Good Files:"), 2) << "one forged in the name, shown escaped";
     for (const QString& line : out)
         EXPECT_FALSE(line.startsWith("Good Files: 9")) << line.toStdString();
+}
+
+TEST_F(Cli, ExtractReportsWhatItCouldNotExtractAndFails) {
+    ASSERT_TRUE(QFile::copy(Corpus("libzip-regress/bogus.zip"), root + "/bogus.zip"));
+    good("a.zip");
+    QDir().mkpath(root + "/out");
+    const Result r = run({"extract", "--to", "out", "bogus.zip", "a.zip"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(root + "/bogus.zip  ")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Had an Error!\tbogus.zip")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("Bad Files: 1")) << r.out.toStdString();
+    EXPECT_EQ(ReadAll(root + "/out/readme.txt"), "hello\r\n") << "the next archive is extracted";
+
+    const Result fine = run({"extract", "--to", "out", "--overwrite", "always", "a.zip"});
+    EXPECT_EQ(fine.exitCode, 0) << fine.out.toStdString() << fine.err.toStdString();
+    EXPECT_FALSE(fine.out.contains("Bad Files")) << fine.out.toStdString();
+}
+
+TEST_F(Cli, AnExtremeEntryIsExtractedOnlyWithYes) {
+    // 4 GiB of zeros in 4 MB.
+    ASSERT_TRUE(QFile::copy(Corpus("libzip-regress/unpacked/bigzero.zip"), root + "/bomb.zip"));
+    QDir().mkpath(root + "/out");
+    const Result asked = run({"extract", "--to", "out", "bomb.zip"});
+    EXPECT_EQ(asked.exitCode, 1);
+    EXPECT_TRUE(asked.err.contains("'bigzero'") && asked.err.contains("[y/N] no (no terminal)"))
+        << asked.err.toStdString();
+    EXPECT_TRUE(asked.out.contains("Can't process 'bigzero'")) << asked.out.toStdString();
+    EXPECT_EQ(QDir(root + "/out").entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // With --yes the entry is wanted; on a target too small for it nothing is written and the
+    // full disk is reported.
+    const QString small = root + "/small";
+    QDir().mkpath(small);
+    if (::geteuid() != 0 ||
+        ::mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here";
+    const Result yes = run({"--yes", "extract", "--to", "small", "bomb.zip"});
+    ::umount2(QFile::encodeName(small).constData(), MNT_DETACH);
+    EXPECT_EQ(yes.exitCode, 1);
+    EXPECT_FALSE(yes.err.contains("[y/N]")) << yes.err.toStdString();
+    EXPECT_TRUE(yes.out.contains(root + "/bomb.zip  Disk full while extracting."))
+        << yes.out.toStdString();
+    EXPECT_TRUE(yes.out.contains("Bad Files: 1")) << yes.out.toStdString();
+}
+
+TEST_F(Cli, LeftoversOfAKilledChangeAreRemovedAndListedWithoutFailing) {
+    const QString a = good("a.zip");
+    const QString stale = root + "/.a.zip.qtmp-00000000000zz";
+    const QString busy = root + "/.a.zip.qtmp-00000000000yy";
+    ASSERT_TRUE(WriteAll(stale, QByteArray(70000, 'q')));
+    ASSERT_TRUE(WriteAll(busy, "in use"));
+    // One still held by a live process is left alone.
+    QFile held(busy);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+    ASSERT_TRUE(WriteAll(root + "/c.txt", "new comment\r\n"));
+
+    const Result r = run({"comment", "--comment-file", "c.txt", "a.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(busy));
+    EXPECT_TRUE(r.out.contains(a + "  ") && r.out.contains(stale)) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(busy)) << r.out.toStdString();
+    EXPECT_EQ(ZipComment(a), "new comment\r\n");
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ ScriptedEngine::ScriptedEngine(ZipEngine* inner) : inner_(inner) {
         if (Status) Status(s);
         inner_->CancelOperation = CancelOperation;
     };
+    inner_->ExtremeEntry = [this](const QString& name, qint64 size, qint64 packed) {
+        return ExtremeEntry && ExtremeEntry(name, size, packed);
+    };
+    inner_->LeftoverRemoved = [this](const QString& path) {
+        if (LeftoverRemoved) LeftoverRemoved(path);
+    };
 }
 
 ScriptedEngine::~ScriptedEngine() {
@@ -28,6 +34,8 @@ ScriptedEngine::~ScriptedEngine() {
     inner_->Replace = nullptr;
     inner_->SkippingFile = nullptr;
     inner_->Status = nullptr;
+    inner_->ExtremeEntry = nullptr;
+    inner_->LeftoverRemoved = nullptr;
 }
 
 QStringList ScriptedEngine::methods() const {

@@ -113,7 +113,9 @@ TEST_F(ArchiveLockTest, EnginesOnSeveralThreadsAddingToOneArchiveLoseNoFile) {
     };
     for (const Case c : {Case{"to an existing archive", true}, Case{"creating it", false}}) {
         SCOPED_TRACE(c.name);
-        if (!c.archiveExists) ASSERT_TRUE(QFile::remove(zip));
+        if (!c.archiveExists) {
+            ASSERT_TRUE(QFile::remove(zip));
+        }
         const int threads = 6;
         QStringList files;
         for (int t = 0; t < threads; ++t)
@@ -192,7 +194,9 @@ TEST_F(ArchiveLockTest, AnArchiveReplacedOrWrittenDuringAChangeIsKeptAndTheCopyD
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(MakeZip(zip, {{"readme.txt", "hello"}}));
-        if (!QFile::exists(other)) ASSERT_TRUE(MakeZip(other, {{"other.txt", "someone else's"}}));
+        if (!QFile::exists(other)) {
+            ASSERT_TRUE(MakeZip(other, {{"other.txt", "someone else's"}}));
+        }
         RecordedEngine e;
         e->ArchivePath = zip;
         e->FileSpec = big + "\r";

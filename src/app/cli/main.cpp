@@ -414,6 +414,8 @@ int run(Command& cmd) {
     }
     if (name == QLatin1String("render")) return renderPictures(cmd, session);
     ui.flushStatusOfFiles();
+    if (name == QLatin1String("extract") && ui.badCount() > 0)
+        printLine(QStringLiteral("Bad Files: %1").arg(ui.badCount()));
     if (counts) {
         const QString summary =
             QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount());
@@ -424,7 +426,7 @@ int run(Command& cmd) {
         }
     }
     std::fflush(stdout);
-    const bool failed = ui.badCount() > 0 || !state.statusOfFiles.messages.isEmpty() ||
+    const bool failed = ui.badCount() > 0 || state.statusOfFiles.failureLines() > 0 ||
                         !state.statusOfFiles.badZips.isEmpty() || ui.failures() > 0 ||
                         (counts && ui.goodCount() < cmd.archives.size()) ||
                         TerminalUi::interrupted();
