@@ -86,12 +86,18 @@ qint16 ArchiveLock::acquire(const QByteArray& path, int waitMs,
     }
 }
 
+std::mutex& NewFileMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 int CreateLockedFile(int dirFd, const QByteArray& name, int flags, mode_t mode) {
+    const std::lock_guard<std::mutex> guard(NewFileMutex());
     Fd fd(::openat(dirFd, name.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    mode));
     if (!fd.valid()) return -1;
     if (TryLockExclusive(fd.get()) == LockTry::Held) {
-        // A sweep found the new file before it was locked and will remove it.
+        // A sweep of another process found the new file before it was locked.
         errno = EEXIST;
         return -1;
     }

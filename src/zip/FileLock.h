@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <functional>
+#include <mutex>
 
 #include "zip/ZipFormat.h"
 
@@ -64,5 +65,10 @@ private:
 // temporary files never takes it. Returns the descriptor, or -1 with errno set (EEXIST when
 // the name is taken or was taken over while it was being locked: try another name).
 int CreateLockedFile(int dirFd, const QByteArray& name, int flags, mode_t mode);
+
+// Held by CreateLockedFile from the creation of a file until it is locked, and by a sweep
+// around each candidate's lock test and removal: a new file of another thread is then
+// either not there yet or already locked, never caught in between.
+std::mutex& NewFileMutex();
 
 }  // namespace quarrow

@@ -69,6 +69,7 @@ QStringList RemoveStaleTemps(int dirFd, const QByteArray& dirPath) {
     ::closedir(dir);
 
     for (const QByteArray& name : candidates) {
+        const std::lock_guard<std::mutex> guard(NewFileMutex());
         Fd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid()) continue;
         struct stat st {}, there {};
