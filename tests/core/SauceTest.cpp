@@ -69,8 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kText, true, {}},
         // "SAUCE00" inside the text, not 128 bytes before the end: it is text.
         SplitSample{"SauceWordInsideTheText",
-                    "see SAUCE00 spec\r\n" + QByteArray(200, 'x'),
-                    "see SAUCE00 spec\r\n" + QByteArray(200, 'x'), false, {}},
+                    "see SAUCE00 below\r\n" + QByteArray(200, 'x'),
+                    "see SAUCE00 below\r\n" + QByteArray(200, 'x'), false, {}},
         SplitSample{"RecordMovedByTrailingBytesIsNotOne",
                     kText + SauceTrailer({}) + "\r\n",
                     kText, false, {}},
