@@ -14,23 +14,6 @@
 
 namespace quarrow {
 
-namespace {
-
-struct FolderFd {
-    int fd = -1;
-    ~FolderFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Errors of the target file system that stop the whole extraction rather than one file.
-bool StopsExtraction(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == ENOMEM ||
-           error == EROFS || error == EIO;
-}
-
-}  // namespace
-
 ConfinedExtractor::ConfinedExtractor(ZipEngine& engine)
     : engine_(engine), spec_(engine.FileSpec), patternUsed_(size_t(spec_.patternCount()), false) {
     engine_.CutFiles.clear();

@@ -24,23 +24,6 @@
 
 namespace quarrow {
 
-namespace {
-
-struct FolderFd {
-    int fd = -1;
-    ~FolderFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Errors of the target file system that stop the whole extraction rather than one file.
-bool StopsExtraction(int error) {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == ENOMEM ||
-           error == EROFS || error == EIO;
-}
-
-}  // namespace
-
 qint16 LibzipEngine::Extract(qint16) {
     CancelOperation = false;
     CutFiles.clear();

@@ -7,6 +7,9 @@
 // no half file.
 
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <QString>
 #include <QStringList>
@@ -61,5 +64,19 @@ private:
     QByteArray finalName_;
     int error_ = 0;
 };
+
+// A folder opened for confined writing, closed when it goes out of scope.
+struct FolderFd {
+    int fd = -1;
+    ~FolderFd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Errors of the target file system that stop the whole extraction rather than one file.
+inline bool StopsExtraction(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == ENOMEM ||
+           error == EROFS || error == EIO;
+}
 
 }  // namespace quarrow
