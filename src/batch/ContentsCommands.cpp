@@ -9,6 +9,7 @@
 #include "core/DialogResult.h"
 #include "core/Favorites.h"
 #include "core/FileHelpers.h"
+#include "zip/ArchiveKind.h"
 #include "zip/Reports.h"
 #include "zip/ResultMessages.h"
 
@@ -46,6 +47,18 @@ void openExtracted(Session& session, const QString& path) {
     }
     if (!session.ui.openWithDesktop(path))
         session.ui.SetStatus(QStringLiteral("Done! No program opens ") + FileNameOf(path));
+}
+
+// An archive of another format is left as it is, with the line a changing batch writes for
+// it, in the status and the status of files; true when the viewed archive is one.
+bool refusedAsNotZip(Session& session) {
+    const QString& archive = session.state.ZipName;
+    const ArchiveKind kind = DetectArchiveKind(archive);
+    if (IsChangeable(kind)) return false;
+    const QString line = archive + QLatin1Char(' ') + NotChangeableText(kind);
+    session.state.statusOfFiles.messages << line;
+    session.ui.SetStatus(line);
+    return true;
 }
 
 }  // namespace
@@ -134,6 +147,7 @@ void RemoveFile(Session& session) {
         ui.SetStatus(kNothingSelectedText);
         return;
     }
+    if (refusedAsNotZip(session)) return;
 
     ui.SetStatus(QStringLiteral("Removing Files.."));
     engine.ArchivePath = state.ZipName;
@@ -201,6 +215,8 @@ void AddFile(Session& session) {
         ui.SetStatus(kNoViewedArchiveText);
         return;
     }
+    // Nothing to pick files for.
+    if (refusedAsNotZip(session)) return;
     const QString picked = PickAddFiles(ui, QStringLiteral("Add files"));
     if (picked.isEmpty()) return;
     const QString spec = PickedFilesSpec(picked);
