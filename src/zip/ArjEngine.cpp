@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 
 #include "zip/ArjOutput.h"
@@ -72,12 +73,11 @@ void ArjEngine::skip(const QString& name, qint16 reason) {
     if (SkippingFile) SkippingFile(name, reason);
 }
 
-qint16 ArjEngine::run(const Workspace& ws, const QStringList& args, QByteArray& out, int& exitCode) {
+bool ArjEngine::start(const Workspace& ws, const QStringList& args, QProcess& p) {
     const QString program = ArjProgram.contains(QLatin1Char('/'))
                                 ? (QFileInfo(ArjProgram).isExecutable() ? ArjProgram : QString())
                                 : QStandardPaths::findExecutable(ArjProgram);
-    if (program.isEmpty()) return ZipResult::ToolMissing;
-    QProcess p;
+    if (program.isEmpty()) return false;
     p.setProgram(program);
     p.setArguments(args);
     p.setWorkingDirectory(ws.dir.path());
@@ -85,9 +85,14 @@ qint16 ArjEngine::run(const Workspace& ws, const QStringList& args, QByteArray& 
     env.remove(QStringLiteral("ARJ_SW"));
     p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
-    p.setProcessChannelMode(QProcess::MergedChannels);
     p.start();
-    if (!p.waitForStarted(30000)) return ZipResult::ToolMissing;
+    return p.waitForStarted(30000);
+}
+
+qint16 ArjEngine::run(const Workspace& ws, const QStringList& args, QByteArray& out, int& exitCode) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    if (!start(ws, args, p)) return ZipResult::ToolMissing;
 
     QElapsedTimer clock;
     clock.start();
@@ -112,6 +117,114 @@ qint16 ArjEngine::run(const Workspace& ws, const QStringList& args, QByteArray& 
     if (p.exitStatus() != QProcess::NormalExit) return GeneralError;
     exitCode = p.exitCode();
     return ZipResult::Success;
+}
+
+namespace {
+
+// How arj prints an entry: its own lines, "Extracting NAME", spaces, "to STDOUT  ", the
+// data, then "OK" or "CRC error!". arj's text before the data is small.
+constexpr qsizetype kMaxPrintHeader = 64 * 1024;
+const QByteArray kToStdout = QByteArrayLiteral("to STDOUT  ");
+const QByteArray kPrintOk = QByteArrayLiteral("OK");
+const QByteArray kPrintBadCrc = QByteArrayLiteral("CRC error!");
+
+// Where the data starts in what arj has printed so far: -1 while it may still come, -2 when
+// the text cannot be arj printing this entry.
+qsizetype PrintedDataStart(const QByteArray& head, const QByteArray& rawName) {
+    const QByteArray line = QByteArrayLiteral("\nExtracting ") + rawName;
+    const qsizetype at = head.indexOf(line);
+    if (at < 0) return head.size() > kMaxPrintHeader ? -2 : -1;
+    qsizetype i = at + line.size();
+    while (i < head.size() && head[i] == ' ') ++i;
+    if (head.size() - i < kToStdout.size()) return -1;
+    return head.mid(i, kToStdout.size()) == kToStdout ? i + kToStdout.size() : -2;
+}
+
+}  // namespace
+
+ReadVerdict ArjEngine::print(const Workspace& ws, const ArjEntry& entry,
+                             const std::function<bool(const char*, size_t)>& sink,
+                             qint64& budget, EntryProgress& progress, qint16& stop) {
+    QProcess p;
+    p.setStandardErrorFile(QProcess::nullDevice());
+    const QStringList args = QStringList{QStringLiteral("p")} + kCommon +
+                             QStringList{QStringLiteral("-#"), "--", kLinkName,
+                                         QString::number(entry.number)};
+    if (!start(ws, args, p)) {
+        stop = ZipResult::ToolMissing;
+        return ReadVerdict::Stop;
+    }
+    // Killed on every way out before arj has finished: nothing more of it is wanted.
+    struct Stopper {
+        QProcess& p;
+        ~Stopper() {
+            if (p.state() != QProcess::NotRunning) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } stopper{p};
+
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray pending;  // the header, then the trailer after the data
+    bool inData = false, dataDone = entry.size == 0;
+    qint64 left = entry.size, done = 0;
+    bool finished = false;
+    for (;;) {
+        if (!finished && !p.waitForReadyRead(200)) finished = p.state() == QProcess::NotRunning;
+        QByteArray chunk = p.readAll();
+        if (!inData) {
+            pending += chunk;
+            chunk.clear();
+            const qsizetype start = PrintedDataStart(pending, entry.rawName);
+            if (start == -2) return ReadVerdict::CorruptData;
+            if (start >= 0) {
+                inData = true;
+                chunk = pending.mid(start);
+                pending.clear();
+            }
+        }
+        if (inData && !dataDone && !chunk.isEmpty()) {
+            const qint64 n = std::min<qint64>(left, chunk.size());
+            if (n > budget) {
+                stop = ZipResult::OverLimits;
+                return ReadVerdict::Stop;
+            }
+            budget -= n;
+            // The sink refuses more at ExtractLimit: arj is stopped there.
+            if (!sink(chunk.constData(), size_t(n))) return ReadVerdict::WriteFailed;
+            left -= n;
+            done += n;
+            dataDone = left == 0;
+            pending += chunk.mid(qsizetype(n));
+            if (!progress.chunk(done)) {
+                stop = ZipResult::Aborted;
+                return ReadVerdict::Stop;
+            }
+        } else if (inData) {
+            pending += chunk;
+        }
+        if (inData && dataDone) {
+            if (pending.startsWith(kPrintOk)) return ReadVerdict::Done;
+            if (pending.startsWith(kPrintBadCrc)) return ReadVerdict::BadCrc;
+            if (pending.size() >= kPrintBadCrc.size() ||
+                !(kPrintOk.startsWith(pending) || kPrintBadCrc.startsWith(pending)))
+                return ReadVerdict::CorruptData;
+        }
+        if (finished && p.bytesAvailable() == 0) {
+            // arj ended before the data it declared, or without its verdict.
+            return ReadVerdict::CorruptData;
+        }
+        if (CancelOperation) {
+            stop = ZipResult::Aborted;
+            return ReadVerdict::Stop;
+        }
+        if (clock.elapsed() > TimeLimitMs) {
+            stop = ZipResult::ToolTimedOut;
+            return ReadVerdict::Stop;
+        }
+    }
 }
 
 qint16 ArjEngine::list(const Workspace& ws, std::vector<ArjEntry>& entries) {
@@ -245,28 +358,43 @@ qint16 ArjEngine::Extract(qint16) {
     // Only files whose names stay inside their folder reach arj's command line, by number.
     std::vector<size_t> chosen;
     QStringList numbers;
-    // arj writes each chosen file whole into the private folder first; their declared sizes
-    // (which arj's decoder keeps to) must fit the bound before it starts.
+    // Unbounded, arj writes each chosen file whole into the private folder first; their
+    // declared sizes (which arj's decoder keeps to) must fit the bound before it starts.
+    // Bounded, each is printed and read no further than ExtractLimit.
+    const bool bounded = ExtractLimit > 0;
     qint64 declared = 0;
+    std::vector<bool> refused(entries.size(), false);
     for (size_t i = 0; i < entries.size(); ++i) {
         const ArjEntry& e = entries[i];
         if (!target.selects(e.name)) continue;
         chosen.push_back(i);
         if (e.isDirectory || e.isSpecial || e.garbled || !ConfineEntryName(e.name, true).ok)
             continue;
+        if (e.size > ExtremeSize && e.size / std::max<qint64>(e.packedSize, 1) > ExtremeRatio &&
+            ConfineEntryName(e.name, KeepPaths).ok) {
+            const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
+            if (CancelOperation) return ZipResult::Aborted;
+            if (!confirmed) {
+                refused[i] = true;
+                continue;
+            }
+        }
         numbers << QString::number(e.number);
-        declared = SaturatingAdd(declared, e.size);
+        declared = SaturatingAdd(declared, bounded ? std::min(e.size, ExtractLimit) : e.size);
     }
     if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
-    // They pass through the private folder on their way to the target: both must hold them.
-    for (const QString& folder : {ws.dir.path(), TargetDir}) {
+    // Unbounded, they pass through the private folder on their way to the target: both must
+    // hold them.
+    const QStringList folders =
+        bounded ? QStringList{TargetDir} : QStringList{ws.dir.path(), TargetDir};
+    for (const QString& folder : folders) {
         struct statvfs space {};
         if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
             quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
             return ZipResult::DiskFull;
     }
     std::vector<ArjVerdict> verdicts(entries.size(), ArjVerdict::NotReported);
-    if (!numbers.isEmpty()) {
+    if (!bounded && !numbers.isEmpty()) {
         QByteArray out;
         int exitCode = 0;
         const QStringList args = QStringList{QStringLiteral("x")} + kCommon +
@@ -284,6 +412,11 @@ qint16 ArjEngine::Extract(qint16) {
     for (const size_t i : chosen) {
         const ArjEntry& a = entries[i];
         if (!progress.start(FactsOf(a))) return ZipResult::Aborted;
+        if (refused[i]) {
+            target.skip(a.name, SkipReason::NotConfirmed);
+            if (!progress.finish()) return ZipResult::Aborted;
+            continue;
+        }
         ExtractEntry e;
         e.name = a.name;
         e.size = a.size;
@@ -292,6 +425,7 @@ qint16 ArjEngine::Extract(qint16) {
         e.encrypted = a.garbled || verdicts[i] == ArjVerdict::Encrypted;
         e.modified = time_t(a.modified.toSecsSinceEpoch());
         const qint16 code = target.extract(e, [&](const auto& sink, qint16& stop) {
+            if (bounded) return print(ws, a, sink, budget, progress, stop);
             if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;
             if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
             // The file arj wrote, reached without following any link.

@@ -9,17 +9,25 @@
 //
 // Extraction lets arj write only entries whose names stay inside their folder, into the
 // private folder; each file is then copied into TargetDir by the same confined writer as the
-// other formats (no link followed, temporary name, rename into place).
+// other formats (no link followed, temporary name, rename into place). Under ExtractLimit
+// nothing goes through the private folder: each entry is printed by `arj p`, read from its
+// output up to the bound, and arj is stopped there.
 //
 // Result codes as for libarchive's engine (LibarchiveEngine.h), and: 250 arj is not
 // installed; 270 arj did not finish within TimeLimitMs; 110 arj could not list the archive;
 // 280 the private folder could not be made.
 
+#include <functional>
+
+#include "zip/ConfinedExtract.h"
 #include "zip/ZipEngine.h"
+
+class QProcess;
 
 namespace quarrow {
 
 struct ArjEntry;
+class EntryProgress;
 
 class ArjEngine : public ZipEngine {
 public:
@@ -27,6 +35,11 @@ public:
     int TimeLimitMs = 10 * 60 * 1000;
     qint64 MaxEntries = 1'000'000;
     qint64 MaxUnpackedBytes = qint64(64) << 30;
+    // As for ZIP: an entry over ExtremeSize bytes at more than ExtremeRatio times its packed
+    // size is extracted only when ExtremeEntry confirms it, asked before arj starts; else it
+    // is skipped with SkipReason::NotConfirmed.
+    qint64 ExtremeSize = qint64(1) << 30;
+    qint64 ExtremeRatio = 1000;
 
     qint16 setCommentText(const QByteArray&) override { return ZipResult::NotChangeable; }
     QByteArray commentText() const override { return {}; }
@@ -42,7 +55,11 @@ public:
 
 private:
     class Workspace;
+    bool start(const Workspace& ws, const QStringList& args, QProcess& p);
     qint16 run(const Workspace& ws, const QStringList& args, QByteArray& out, int& exitCode);
+    ReadVerdict print(const Workspace& ws, const ArjEntry& entry,
+                      const std::function<bool(const char*, size_t)>& sink, qint64& budget,
+                      EntryProgress& progress, qint16& stop);
     qint16 list(const Workspace& ws, std::vector<ArjEntry>& entries);
     void skip(const QString& name, qint16 reason);
 };

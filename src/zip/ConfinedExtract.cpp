@@ -155,6 +155,9 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         case ReadVerdict::Encrypted:
             skip(e.name, SkipReason::Password);
             return ZipResult::Success;
+        case ReadVerdict::Refused:
+            skip(e.name, SkipReason::NotConfirmed);
+            return ZipResult::Success;
         case ReadVerdict::Stop:
             return code ? code : GeneralError;
     }

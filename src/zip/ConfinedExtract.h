@@ -30,8 +30,11 @@ struct ExtractEntry {
     unsigned mode = 0;  // Unix permission bits, 0 when the archive has none
 };
 
-// How reading one entry's data ended.
-enum class ReadVerdict { Done, BadCrc, CorruptData, Unsupported, Encrypted, WriteFailed, Stop };
+// How reading one entry's data ended. Refused: the entry turned out extreme while it was read
+// and ExtremeEntry did not confirm it.
+enum class ReadVerdict {
+    Done, BadCrc, CorruptData, Unsupported, Encrypted, WriteFailed, Refused, Stop
+};
 
 // Feeds the entry's data, block after block, to the sink; the sink returns false when the
 // data cannot be written (the reader then stops and answers WriteFailed). On Stop the reader

@@ -18,6 +18,7 @@
 #include "zip/FileSpec.h"
 #include "zip/LibzipEngine.h"
 #include "zip/ResultCodes.h"
+#include "zip/SafePath.h"
 
 namespace quarrow {
 
@@ -234,6 +235,10 @@ void LibarchiveEngine::skip(const QString& name, qint16 reason) {
     if (SkippingFile) SkippingFile(name, reason);
 }
 
+bool LibarchiveEngine::extreme(qint64 size, qint64 archiveBytes) const {
+    return size > ExtremeSize && size / std::max<qint64>(archiveBytes, 1) > ExtremeRatio;
+}
+
 qint16 LibarchiveEngine::TestArchive(qint16) {
     CancelOperation = false;
     Opened o = Open(ArchivePath);
@@ -376,6 +381,11 @@ qint16 LibarchiveEngine::Extract(qint16) {
     qint64 budget = MaxUnpackedBytes;
     qint64 count = 0;
     bool failed = false;
+    const qint64 archiveBytes = QFileInfo(ArchivePath).size();
+    // True when the user takes an extreme entry; without a handler it is refused.
+    const auto confirmed = [&](const QString& name, qint64 size) {
+        return ExtremeEntry && ExtremeEntry(name, size, archiveBytes);
+    };
     for (;;) {
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
@@ -400,9 +410,43 @@ qint16 LibarchiveEngine::Extract(qint16) {
         e.encrypted = f.encrypted;
         e.modified = f.modified;
         e.mode = archive_entry_perm(entry);
+        // Asked before anything of it is written, as the ZIP engine asks, for an entry that
+        // would be written.
+        bool asked = false;
+        if (!e.isDirectory && !e.isSpecial && !e.encrypted &&
+            ConfineEntryName(e.name, KeepPaths).ok && archive_entry_size_is_set(entry) &&
+            extreme(e.size, archiveBytes)) {
+            asked = true;
+            const bool yes = confirmed(e.name, e.size);
+            if (CancelOperation) return ZipResult::Aborted;
+            if (!yes) {
+                out.skip(e.name, SkipReason::NotConfirmed);
+                if (!progress.finish()) return ZipResult::Aborted;
+                continue;
+            }
+        }
         bool overBudget = false, fatal = false;
         const qint16 code = out.extract(e, [&](const auto& sink, qint16& stop) {
-            return ReadData(a, progress, sink, budget, overBudget, fatal, stop);
+            // An entry whose size was not told, or that unpacks past it, is asked about when
+            // it grows extreme.
+            qint64 unpacked = 0;
+            bool refused = false;
+            const auto guarded = [&](const char* data, size_t size) {
+                unpacked += qint64(size);
+                if (!asked && extreme(unpacked, archiveBytes)) {
+                    asked = true;
+                    refused = !confirmed(e.name, unpacked);
+                    if (CancelOperation) {
+                        stop = ZipResult::Aborted;
+                        return false;
+                    }
+                    if (refused) return false;
+                }
+                return sink(data, size);
+            };
+            const ReadVerdict v = ReadData(a, progress, guarded, budget, overBudget, fatal, stop);
+            if (stop == ZipResult::Aborted) return ReadVerdict::Stop;
+            return refused ? ReadVerdict::Refused : v;
         });
         if (overBudget) return ZipResult::OverLimits;
         if (code) return code;

@@ -14,6 +14,41 @@
 
 namespace quarrow::test {
 
+bool WriteSparseBomb(const QString& path, const QString& filter, const QByteArray& name,
+                     qint64 declared) {
+    archive* a = archive_write_new();
+    archive_write_set_format_pax(a);
+    if (filter == QLatin1String("gzip")) archive_write_add_filter_gzip(a);
+    else if (filter == QLatin1String("xz")) archive_write_add_filter_xz(a);
+    bool ok = archive_write_open_filename(a, QFile::encodeName(path).constData()) == ARCHIVE_OK;
+    const QByteArray diz("a bomb beside\r\n");
+    const QByteArray block(512, 'x');
+    for (const QByteArray& entry : {QByteArray("file_id.diz"), name, QByteArray("after.txt")}) {
+        if (!ok) break;
+        const bool bomb = entry == name;
+        archive_entry* e = archive_entry_new();
+        archive_entry_set_pathname(e, entry.constData());
+        archive_entry_set_mtime(e, 1700000000, 0);
+        archive_entry_set_filetype(e, AE_IFREG);
+        archive_entry_set_perm(e, 0644);
+        archive_entry_set_size(e, bomb ? declared : diz.size());
+        if (bomb) {
+            archive_entry_sparse_add_entry(e, 0, block.size());
+            archive_entry_sparse_add_entry(e, declared - block.size(), block.size());
+        }
+        ok = archive_write_header(a, e) == ARCHIVE_OK;
+        if (ok && bomb)
+            ok = archive_write_data(a, block.constData(), size_t(block.size())) == block.size() &&
+                 archive_write_data(a, block.constData(), size_t(block.size())) == block.size();
+        else if (ok)
+            ok = archive_write_data(a, diz.constData(), size_t(diz.size())) == diz.size();
+        archive_entry_free(e);
+    }
+    ok = archive_write_close(a) == ARCHIVE_OK && ok;
+    archive_write_free(a);
+    return ok;
+}
+
 bool WriteWithLibarchive(const QString& path, const QString& format, const QString& filter,
                          const QVector<RawEntry>& entries) {
     archive* a = archive_write_new();

@@ -28,6 +28,12 @@ struct RawEntry {
 bool WriteWithLibarchive(const QString& path, const QString& format, const QString& filter,
                          const QVector<RawEntry>& entries);
 
+// A bomb of a few kilobytes: a pax tar (through filter, as above) whose one entry, name,
+// declares `declared` bytes of which only the first and last 512 are stored (a sparse
+// file); the rest reads as zeros. Before and after it, a small file_id.diz.
+bool WriteSparseBomb(const QString& path, const QString& filter, const QByteArray& name,
+                     qint64 declared);
+
 // Runs a tool in dir; true when it exits with 0.
 bool RunTool(const QString& program, const QStringList& args, const QString& dir);
 

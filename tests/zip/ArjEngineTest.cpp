@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <atomic>
+#include <thread>
 
 #include "EngineFixtures.h"
 #include "support/FormatFixtures.h"
@@ -141,6 +145,146 @@ TEST_F(ArjProgram, ArchiveAndEntryNamesNeverBecomeSwitches) {
         EXPECT_EQ(EntriesIn(target.path()), (QStringList{"!list", "-r"}));
         // The archive is as it was.
         EXPECT_EQ(ReadAll(archive), ReadAll(made));
+    }
+}
+
+// Watches a folder from its own thread and keeps the size of the largest regular file that
+// appeared anywhere under it.
+class LargestFileWatch {
+public:
+    explicit LargestFileWatch(const QString& dir)
+        : thread_([this, dir] {
+              while (!stop_) {
+                  QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System,
+                                  QDirIterator::Subdirectories);
+                  while (it.hasNext()) {
+                      const QFileInfo info(it.next());
+                      if (!info.isSymLink() && info.size() > largest_) largest_ = info.size();
+                  }
+              }
+          }) {}
+    ~LargestFileWatch() { stopNow(); }
+    qint64 stopNow() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        return largest_;
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<qint64> largest_{0};
+    std::thread thread_;
+};
+
+TEST_F(ArjProgram, ABoundedExtractionReadsEachEntryOnlyToTheBound) {
+    // An entry of 64 MiB that packs to a few kilobytes, beside small ones.
+    QByteArray pattern;
+    for (int i = 0; i < 4096; ++i) pattern += char('a' + i % 23);
+    constexpr qint64 kBig = qint64(64) << 20;
+    const QString bigSrc = dir.filePath("big");
+    {
+        QFile f(bigSrc + "/big.bin");
+        ASSERT_TRUE(QDir().mkpath(bigSrc));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (qint64 n = 0; n < kBig; n += pattern.size()) ASSERT_EQ(f.write(pattern), pattern.size());
+    }
+    ASSERT_TRUE(WriteTree(bigSrc, {{"file_id.diz", "a small description\r\n"},
+                                   {"docs/readme.txt", "docs readme"},
+                                   {"empty.txt", ""}}));
+    const QString archive = dir.filePath("big.arj");
+    ASSERT_TRUE(MakeArj(archive, bigSrc));
+    QFile::remove(bigSrc + "/big.bin");
+
+    // The engine's private folder is made under TMPDIR: watched there.
+    const QString tmp = dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    struct Restore {
+        QByteArray value;
+        ~Restore() {
+            if (value.isNull()) qunsetenv("TMPDIR");
+            else qputenv("TMPDIR", value);
+        }
+    } restore{oldTmp};
+
+    constexpr qint64 kLimit = 1 << 20;
+    // Outside the watched folder.
+    QDir target(dir.filePath("target"));
+    ASSERT_TRUE(target.mkpath("."));
+    ArjEngine e;
+    e.ArchivePath = archive;
+    e.TargetDir = target.path();
+    e.KeepPaths = true;
+    e.OverwriteMode = 2;
+    e.FileSpec = "big.bin\rfile_id.diz\rreadme.txt\rempty.txt\r";
+    e.ExtractLimit = kLimit;
+    // Whole, the entry would pass this bound; read to ExtractLimit it does not.
+    e.MaxUnpackedBytes = qint64(8) << 20;
+    LargestFileWatch watch(tmp);
+    EXPECT_EQ(e.Extract(0), ZipResult::Success);
+    EXPECT_LT(watch.stopNow(), kLimit) << "arj wrote an entry into its private folder";
+
+    const QByteArray big = ReadAll(target.filePath("big.bin"));
+    ASSERT_EQ(big.size(), kLimit);
+    for (qint64 at = 0; at < kLimit; at += pattern.size())
+        ASSERT_EQ(big.mid(at, pattern.size()), pattern.left(int(std::min<qint64>(pattern.size(), kLimit - at))));
+    EXPECT_EQ(ReadAll(target.filePath("file_id.diz")), "a small description\r\n");
+    EXPECT_EQ(ReadAll(target.filePath("docs/readme.txt")), "docs readme");
+    EXPECT_TRUE(QFileInfo(target.filePath("empty.txt")).isFile());
+    EXPECT_EQ(QFileInfo(target.filePath("empty.txt")).size(), 0);
+    EXPECT_EQ(e.CutFiles, QStringList{"big.bin"});
+
+    // Unbounded, the same extraction is refused by the bound before arj writes anything.
+    QDir whole(dir.filePath("whole"));
+    ASSERT_TRUE(whole.mkpath("."));
+    e.TargetDir = whole.path();
+    e.ExtractLimit = 0;
+    EXPECT_EQ(e.Extract(0), ZipResult::OverLimits);
+    EXPECT_EQ(EntriesIn(whole.path()), QStringList());
+}
+
+TEST_F(ArjProgram, ABoundedExtractionStillChecksWhatItReadsWhole) {
+    ASSERT_TRUE(WriteTree(src, {{"note.txt", NoiseBytes(6000)}}));
+    QFile::remove(src + "/-r");
+    QFile::remove(src + "/!list");
+    QFile::remove(src + "/file_id.diz");
+    const QString good = dir.filePath("good.arj");
+    ASSERT_TRUE(MakeArj(good, src));
+    const QString flipped = dir.filePath("flipped.arj");
+    ASSERT_TRUE(WriteFlipped(good, flipped));
+    struct Row {
+        const char* name;
+        QString archive;
+        qint64 limit;
+        qint16 code;
+        qint64 written;  // -1: no file
+    };
+    const std::vector<Row> rows = {
+        {"a whole entry under the bound", good, 1 << 20, ZipResult::Success, 6000},
+        {"an entry cut at the bound", good, 100, ZipResult::Success, 100},
+        {"a damaged entry under the bound fails", flipped, 1 << 20, ZipResult::TestFailed, -1},
+        {"a damaged entry fails unbounded too", flipped, 0, ZipResult::TestFailed, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir target;
+        RecordedEngine e;
+        e->ArchivePath = r.archive;
+        e->TargetDir = target.path();
+        e->OverwriteMode = 2;
+        e->FileSpec = "note.txt\r";
+        e->ExtractLimit = r.limit;
+        EXPECT_EQ(e->Extract(0), r.code);
+        const QString out = target.filePath("note.txt");
+        if (r.written < 0) {
+            EXPECT_EQ(EntriesIn(target.path()), QStringList());
+            const qint16 reason = e.reasonFor("note.txt");
+            EXPECT_TRUE(reason == SkipReason::BadCrc || reason == SkipReason::CorruptData)
+                << reason;
+        } else {
+            EXPECT_EQ(ReadAll(out), NoiseBytes(6000).left(int(r.written)));
+        }
     }
 }
 
