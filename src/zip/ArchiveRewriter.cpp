@@ -26,6 +26,9 @@ namespace {
 
 // Data moves in blocks; progress and the cancel check come after each.
 constexpr qint64 kBlock = qint64(1) << 20;
+// Raw copies go in pieces this large: few calls, and still a progress report and a cancel
+// check every few milliseconds.
+constexpr qint64 kCopyPiece = qint64(8) << 20;
 // Files this large get Zip64 sizes in their local header up front: the header is
 // written before the data, and deflate may grow incompressible data slightly.
 constexpr qint64 kZip64Threshold = 0xff000000LL;
@@ -112,18 +115,39 @@ public:
         return code;
     }
 
-    // Copies length bytes of in at offset, in blocks, between which progress is raised.
-    // Plain reads and writes: on ext4 they measured faster than copy_file_range.
+    // Copies length bytes of in at offset, in pieces, between which progress is raised.
+    // The kernel copies between the two files itself (as cp does): no pass through this
+    // process's memory. A file system that cannot do that gets reads and writes.
     qint16 copy(int in, qint64 offset, qint64 length, Tracker& tracker) {
         if (const qint16 code = flush()) return code;
         while (length > 0) {
-            const qint64 chunk = std::min(length, kBlock);
-            if (!ReadAt(in, block_.data(), size_t(chunk), offset)) return OpenErrorCode(errno);
-            if (const qint16 code = writeOut(block_.data(), size_t(chunk))) return code;
-            offset += chunk;
-            length -= chunk;
-            pos_ += chunk;
-            if (!tracker.advance(chunk)) return ZipResult::Aborted;
+            const qint64 chunk = std::min(length, kCopyPiece);
+            qint64 done = 0;
+            if (kernelCopy_) {
+                loff_t from = loff_t(offset);
+                const ssize_t n = ::copy_file_range(in, &from, fd_, nullptr, size_t(chunk), 0);
+                if (n > 0) {
+                    done = qint64(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) {
+                    return WriteErrorCode(errno);
+                } else {
+                    // Not supported here, or the original ended early: the plain path says
+                    // which, from the same place.
+                    kernelCopy_ = false;
+                    continue;
+                }
+            } else {
+                const qint64 piece = std::min(chunk, kBlock);
+                if (!ReadAt(in, block_.data(), size_t(piece), offset)) return OpenErrorCode(errno);
+                if (const qint16 code = writeOut(block_.data(), size_t(piece))) return code;
+                done = piece;
+            }
+            offset += done;
+            length -= done;
+            pos_ += done;
+            if (!tracker.advance(done)) return ZipResult::Aborted;
         }
         return 0;
     }
@@ -170,6 +194,7 @@ private:
     Block buffer_{size_t(kBlock)};
     size_t used_ = 0;
     Block block_{size_t(kBlock)};
+    bool kernelCopy_ = true;
 };
 
 void DosDateTime(time_t when, quint16& dosTime, quint16& dosDate) {
@@ -504,14 +529,27 @@ qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<Ent
         if (const qint16 code = out.copy(original, 0, prefix, tracker)) return code;
     }
     QByteArray central;
-    for (int i : request.keep) {
-        const ZipCentralEntry& e = layout.entries[size_t(i)];
-        const EntryRange& r = ranges[size_t(i)];
-        if (!tracker.startEntry(QString::fromUtf8(e.name), r.end - r.start))
+    // Kept entries that lie one after the other in the original are copied as one run: an
+    // archive of many small entries costs a few large copies, not one per entry. The bytes
+    // written are the same.
+    for (size_t k = 0; k < request.keep.size();) {
+        size_t end = k + 1;
+        qint64 runEnd = ranges[size_t(request.keep[k])].end;
+        while (end < request.keep.size() && ranges[size_t(request.keep[end])].start == runEnd)
+            runEnd = ranges[size_t(request.keep[end++])].end;
+        const qint64 runStart = ranges[size_t(request.keep[k])].start;
+        const qint64 shift = out.pos() - runStart;
+        const ZipCentralEntry& first = layout.entries[size_t(request.keep[k])];
+        if (!tracker.startEntry(QString::fromUtf8(first.name), runEnd - runStart))
             return ZipResult::Aborted;
-        const quint64 offset = quint64(out.pos());
-        if (const qint16 code = out.copy(original, r.start, r.end - r.start, tracker)) return code;
-        if (const qint16 code = KeptCentralRecord(e, offset, central)) return code;
+        if (const qint16 code = out.copy(original, runStart, runEnd - runStart, tracker))
+            return code;
+        for (; k < end; ++k) {
+            const int i = request.keep[k];
+            const quint64 offset = quint64(ranges[size_t(i)].start + shift);
+            if (const qint16 code = KeptCentralRecord(layout.entries[size_t(i)], offset, central))
+                return code;
+        }
     }
     for (const NewEntry& e : request.add) {
         if (const qint16 code = WriteNewEntry(e, request.level, out, tracker, central)) return code;

@@ -173,6 +173,62 @@ TEST_F(ArchiveRewriter, RemovingAnEntryKeepsTheOthersByteForByte) {
     }
 }
 
+TEST_F(ArchiveRewriter, AnyChoiceAndOrderOfKeptEntriesKeepsEachByteForByte) {
+    // Forty entries one after the other: the kept ones that stay neighbours are copied
+    // together, the others each on their own, and either way every entry keeps its bytes.
+    QVector<FixtureEntry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back({QString("part%1.bin").arg(i, 2, 10, QLatin1Char('0')),
+                           i % 3 ? Prose(3000 + 97 * i) : Noise(2000 + 13 * i, quint32(i)),
+                           i % 5 == 0});
+    const QString source = path("many.zip");
+    ASSERT_TRUE(MakeZip(source, entries, "many"));
+    const auto range = [](int from, int to, int step = 1) {
+        std::vector<int> v;
+        for (int i = from; step > 0 ? i < to : i > to; i += step) v.push_back(i);
+        return v;
+    };
+    const auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> keep;
+    };
+    const Case cases[] = {
+        {"all but the first", range(1, 40)},
+        {"all but the last", range(0, 39)},
+        {"two runs around a removed middle entry", join(range(0, 17), range(18, 40))},
+        {"every other entry", range(0, 40, 2)},
+        {"all in reverse order", range(39, -1, -1)},
+        {"the second half before the first", join(range(20, 40), range(0, 20))},
+        {"a single entry", {25}},
+    };
+    const QList<QByteArray> rawBefore = RawEntries(source);
+    ASSERT_EQ(rawBefore.size(), 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString zip = copyOf(source, "work.zip");
+        const ZipLayout before = Layout(zip);
+        RewriteRequest request;
+        request.keep = c.keep;
+        ASSERT_EQ(RewriteArchive(zip, before, request), ZipResult::Success);
+        QList<QByteArray> expected;
+        QStringList names;
+        for (int i : c.keep) {
+            expected << rawBefore[i];
+            names << entries[i].name;
+        }
+        EXPECT_EQ(RawEntries(zip), expected);
+        EXPECT_EQ(UnzipNames(zip), names);
+        for (int i : {c.keep.front(), c.keep.back()})
+            EXPECT_EQ(ZipEntryData(zip, entries[i].name), entries[i].data);
+        EXPECT_EQ(Layout(zip).comment, QByteArray("many"));
+        ExpectValidArchive(zip);
+    }
+}
+
 TEST_F(ArchiveRewriter, RemovingEveryEntryLeavesAValidEmptyArchive) {
     struct Case {
         const char* what;
