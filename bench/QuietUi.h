@@ -8,13 +8,14 @@
 #include <QVector>
 #include <optional>
 
+#include "core/ContentsStore.h"
 #include "core/Ui.h"
 
 namespace quarrow::bench {
 
 class QuietUi : public Ui {
 public:
-    QVector<ContentsRow> rows;
+    ContentsStore rows;
 
     void SetStatus(const QString&) override {}
     void processEvents() override {}
@@ -40,7 +41,7 @@ public:
     int listedFileCount() const override { return 0; }
     void clearContents() override { rows.clear(); }
     void addContentsRow(const ContentsRow& row) override { rows.append(row); }
-    QVector<ContentsRow> contentsRows() const override { return rows; }
+    QVector<ContentsRow> contentsRows() const override { return rows.toVector(); }
     QVector<int> selectedContentsRows() const override { return {}; }
     void removeContentsRow(int index) override { rows.remove(index); }
     void setContentsVisible(bool) override {}

@@ -11,23 +11,37 @@ const char* const kHeaders[] = {"Name", "Date", "Time", "Size", "Packed", "Ratio
 constexpr int kColumns = 7;
 
 // " 1234", "-5%": the digits and the sign of a number cell.
-qint64 numberOf(const QString& text) {
+template <typename View>
+qint64 numberOf(View text) {
     qint64 value = 0;
     bool negative = false;
-    for (const QChar c : text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
         if (c == QLatin1Char('-')) negative = true;
         if (c.isDigit()) value = value * 10 + c.digitValue();
     }
     return negative ? -value : value;
 }
 
+qint64 numberAt(const ContentsStore& rows, qsizetype row, ContentsStore::Field field) {
+    return rows.visit(row, field, [](auto view) { return numberOf(view); });
+}
+
 // "MM-DD-YY" and "HH:MM" as one sortable key, the two-digit year in the zip era.
-QString dateKey(const ContentsRow& row) {
-    const QString& d = row.date;
-    if (d.size() < 8) return d + row.time;
+QString dateKey(const ContentsStore& rows, qsizetype row) {
+    const QString d = rows.text(row, ContentsStore::Date);
+    const QString time = rows.text(row, ContentsStore::Time);
+    if (d.size() < 8) return d + time;
     const int year = d.mid(6, 2).toInt();
     return QString::number(year < 80 ? 2000 + year : 1900 + year) + d.left(2) + d.mid(3, 2) +
-           row.time;
+           time;
+}
+
+int compareText(const ContentsStore& a, qsizetype i, const ContentsStore& b, qsizetype k,
+                ContentsStore::Field field, Qt::CaseSensitivity cs) {
+    return a.visit(i, field, [&](auto x) {
+        return b.visit(k, field, [&](auto y) { return x.compare(y, cs); });
+    });
 }
 }  // namespace
 
@@ -40,12 +54,20 @@ void ContentsModel::clear() {
 
 void ContentsModel::append(const ContentsRow& row) {
     int at = int(rows_.size());
-    if (sortColumn_ >= 0)
-        at = int(std::upper_bound(rows_.begin(), rows_.end(), row,
-                                  [this](const ContentsRow& a, const ContentsRow& b) {
-                                      return less(a, b);
-                                  }) -
-                 rows_.begin());
+    if (sortColumn_ >= 0) {
+        // The first row that sorts after the new one.
+        ContentsStore added;
+        added.append(row);
+        int low = 0, high = at;
+        while (low < high) {
+            const int mid = low + (high - low) / 2;
+            if (less(added, 0, rows_, mid))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        at = low;
+    }
     beginInsertRows({}, at, at);
     rows_.insert(at, row);
     endInsertRows();
@@ -58,24 +80,27 @@ void ContentsModel::removeAt(int index) {
     endRemoveRows();
 }
 
-bool ContentsModel::less(const ContentsRow& a, const ContentsRow& b) const {
-    const ContentsRow& x = sortOrder_ == Qt::DescendingOrder ? b : a;
-    const ContentsRow& y = sortOrder_ == Qt::DescendingOrder ? a : b;
+bool ContentsModel::less(const ContentsStore& a, qsizetype i, const ContentsStore& b,
+                         qsizetype k) const {
+    const bool down = sortOrder_ == Qt::DescendingOrder;
+    const ContentsStore& x = down ? b : a;
+    const ContentsStore& y = down ? a : b;
+    const qsizetype xi = down ? k : i, yi = down ? i : k;
     switch (sortColumn_) {
         case 1:
-            return dateKey(x) < dateKey(y);
+            return dateKey(x, xi) < dateKey(y, yi);
         case 2:
-            return x.time < y.time;
+            return compareText(x, xi, y, yi, ContentsStore::Time, Qt::CaseSensitive) < 0;
         case 3:
-            return numberOf(x.size) < numberOf(y.size);
         case 4:
-            return numberOf(x.packed) < numberOf(y.packed);
-        case 5:
-            return numberOf(x.ratio) < numberOf(y.ratio);
+        case 5: {
+            const auto field = ContentsStore::Field(sortColumn_);
+            return numberAt(x, xi, field) < numberAt(y, yi, field);
+        }
         case 6:
-            return x.path.compare(y.path, Qt::CaseInsensitive) < 0;
+            return compareText(x, xi, y, yi, ContentsStore::Path, Qt::CaseInsensitive) < 0;
         default:
-            return x.name.compare(y.name, Qt::CaseInsensitive) < 0;
+            return compareText(x, xi, y, yi, ContentsStore::Name, Qt::CaseInsensitive) < 0;
     }
 }
 
@@ -90,15 +115,10 @@ void ContentsModel::sort(int column, Qt::SortOrder order) {
     QVector<int> order_(rows_.size());
     for (int i = 0; i < order_.size(); ++i) order_[i] = i;
     std::stable_sort(order_.begin(), order_.end(),
-                     [this](int a, int b) { return less(rows_[a], rows_[b]); });
-    QVector<ContentsRow> sorted;
-    sorted.reserve(rows_.size());
+                     [this](int a, int b) { return less(rows_, a, rows_, b); });
     QVector<int> newRowOf(rows_.size());
-    for (int i = 0; i < order_.size(); ++i) {
-        sorted << rows_[order_[i]];
-        newRowOf[order_[i]] = i;
-    }
-    rows_ = std::move(sorted);
+    for (int i = 0; i < order_.size(); ++i) newRowOf[order_[i]] = i;
+    rows_.reorder(order_);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     for (const QModelIndex& index : before)
@@ -117,24 +137,9 @@ int ContentsModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ContentsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size()) return {};
-    const ContentsRow& row = rows_[index.row()];
     if (role == Qt::DisplayRole) {
-        switch (index.column()) {
-            case 0:
-                return row.name;
-            case 1:
-                return row.date;
-            case 2:
-                return row.time;
-            case 3:
-                return row.size;
-            case 4:
-                return row.packed;
-            case 5:
-                return row.ratio;
-            case 6:
-                return row.path;
-        }
+        if (index.column() >= 0 && index.column() < kColumns)
+            return rows_.text(index.row(), ContentsStore::Field(index.column()));
     } else if (role == Qt::TextAlignmentRole) {
         return alignment(index.column());
     }

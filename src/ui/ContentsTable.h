@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QVector>
 
+#include "core/ContentsStore.h"
 #include "core/Rows.h"
 
 namespace quarrow {
@@ -17,7 +18,9 @@ public:
     void clear();
     void append(const ContentsRow& row);
     void removeAt(int index);
-    const QVector<ContentsRow>& rows() const { return rows_; }
+    const ContentsStore& store() const { return rows_; }
+    // Every row as the engine listed it, in table order (made on demand).
+    QVector<ContentsRow> rows() const { return rows_.toVector(); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -29,12 +32,12 @@ public:
 
 private:
     static int alignment(int column);
-    bool less(const ContentsRow& a, const ContentsRow& b) const;
+    bool less(const ContentsStore& a, qsizetype i, const ContentsStore& b, qsizetype k) const;
 
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 
-    QVector<ContentsRow> rows_;
+    ContentsStore rows_;
 };
 
 // The contents table (MainList) on the "View Zip" page.

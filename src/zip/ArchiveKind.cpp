@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 
 namespace quarrow {
@@ -75,26 +76,39 @@ ArchiveKind DetectArchiveKind(const QByteArray& head) {
     return ArchiveKind::Zip;
 }
 
+ArchiveKind DetectArchiveKindOn(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return ArchiveKind::Zip;
+    const auto readAt = [fd](char* to, size_t n, off_t at) {
+        size_t done = 0;
+        while (done < n) {
+            const ssize_t got = ::pread(fd, to + done, n - done, at + off_t(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            done += size_t(got);
+        }
+        return done;
+    };
+    // The small read decides almost always; only an ISO image needs the far one.
+    QByteArray head(512, '\0');
+    head.resize(qsizetype(readAt(head.data(), 512, 0)));
+    const ArchiveKind kind = DetectArchiveKind(head);
+    if (kind != ArchiveKind::Zip || head.size() < 512 || At(head, 0, "PK", 2)) return kind;
+    char far[5];
+    if (readAt(far, sizeof far, 32769) == 0) return kind;
+    head.resize(32769, '\0');
+    head += QByteArray(far, sizeof far);
+    return DetectArchiveKind(head);
+}
+
 ArchiveKind DetectArchiveKind(const QString& path) {
     // Opened without blocking and read only when it is a regular file: a pipe or a device
     // named like an archive must not hang the caller; the ZIP engine then refuses it.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return ArchiveKind::Zip;
-    struct stat st {};
-    QFile file;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return ArchiveKind::Zip;
-    }
-    // The small read decides almost always; only an ISO image needs the far one.
-    QByteArray head = file.read(512);
-    const ArchiveKind kind = DetectArchiveKind(head);
-    if (kind != ArchiveKind::Zip || head.size() < 512 || At(head, 0, "PK", 2)) return kind;
-    if (!file.seek(32769)) return kind;
-    head.resize(32769, '\0');
-    head += file.read(5);
-    return DetectArchiveKind(head);
+    const ArchiveKind kind = DetectArchiveKindOn(fd);
+    ::close(fd);
+    return kind;
 }
 
 QString ArchiveKindName(ArchiveKind kind) {

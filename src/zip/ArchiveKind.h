@@ -31,6 +31,8 @@ ArchiveKind DetectArchiveKind(const QByteArray& head);
 // Reads at most kSignatureBytes of the file; a file that cannot be read counts as ZIP, so
 // the ZIP engine reports what is wrong with it.
 ArchiveKind DetectArchiveKind(const QString& path);
+// The same on a file already open; reads it with pread, so its offset is left as it was.
+ArchiveKind DetectArchiveKindOn(int fd);
 
 // The format's name as the user knows it: "RAR", "7z", "ARJ", "LHA", ...
 QString ArchiveKindName(ArchiveKind kind);

@@ -20,6 +20,7 @@
 #include "zip/LibzipEngine.h"
 #include "zip/ResultCodes.h"
 #include "zip/SafePath.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipStructure.h"
 
 namespace quarrow {
@@ -27,9 +28,19 @@ namespace quarrow {
 qint16 LibzipEngine::Extract(qint16) {
     CancelOperation = false;
     CutFiles.clear();
-    LibzipArchive archive;
-    if (const qint16 code = archive.open(ArchivePath, false)) return code;
-    zip_t* za = archive.get();
+    pass_.reset();
+    // One open file serves libzip, the structure check and a listing that follows.
+    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    zipformat::Fd fd = openArchive(ArchivePath);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        LibzipArchive failed;  // which reports the failure as it always did
+        const qint16 code = failed.open(ArchivePath, false);
+        return code ? code : ZipResult::AccessDenied;
+    }
+    auto archive = std::make_unique<LibzipArchive>();
+    if (const qint16 code = archive->openFd(fd.get(), false)) return code;
+    zip_t* za = archive->get();
     if (TargetDir.isEmpty()) return ZipResult::AccessDenied;
     FolderFd target;
     target.fd = OpenConfinedFolder(TargetDir, {}, false);
@@ -40,10 +51,22 @@ qint16 LibzipEngine::Extract(qint16) {
     // overlapped-entry bomb) or a directory that disagrees with the entries write nothing.
     {
         ZipLayout layout;
-        if (const qint16 code = ReadLayout(ArchivePath, layout)) return code;
+        if (const qint16 code = zipformat::ReadLayoutOn(fd.get(), layout)) return code;
         if (layout.split) return ZipResult::SplitArchive;
-        if (const qint16 code = CheckStructure(ArchivePath, layout)) return code;
+        std::vector<EntryRange> ranges;
+        if (const qint16 code = zipformat::CheckStructureOn(fd.get(), layout, ranges, nullptr))
+            return code;
     }
+    // Kept for the listing however the extraction ends; held here until then, so that a
+    // handler calling into the engine meanwhile cannot close the archive being read.
+    struct KeepPass {
+        std::unique_ptr<Pass>& slot;
+        std::unique_ptr<Pass> pass;
+        ~KeepPass() { slot = std::move(pass); }
+    } kept{pass_, std::make_unique<Pass>()};
+    kept.pass->path = ArchivePath;
+    kept.pass->st = st;
+    kept.pass->archive = std::move(archive);
 
     const FileSpecMatcher spec(FileSpec);
     std::vector<bool> patternUsed(size_t(spec.patternCount()), false);

@@ -1,5 +1,9 @@
 #include "zip/FormatEngine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
 
 #include "zip/LibzipEngine.h"
@@ -44,7 +48,18 @@ void FormatEngine::connect(ZipEngine& inner) {
 }
 
 ZipEngine& FormatEngine::pick() {
-    lastKind_ = DetectArchiveKind(ArchivePath);
+    auto* libzip = dynamic_cast<LibzipEngine*>(zip_.get());
+    // What the ZIP engine still holds of this very file tells its format without a read.
+    if (libzip && libzip->holdsPassFor(ArchivePath)) {
+        lastKind_ = ArchiveKind::Zip;
+        return *zip_;
+    }
+    zipformat::Fd fd(
+        ::open(QFile::encodeName(ArchivePath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    lastKind_ = fd.valid() ? DetectArchiveKindOn(fd.get()) : ArchiveKind::Zip;
+    // The file opened to tell the format is the one the ZIP engine reads: one open a call.
+    if (lastKind_ == ArchiveKind::Zip && libzip && fd.valid())
+        libzip->adoptOpenedFile(ArchivePath, std::move(fd));
     switch (lastKind_) {
         case ArchiveKind::Zip: return *zip_;
         case ArchiveKind::Arj: return arj_;
@@ -76,6 +91,7 @@ qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&
     configure(e);
     const qint16 code = call(e);
     CancelOperation = e.CancelOperation;
+    if (auto* libzip = dynamic_cast<LibzipEngine*>(zip_.get())) libzip->dropOpenedFile();
     return code;
 }
 

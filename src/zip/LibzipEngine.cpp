@@ -102,17 +102,33 @@ bool SameEntry(const EntryFacts& e, const ZipCentralEntry& c) {
 
 }  // namespace
 
-struct LibzipEngine::Pass {
-    QString path;
-    struct stat st {};
-    qint16 verify = 0;  // what VerifyArchive says of this file
-    bool listed = false;  // entries holds every entry, comment the archive comment
-    std::vector<EntryFacts> entries;
-    QByteArray comment;
-};
-
 LibzipEngine::LibzipEngine() = default;
 LibzipEngine::~LibzipEngine() = default;
+
+void LibzipEngine::adoptOpenedFile(const QString& path, Fd fd) {
+    adoptedPath_ = path;
+    adopted_ = std::move(fd);
+}
+
+void LibzipEngine::dropOpenedFile() {
+    adopted_.close();
+    adoptedPath_.clear();
+}
+
+Fd LibzipEngine::openArchive(const QString& path) {
+    if (adopted_.valid() && adoptedPath_ == path) {
+        adoptedPath_.clear();
+        return std::move(adopted_);
+    }
+    dropOpenedFile();
+    return Fd(::open(EncodePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+bool LibzipEngine::holdsPassFor(const QString& path) const {
+    struct stat now {};
+    return pass_ && pass_->path == path && ::stat(EncodePath(path).constData(), &now) == 0 &&
+           SameFile(now, pass_->st);
+}
 
 std::unique_ptr<LibzipEngine::Pass> LibzipEngine::takePass(const QString& path) {
     std::unique_ptr<Pass> pass = std::move(pass_);
@@ -127,16 +143,16 @@ qint16 LibzipEngine::TestArchive(qint16) {
     CancelOperation = false;
     pass_.reset();
     if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
-    Fd fd(::open(EncodePath(ArchivePath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    Fd fd = openArchive(ArchivePath);
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return TestArchiveThroughLibzip();  // which reports the failure as it always did
 
     // libzip's open and consistency check decide, as before, whether the archive can be read
     // at all; the structure reader then measures every entry on the same open file.
-    LibzipArchive archive;
-    if (const qint16 code = archive.openFd(fd.get(), true)) return code;
-    zip_t* za = archive.get();
+    auto archive = std::make_unique<LibzipArchive>();
+    if (const qint16 code = archive->openFd(fd.get(), true)) return code;
+    zip_t* za = archive->get();
     const zip_int64_t count = zip_get_num_entries(za, 0);
     if (count <= 0) return ZipResult::EmptyArchive;
 
@@ -194,6 +210,8 @@ qint16 LibzipEngine::TestArchive(qint16) {
         if (pass->listed) pass->entries.push_back(std::move(e));
         if (!progress.finish()) return ZipResult::Aborted;
     }
+    // A listing too long to keep goes through the archive as it is open.
+    if (!pass->listed) pass->archive = std::move(archive);
     pass_ = std::move(pass);
     if (failed) return ZipResult::TestFailed;
     return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
@@ -289,10 +307,23 @@ qint16 LibzipEngine::ListContents() {
             pass_ = std::move(pass);
             return code;
         }
+        if (pass && pass->archive) {
+            const qint16 code = listArchive(pass->archive->get(), spec);
+            // The archive is not held open beyond its listing.
+            pass->archive.reset();
+            pass_ = std::move(pass);
+            return code;
+        }
     }
     LibzipArchive archive;
-    if (const qint16 code = archive.open(ArchivePath, false)) return code;
-    zip_t* za = archive.get();
+    Fd fd = CheckArchiveFile(ArchivePath) == ZipResult::Success ? openArchive(ArchivePath) : Fd();
+    if (const qint16 code = fd.valid() ? archive.openFd(fd.get(), false)
+                                       : archive.open(ArchivePath, false))
+        return code;
+    return listArchive(archive.get(), spec);
+}
+
+qint16 LibzipEngine::listArchive(zip_t* za, const FileSpecMatcher& spec) {
     int length = 0;
     const char* comment = zip_get_archive_comment(za, &length, ZIP_FL_ENC_RAW);
     comment_ = comment ? QByteArray(comment, length) : QByteArray();

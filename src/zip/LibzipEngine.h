@@ -55,13 +55,22 @@
 // CloseBeforeTest and MultidiskMode read false: every method opens and closes its archive,
 // and split archives are refused. CancelOperation is cleared when a method starts.
 
+#include <sys/stat.h>
+
+#include <QByteArray>
+#include <vector>
+
+#include "zip/ArchiveAccess.h"
 #include "zip/ArchiveRewriter.h"
 #include "zip/EntryFacts.h"
 #include "zip/EntryStream.h"
 #include "zip/FileLock.h"
+#include "zip/FileSpec.h"
 #include "zip/ZipEngine.h"
 
 #include <memory>
+
+struct zip;
 
 namespace quarrow {
 
@@ -108,6 +117,15 @@ public:
     // the one-pass test must give the same codes and reports.
     qint16 TestArchiveThroughLibzip();
 
+    // The archive at path, already opened by the caller (to tell its format), for the next
+    // method on that path to read instead of opening it again; dropOpenedFile closes it if
+    // no method took it.
+    void adoptOpenedFile(const QString& path, zipformat::Fd fd);
+    void dropOpenedFile();
+    // Whether what the last test, extraction or listing read of path still describes the
+    // file as it is (same file, unchanged): the next listing or check reads no more of it.
+    bool holdsPassFor(const QString& path) const;
+
 private:
     // What one TestArchive learnt of its archive, for the VerifyArchive and ListContents that
     // usually follow it on the same file: one open and one parse serve all three.
@@ -115,6 +133,10 @@ private:
     // The pass of the last TestArchive when it describes path as the file now is; nullptr
     // otherwise. Either way the pass is used up.
     std::unique_ptr<Pass> takePass(const QString& path);
+    // The adopted file when it is path's, else path opened afresh (invalid when it cannot be).
+    zipformat::Fd openArchive(const QString& path);
+    // Raises Listing for every entry of an open archive that spec matches.
+    qint16 listArchive(zip* za, const FileSpecMatcher& spec);
 
     void skip(const QString& name, qint16 reason);
     void status(const StatusInfo& info);
@@ -134,7 +156,21 @@ private:
 
     QByteArray comment_;
     std::unique_ptr<Pass> pass_;
+    QString adoptedPath_;
+    zipformat::Fd adopted_;
 };
+
+struct LibzipEngine::Pass {
+    QString path;
+    struct stat st {};
+    qint16 verify = 0;  // what VerifyArchive says of this file
+    bool listed = false;  // entries holds every entry, comment the archive comment
+    std::vector<EntryFacts> entries;
+    QByteArray comment;
+    // Else the archive as libzip read it, still open, for the listing to go through.
+    std::unique_ptr<LibzipArchive> archive;
+};
+
 
 // With TZ unset glibc re-reads /etc/localtime on every time conversion, and libzip converts
 // once per entry; setting TZ to ":/etc/localtime" keeps local time and drops the cost.

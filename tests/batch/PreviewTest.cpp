@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 #include "batch/Preview.h"
@@ -321,6 +324,73 @@ TEST_F(PreviewTest, StartUpPreviewOfTheCommandLineArchive) {
     state.CmdArgCount = 0;
     OpenArchiveView(*session);
     EXPECT_TRUE(ui.statuses.isEmpty());
+}
+
+// How many times path is opened while fn runs, as the kernel tells it.
+int OpensDuring(const QString& path, const std::function<void()>& fn) {
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(::inotify_add_watch(watch, QFile::encodeName(path).constData(), IN_OPEN), 0);
+    fn();
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* p = buffer; p < buffer + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->mask & IN_OPEN) ++opens;
+            p += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    return opens;
+}
+
+TEST_F(PreviewTest, EachPreviewOpensTheArchiveOnce) {
+    const QString archive = makeZip("once.zip", {{"file_id.diz", kDiz},
+                                                 {"a.nfo", kNfoA},
+                                                 {"docs/readme.txt", "r"},
+                                                 {"prog.exe", QByteArray(100000, 'x')}});
+    const QStringList names = {"file_id.diz", "a.nfo", "docs/readme.txt", "prog.exe"};
+    struct Case {
+        const char* what;
+        std::function<void()> preview;
+        bool texts;  // the description and the NFO are shown
+    };
+    const QString workPath = state.settings.WorkPath;
+    const QVector<Case> cases = {
+        {"a click", [&] { click("once.zip"); }, true},
+        {"a second click on the same archive", [&] { click("once.zip"); }, true},
+        {"a click without a work directory: only the listing",
+         [&] {
+             state.settings.WorkPath = root.filePath("no such folder");
+             click("once.zip");
+             state.settings.WorkPath = workPath;
+         },
+         false},
+        {"the start-up preview",
+         [&] {
+             state.CmdArgCount = 1;
+             state.CmdArgs[1] = archive;
+             OpenArchiveView(*session);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.contents.clear();
+        EXPECT_EQ(OpensDuring(archive, c.preview), 1);
+        EXPECT_EQ(contentsNames(), names);
+        if (c.texts) {
+            EXPECT_EQ(ui.description, kDiz);
+            EXPECT_EQ(ui.nfo, kNfoA);
+        }
+    }
+
+    // A changed archive is read afresh, not from what the last preview read.
+    ASSERT_TRUE(test::MakeZip(archive, {{"file_id.diz", kDiz}, {"new.txt", "n"}}));
+    ui.contents.clear();
+    EXPECT_EQ(OpensDuring(archive, [&] { click("once.zip"); }), 1);
+    EXPECT_EQ(contentsNames(), (QStringList{"file_id.diz", "new.txt"}));
 }
 
 TEST_F(PreviewTest, DirectoryWithoutArchivesOnlyClearsTheWorkFiles) {

@@ -135,7 +135,7 @@ QString TerminalUi::currentDir() const {
 }
 
 void TerminalUi::removeContentsRow(int index) {
-    if (index >= 0 && index < contents_.size()) contents_.remove(index);
+    contents_.remove(index);
 }
 
 std::optional<QString> TerminalUi::chooseDirectory(const QString& title, const QString&,

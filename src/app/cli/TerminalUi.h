@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "core/AppState.h"
+#include "core/ContentsStore.h"
 #include "core/Ui.h"
 
 namespace quarrow::cli {
@@ -69,8 +70,9 @@ public:
     QString rebuildSelection() override { return {}; }
     int listedFileCount() const override { return 1; }
     void clearContents() override { contents_.clear(); }
-    void addContentsRow(const ContentsRow& row) override { contents_ << row; }
-    QVector<ContentsRow> contentsRows() const override { return contents_; }
+    void addContentsRow(const ContentsRow& row) override { contents_.append(row); }
+    QVector<ContentsRow> contentsRows() const override { return contents_.toVector(); }
+    const ContentsStore& contents() const { return contents_; }
     QVector<int> selectedContentsRows() const override { return {}; }
     void removeContentsRow(int index) override;
     void setContentsVisible(bool) override {}
@@ -111,7 +113,7 @@ private:
 
     AppState& state_;
     Answers answers_;
-    QVector<ContentsRow> contents_;
+    ContentsStore contents_;
     QString description_, nfo_, nfoCaption_;
     int overallMax_ = 0, overallValue_ = 0, filePercent_ = 0;
     int good_ = 0, bad_ = 0, failures_ = 0;

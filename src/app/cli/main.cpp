@@ -379,11 +379,11 @@ int run(Command& cmd) {
         engine->FileSpec = QStringLiteral("*.*");
         engine->ArchivePath = state.ZipName;
         const qint16 code = engine->ListContents();
-        for (const ContentsRow& row : ui.contentsRows()) {
+        const ContentsStore& rows = ui.contents();
+        for (qsizetype row = 0; row < rows.size(); ++row) {
             QStringList fields;
-            for (const QString& field :
-                 {row.name, row.date, row.time, row.size, row.packed, row.ratio, row.path})
-                fields << cli::OneLine(field);
+            for (int field = 0; field < ContentsStore::FieldCount; ++field)
+                fields << cli::OneLine(rows.text(row, ContentsStore::Field(field)));
             printLine(fields.join(QLatin1Char('\t')));
         }
         ui.flushStatusOfFiles();
