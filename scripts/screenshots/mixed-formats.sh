@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The README's picture of a file area of mixed formats (ZIP, ARJ, LZH, 7z, RAR) in the real
+# window under Xvfb, driven by xdotool: the ARJ release previewed (its NFO), then every archive
+# tested,
+# the damaged 7z in the list of bad archives.
+#   scripts/screenshots/mixed-formats.sh BUILD_DIR [OUT_DIR]      (OUT_DIR defaults to docs/)
+# Needs xvfb-run, xdotool and ImageMagick's import beside the program's own tools (zip, arj,
+# lha, 7zz).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+build="$(cd "$1" && pwd)"
+out="$(mkdir -p "${2:-$repo/docs}" && cd "${2:-$repo/docs}" && pwd)"
+for tool in xvfb-run xdotool import; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# A copy of the program keeps its configuration beside itself, away from the build.
+mkdir -p "$work/bin" "$work/home" "$work/runtime" "$work/area"
+chmod 700 "$work/runtime"
+cp "$build/bin/quarrow" "$work/bin/"
+printf 'RELEASE.NFO\r\n' >"$work/bin/nfo.cfg"
+python3 "$here/make_mixed.py" "$work/area"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=en_US.UTF-8 OUT="$out"
+
+cd "$work/area"
+xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" bash -c '
+    set -eu
+    "'"$work"'/bin/quarrow" &
+    app=$!
+    main=$(xdotool search --sync --name "^Quarrow Beta" | head -1)
+    xdotool windowmove "$main" 0 0 windowsize --sync "$main" 1280 900
+    sleep 1.5
+    # The ARJ release (the first row) previewed, then Ctrl+A and Ctrl+T: test them all.
+    xdotool mousemove 330 80 click 1
+    sleep 1.5
+    # Its NFO page.
+    xdotool mousemove 242 507 click 1
+    sleep 0.5
+    xdotool key ctrl+a sleep 0.3 key ctrl+t
+    bad=$(xdotool search --sync --name "^list of bad Zip Files$" | head -1)
+    sleep 1
+    # The list of bad archives over the empty right of the description box.
+    xdotool windowmove --sync "$bad" 620 500
+    sleep 1
+    import -window root "$OUT/mixed-formats.png"
+    kill "$app"
+'
+echo "wrote $out/mixed-formats.png"
