@@ -1,8 +1,9 @@
 #pragma once
 
-// Settings beyond the four configuration files, whose format stays as it is: window layout,
-// batch workers, archive patterns and the like, in "quarrow.ini" beside them. Each area keeps
-// its keys under a group of its own ("window", "batch", "formats", "checks", "texts").
+// Settings beyond the four configuration files, whose format stays as it is: batch workers,
+// archive patterns and the like, in "quarrow.ini" beside them. Each area keeps its keys under
+// a group of its own ("batch", "formats", "checks", "texts"). The window's layout has a file
+// of its own, "layout.ini" (ui/RememberedLayout.h), so that deleting it resets only that.
 
 #include <QSettings>
 #include <QString>

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QRawFont>
 #include <QTextBlock>
+#include <algorithm>
 
 namespace quarrow {
 
@@ -26,9 +27,12 @@ bool hasBoxDrawing(const QString& family) {
     return true;
 }
 
-QFont dosFace(const QString& family, qreal points) {
+QFont dosFace(const QString& family, qreal points, int pixels = 0) {
     QFont font(family);
-    font.setPointSizeF(points);
+    if (pixels > 0)
+        font.setPixelSize(pixels);
+    else
+        font.setPointSizeF(points);
     font.setBold(true);
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
@@ -80,7 +84,78 @@ bool joinsLines(const QFont& font, qreal ratio) {
            litFrom(halves + pitch / 2.0, halves + pitch * 1.5);
 }
 
+// Whether single and double vertical lines run on through three lines, and a double
+// horizontal line through three cells, without a break: at small sizes an outline face's
+// strokes can stop a pixel short of their cell.
+bool linesRunThrough(const QFont& font, qreal ratio) {
+    QPlainTextEdit box;
+    box.setFont(font);
+    box.setFrameShape(QFrame::NoFrame);
+    box.setCursorWidth(0);
+    box.setLineWrapMode(QPlainTextEdit::NoWrap);
+    box.document()->setDocumentMargin(0);
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    palette.setColor(QPalette::Text, Qt::white);
+    box.setPalette(palette);
+    box.setPlainText(QStringLiteral("\u2502 \u2551\n\u2502 \u2551\n\u2502 \u2551\n\u2550\u2550\u2550"));
+    box.resize(400, 400);
+    QPixmap pixels(box.viewport()->size() * ratio);
+    pixels.setDevicePixelRatio(ratio);
+    box.viewport()->render(&pixels);
+    const QImage image = pixels.toImage();
+    auto lit = [&image](int x, int y) {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
+               qGray(image.pixel(x, y)) >= 128;
+    };
+    auto cell = [&box, ratio](int line, int column) {
+        QTextCursor cursor(box.document()->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+        const QRect r = box.cursorRect(cursor);
+        return QPoint(int(r.x() * ratio), int(r.y() * ratio));
+    };
+    const int advance = cell(0, 1).x() - cell(0, 0).x(), pitch = cell(1, 0).y() - cell(0, 0).y();
+    if (advance <= 0 || pitch <= 0) return false;
+    for (int column : {0, 2}) {
+        const QPoint middle = cell(1, column);
+        const int y = middle.y() + pitch / 2;
+        int strokes = 0;
+        for (int x = middle.x(); x < middle.x() + advance; ++x) {
+            if (!lit(x, y)) continue;
+            ++strokes;
+            for (int down = cell(0, column).y() + 1; down < cell(2, column).y() + pitch - 1; ++down)
+                if (!lit(x, down)) return false;
+        }
+        if (strokes == 0) return false;
+    }
+    const QPoint middle = cell(3, 1);
+    const int x = middle.x() + advance / 2;
+    int rows = 0;
+    for (int y = middle.y(); y < middle.y() + pitch; ++y) {
+        if (!lit(x, y)) continue;
+        ++rows;
+        for (int across = cell(3, 0).x() + 1; across < cell(3, 2).x() + advance - 1; ++across)
+            if (!lit(across, y)) return false;
+    }
+    return rows > 0;
+}
+
 }  // namespace
+
+QFont DosFontPixels(const QString& family, int pixelSize) {
+    return dosFace(family, 0, std::max(1, pixelSize));
+}
+
+bool DosFontJoins(const QFont& font, qreal devicePixelRatio) {
+    if (devicePixelRatio <= 0) devicePixelRatio = qApp->devicePixelRatio();
+    static QHash<QString, bool> known;
+    const QString key = font.key() + QStringLiteral("/%1").arg(devicePixelRatio);
+    auto found = known.constFind(key);
+    if (found != known.constEnd()) return *found;
+    const bool joins = joinsLines(font, devicePixelRatio) && linesRunThrough(font, devicePixelRatio);
+    known.insert(key, joins);
+    return joins;
+}
 
 QStringList DosFontFamilies(qreal devicePixelRatio) {
     if (devicePixelRatio <= 0) devicePixelRatio = qApp->devicePixelRatio();

@@ -34,6 +34,7 @@
 #include "ui/FileTableModel.h"
 #include "ui/ReleaseTextBox.h"
 #include "ui/StatusFrame.h"
+#include "ui/TextZoom.h"
 
 // The resources live in the static ui library; they must be registered by hand.
 static void initResources() {
@@ -132,7 +133,7 @@ MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::startUp(const QStringList& arguments) {
-    txtNfo_->setFont(DosFont(6));
+    nfoZoom_->setBaseFont(DosFont(6));
     lowerPane_->show();
     statusFrame_->hide();
     statusFrame_->fileBar()->setRange(0, 100);
@@ -146,6 +147,7 @@ void MainWindow::startUp(const QStringList& arguments) {
     LoadConfig(state_, *this);
     LoadBatchSettings(state_);
     refreshFavorites();
+    restoreLayout();
     listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
     // The table shows what the directory list shows from the first moment on; the status bar
     // keeps the configuration's report.
@@ -411,6 +413,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    saveLayout();
     emit programEnded();
 }
 

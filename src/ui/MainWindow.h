@@ -14,6 +14,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
+class QSplitter;
 class QTabWidget;
 class QTimer;
 class QToolBar;
@@ -29,6 +30,7 @@ class ScanProgressWindow;
 class Session;
 class StatusFrame;
 class StatusOfFilesWindow;
+class TextZoom;
 class ZipEngine;
 
 // The program's title, shown on message boxes that give none.
@@ -78,6 +80,11 @@ public:
     // The description and NFO boxes' ANSI screens, context menus and info line.
     ReleaseTextBox* descriptionBox() const { return dizBox_; }
     ReleaseTextBox* nfoBox() const { return nfoBox_; }
+    TextZoom* descriptionZoom() const { return dizZoom_; }
+    TextZoom* nfoZoom() const { return nfoZoom_; }
+    // The zoom commands: the box of the page shown, one step bigger (1) or smaller (-1), or
+    // back to its own size (0). The contents page has nothing to zoom.
+    void zoomShownText(int direction);
     QMenu* fileMenu() const { return fileMenu_; }
     QMenu* zipMenu() const { return zipMenu_; }
     QMenu* favoritesMenu() const { return favMenu_; }
@@ -157,7 +164,14 @@ private:
     QWidget* buildLowerPane();
     void buildStatusBar();
     void buildReleaseTextBoxes();
+    void buildZoomCommands();
     void updateTextInfo();
+    // MainWindowSettings.cpp: the layout of the last run, taken back at the start and
+    // written when the window closes.
+    void restoreLayout();
+    void saveLayout() const;
+    // The status of files window is made when first shown: its table's columns then.
+    void restoreBadTableLayout();
     // MainWindowMenus.cpp
     void buildMenus();
     void buildToolbar();
@@ -212,6 +226,8 @@ private:
     QHash<QString, std::function<void()>> toolbarCommands_;
     QHash<QString, std::function<void()>> menuCommands_;
 
+    QSplitter* mainSplitter_ = nullptr;   // the upper pane over the preview
+    QSplitter* upperSplitter_ = nullptr;  // the directory browser beside the file table
     QWidget* upperPane_ = nullptr;  // Frame1
     DirectoryPane* dirPane_ = nullptr;
     FileTable* fileTable_ = nullptr;
@@ -225,6 +241,8 @@ private:
     QPlainTextEdit* txtNfo_ = nullptr;
     ReleaseTextBox* dizBox_ = nullptr;
     ReleaseTextBox* nfoBox_ = nullptr;
+    TextZoom* dizZoom_ = nullptr;
+    TextZoom* nfoZoom_ = nullptr;
     QLabel* textInfo_ = nullptr;  // under the tabs: the shown text's character set and SAUCE
     StatusFrame* statusFrame_ = nullptr;            // Frame3
     ScanProgressWindow* scanProgress_ = nullptr;    // FrmStats

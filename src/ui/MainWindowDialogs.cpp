@@ -31,6 +31,7 @@ void MainWindow::showStatusOfFiles() {
     if (!statusOfFiles_) {
         statusOfFiles_ = new StatusOfFilesWindow(state_, this, this);
         connect(statusOfFiles_, &StatusOfFilesWindow::archiveChosen, this, &MainWindow::selectArchive);
+        restoreBadTableLayout();
     }
     statusOfFiles_->refresh();
     statusOfFiles_->show();

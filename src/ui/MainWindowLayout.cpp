@@ -1,5 +1,6 @@
 // The main window's widgets and their places.
 
+#include <QAction>
 #include <QDate>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +27,8 @@
 #include "ui/ReleaseTextBox.h"
 #include "ui/ScanProgressWindow.h"
 #include "ui/StatusFrame.h"
+#include "ui/TextScreenView.h"
+#include "ui/TextZoom.h"
 
 namespace quarrow {
 
@@ -59,15 +62,15 @@ QPlainTextEdit* dosTextBox(const char* name, bool wrap, QWidget* parent) {
 }  // namespace
 
 void MainWindow::buildWidgets() {
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setObjectName(QStringLiteral("MainSplitter"));
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(buildUpperPane());
-    splitter->addWidget(buildLowerPane());
+    mainSplitter_ = new QSplitter(Qt::Vertical, this);
+    mainSplitter_->setObjectName(QStringLiteral("MainSplitter"));
+    mainSplitter_->setChildrenCollapsible(false);
+    mainSplitter_->addWidget(buildUpperPane());
+    mainSplitter_->addWidget(buildLowerPane());
     // The preview is what a click is for: it gets as much room as the file table.
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
+    mainSplitter_->setStretchFactor(0, 1);
+    mainSplitter_->setStretchFactor(1, 1);
+    setCentralWidget(mainSplitter_);
     buildStatusBar();
     // Tab goes through the panes as they are laid out: the browser, the table, the preview.
     setTabOrder(dirPane_->favoritesBox(), dirPane_->driveBox());
@@ -81,18 +84,25 @@ void MainWindow::buildWidgets() {
 QWidget* MainWindow::buildUpperPane() {
     upperPane_ = new QWidget(this);
     upperPane_->setObjectName(QStringLiteral("Frame1"));
-    dirPane_ = new DirectoryPane(upperPane_);
+    // The browser and the table share the pane's width as the user drags it; deep paths
+    // want a wider tree.
+    upperSplitter_ = new QSplitter(Qt::Horizontal, upperPane_);
+    upperSplitter_->setObjectName(QStringLiteral("UpperSplitter"));
+    upperSplitter_->setChildrenCollapsible(false);
+    dirPane_ = new DirectoryPane(upperSplitter_);
     dirPane_->setMinimumWidth(220);
-    dirPane_->setMaximumWidth(320);
-    fileTable_ = new FileTable(upperPane_);
+    dirPane_->setMaximumWidth(640);
+    auto* tableSide = new QWidget(upperSplitter_);
+    tableSide->setObjectName(QStringLiteral("FileTableSide"));
+    fileTable_ = new FileTable(tableSide);
     fileTable_->setObjectName(QStringLiteral("ListView1"));
 
-    auto* selectedCaption = new QLabel(QStringLiteral("Selected:"), upperPane_);
+    auto* selectedCaption = new QLabel(QStringLiteral("Selected:"), tableSide);
     selectedCaption->setObjectName(QStringLiteral("LabelSelected"));
-    txtSelected_ = valueLabel("TxtSelected", upperPane_);
-    auto* totalCaption = new QLabel(QStringLiteral("Total:"), upperPane_);
+    txtSelected_ = valueLabel("TxtSelected", tableSide);
+    auto* totalCaption = new QLabel(QStringLiteral("Total:"), tableSide);
     totalCaption->setObjectName(QStringLiteral("LabelTotal"));
-    txtTotals_ = valueLabel("TxtTotals", upperPane_);
+    txtTotals_ = valueLabel("TxtTotals", tableSide);
 
     auto* labels = new QHBoxLayout;
     labels->addWidget(selectedCaption);
@@ -102,14 +112,19 @@ QWidget* MainWindow::buildUpperPane() {
     labels->addWidget(txtTotals_);
     labels->addStretch(1);
 
-    auto* right = new QVBoxLayout;
+    auto* right = new QVBoxLayout(tableSide);
+    right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(fileTable_, 1);
     right->addLayout(labels);
 
+    upperSplitter_->addWidget(dirPane_);
+    upperSplitter_->addWidget(tableSide);
+    upperSplitter_->setStretchFactor(0, 0);
+    upperSplitter_->setStretchFactor(1, 1);
+    upperSplitter_->setSizes({260, 760});
     auto* layout = new QHBoxLayout(upperPane_);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(dirPane_);
-    layout->addLayout(right, 1);
+    layout->addWidget(upperSplitter_);
     return upperPane_;
 }
 
@@ -163,6 +178,52 @@ void MainWindow::buildReleaseTextBoxes() {
         });
     }
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::updateTextInfo);
+    dizZoom_ = new TextZoom(txtRtn_, dizBox_->screenView()->viewport());
+    nfoZoom_ = new TextZoom(txtNfo_, nfoBox_->screenView()->viewport());
+    buildZoomCommands();
+}
+
+void MainWindow::buildZoomCommands() {
+    const struct {
+        const char* name;
+        const char* caption;
+        QList<QKeySequence> keys;
+        int direction;
+    } commands[] = {
+        // Ctrl+= as well: on most keyboards "+" needs Shift.
+        {"MnuZoomIn", "Zoom In",
+         QKeySequence::keyBindings(QKeySequence::ZoomIn) << QKeySequence(QStringLiteral("Ctrl+=")),
+         1},
+        {"MnuZoomOut", "Zoom Out", QKeySequence::keyBindings(QKeySequence::ZoomOut), -1},
+        {"MnuZoomReset", "Reset Zoom", {QKeySequence(QStringLiteral("Ctrl+0"))}, 0},
+    };
+    QList<QAction*> zoomActions;
+    for (const auto& command : commands) {
+        auto* item = new QAction(QString::fromLatin1(command.caption), this);
+        const QString name = QString::fromLatin1(command.name);
+        item->setObjectName(name);
+        item->setShortcuts(command.keys);
+        item->setShortcutContext(Qt::WindowShortcut);
+        const int direction = command.direction;
+        connect(item, &QAction::triggered, this, [this, direction] { zoomShownText(direction); });
+        addAction(item);
+        actions_.insert(name, item);
+        zoomActions << item;
+    }
+    dizBox_->zoomActions = zoomActions;
+    nfoBox_->zoomActions = zoomActions;
+}
+
+void MainWindow::zoomShownText(int direction) {
+    QWidget* page = tabs_->currentWidget();
+    TextZoom* zoom = page == txtRtn_ ? dizZoom_ : page == txtNfo_ ? nfoZoom_ : nullptr;
+    if (!zoom) return;
+    if (direction > 0)
+        zoom->zoomIn();
+    else if (direction < 0)
+        zoom->zoomOut();
+    else
+        zoom->reset();
 }
 
 void MainWindow::updateTextInfo() {

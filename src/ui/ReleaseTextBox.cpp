@@ -97,6 +97,10 @@ QMenu* ReleaseTextBox::createContextMenu(QWidget* on) {
         connect(action, &QAction::triggered, this, [this, choice = choice] { emit encodingChosen(choice); });
     }
     menu->addAction(QStringLiteral("Save as PNG..."), this, &ReleaseTextBox::savePictureRequested);
+    if (!zoomActions.isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(zoomActions);
+    }
     if (extendMenu && on == box_) {
         menu->addSeparator();
         extendMenu(menu);

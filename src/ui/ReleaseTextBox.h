@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <functional>
 
 #include "core/ReleaseText.h"
 
+class QAction;
 class QMenu;
 class QPlainTextEdit;
 class QPoint;
@@ -43,6 +45,8 @@ public:
     std::function<EncodingChoice()> currentEncoding;
     // Commands of the box's owner, added to the menu of the box itself.
     std::function<void(QMenu*)> extendMenu;
+    // The window's zoom commands, in the menu of the box and of the screen.
+    QList<QAction*> zoomActions;
 
 signals:
     void encodingChosen(EncodingChoice choice);

@@ -11,8 +11,17 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <QFontInfo>
+#include <QTableView>
+#include <QTest>
+#include <QWheelEvent>
+#include <cmath>
+
 #include "MainWindowFixture.h"
 #include "ui/DosFont.h"
+#include "ui/ReleaseTextBox.h"
+#include "ui/TextScreenView.h"
+#include "ui/TextZoom.h"
 
 namespace quarrow::test {
 namespace {
@@ -228,6 +237,119 @@ TEST_F(MainWindowTest, EveryDosFaceForAScaledScreenDrawsArtWithoutSeams) {
             box->setFont(DosFont(family, points, 2));
             ExpectDosArt(box, 2);
         }
+}
+
+// The boxes' zoom goes in whole pixel sizes of the face: cells stay whole pixels wide and
+// high, and at every step, from the smallest to the largest, the art stays joined, in the
+// box and on the ANSI screen over it.
+TEST_F(MainWindowTest, EveryZoomStepKeepsWholePixelCellsAndTheArtJoined) {
+    // Tall enough for the art at the largest size.
+    window->resize(1600, 2400);
+    window->show();
+    const struct {
+        const char* box;
+        TextZoom* zoom;
+        ReleaseTextBox* text;
+    } boxes[] = {{"txtRtn", window->descriptionZoom(), window->descriptionBox()},
+                 {"TxtNfo", window->nfoZoom(), window->nfoBox()}};
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box);
+        auto* box = window->findChild<QPlainTextEdit*>(QString::fromLatin1(b.box));
+        window->tabs()->setCurrentWidget(box);
+        b.zoom->reset();
+        EXPECT_EQ(box->font(), b.zoom->baseFont());
+        while (b.zoom->zoomOut()) {
+        }
+        int steps = 0, lastPitch = 0;
+        do {
+            SCOPED_TRACE(QStringLiteral("step %1, %2 px").arg(steps).arg(b.zoom->pixelSize()).toStdString());
+            const QFont font = box->font();
+            if (b.zoom->pixelSize() != 0) EXPECT_EQ(font.pixelSize(), b.zoom->pixelSize());
+            const QFontMetricsF metrics(font);
+            const qreal advance = metrics.horizontalAdvance(QLatin1Char('M'));
+            EXPECT_EQ(advance, std::floor(advance)) << "columns drift apart";
+            // Every line the same whole number of pixels below the one before.
+            box->setPlainText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
+            QApplication::processEvents();
+            auto top = [box](int line) {
+                return box->cursorRect(QTextCursor(box->document()->findBlockByNumber(line))).top();
+            };
+            const int pitch = top(1) - top(0);
+            for (int line = 2; line < 8; ++line) EXPECT_EQ(top(line) - top(0), line * pitch) << line;
+            EXPECT_GT(pitch, lastPitch) << "a step that changed nothing";
+            lastPitch = pitch;
+            // The ANSI screen draws in the same cells.
+            EXPECT_EQ(b.text->screenView()->cellSize(),
+                      QSize(int(advance), QFontMetrics(font).height()));
+            ExpectDosArt(box);
+            ++steps;
+        } while (b.zoom->zoomIn());
+        EXPECT_GE(steps, 4);
+        EXPECT_LE(QFontInfo(box->font()).pixelSize(), TextZoom::kLargest);
+        b.zoom->reset();
+        EXPECT_EQ(box->font(), b.zoom->baseFont());
+        EXPECT_EQ(b.zoom->pixelSize(), 0);
+    }
+}
+
+// Ctrl+wheel over the box or its ANSI screen, and Ctrl++, Ctrl+- and Ctrl+0 anywhere in the
+// window, zoom the box of the page shown, and only that one.
+TEST_F(MainWindowTest, CtrlWheelAndTheZoomKeysZoomTheShownBox) {
+    window->resize(1024, 740);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* nfo = window->findChild<QPlainTextEdit*>(QStringLiteral("TxtNfo"));
+    auto* diz = window->findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
+    window->tabs()->setCurrentWidget(nfo);
+    const QFont nfoBase = nfo->font(), dizBase = diz->font();
+    auto height = [](QWidget* w) { return QFontMetrics(w->font()).height(); };
+
+    auto turn = [](QWidget* on, int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(10, 10);
+        QWheelEvent wheel(at, on->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(on, &wheel);
+    };
+    turn(nfo->viewport(), 120, Qt::ControlModifier);
+    EXPECT_GT(height(nfo), QFontMetrics(nfoBase).height());
+    EXPECT_GT(window->nfoZoom()->pixelSize(), 0);
+    // Half a notch of a touchpad waits for the other half.
+    const int once = height(nfo);
+    turn(nfo->viewport(), 60, Qt::ControlModifier);
+    EXPECT_EQ(height(nfo), once);
+    turn(nfo->viewport(), 60, Qt::ControlModifier);
+    EXPECT_GT(height(nfo), once);
+    // Without Ctrl the wheel scrolls and the size stays.
+    const int twice = height(nfo);
+    turn(nfo->viewport(), 120, Qt::NoModifier);
+    EXPECT_EQ(height(nfo), twice);
+    // Over the ANSI screen as over the box.
+    turn(window->nfoBox()->screenView()->viewport(), -120, Qt::ControlModifier);
+    EXPECT_EQ(height(nfo), once);
+
+    window->fileTable()->reportView()->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(nfo->font(), nfoBase);
+    QTest::keyClick(window.get(), Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(height(nfo), twice);
+    QTest::keyClick(window.get(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(nfo->font(), nfoBase);
+    EXPECT_EQ(diz->font(), dizBase) << "the description box was zoomed with the NFO box";
+
+    // The contents page has nothing to zoom.
+    window->tabs()->setCurrentIndex(1);
+    QTest::keyClick(window.get(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(nfo->font(), nfoBase);
+    EXPECT_EQ(diz->font(), dizBase);
+    // The commands are in the box's context menu, with their keys.
+    std::unique_ptr<QMenu> menu(window->nfoBox()->createContextMenu(nfo));
+    QStringList zoomItems;
+    for (QAction* item : menu->actions())
+        if (item->objectName().startsWith(QStringLiteral("MnuZoom")))
+            zoomItems << item->text() + QLatin1Char('\t') + item->shortcut().toString();
+    EXPECT_EQ(zoomItems, (QStringList{"Zoom In\tCtrl++", "Zoom Out\tCtrl+-", "Reset Zoom\tCtrl+0"}));
 }
 
 }  // namespace
