@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "core/ByteText.h"
 #include "core/DirectoryScan.h"
 #include "core/FileHelpers.h"
 
@@ -36,21 +37,21 @@ void AddBadZipRow(StatusOfFiles& status, const QString& statusText, const QStrin
 
 bool SaveStatusLog(const StatusOfFiles& status, const QString& path, QString* error) {
     const QByteArray crlf("\r\n");
-    QByteArray text = status.caption.toUtf8() + crlf;
+    // Raw bytes (a CP437 comment in the tester's output) go back out as the bytes they were.
+    QByteArray text = EncodeBytes(status.caption) + crlf;
     text += "Bad Archives" + crlf;
     text += "FileName\tSize\tLast Accessed\tFile Attributes" + crlf;
     for (const BadZipRow& row : status.badZips) {
-        text += (row.fileName + QLatin1Char('\t') + row.size + QLatin1Char('\t') + row.date +
-                 QLatin1Char('\t') + row.status)
-                    .toUtf8() +
+        text += EncodeBytes(row.fileName + QLatin1Char('\t') + row.size + QLatin1Char('\t') +
+                            row.date + QLatin1Char('\t') + row.status) +
                 crlf;
     }
     text += crlf + "Misc. Report" + crlf;
-    for (const QString& line : status.messages) text += line.toUtf8() + crlf;
+    for (const QString& line : status.messages) text += EncodeBytes(line) + crlf;
     if (!status.checks.isEmpty()) {
         text += crlf + "Release Checks" + crlf;
         for (const CheckRow& row : status.checks)
-            text += (row.subject + QStringLiteral("  ") + row.finding).toUtf8() + crlf;
+            text += EncodeBytes(row.subject + QStringLiteral("  ") + row.finding) + crlf;
     }
 
     return WriteFileSafely(path, text, error);
@@ -69,6 +70,19 @@ constexpr int kArchiveTimeoutMs = 300'000;
 bool hasWildcard(const QString& path) {
     return path.contains(QLatin1Char('*')) || path.contains(QLatin1Char('?')) ||
            path.contains(QLatin1Char('['));
+}
+
+// unzip prints an archive's comment as its stored bytes, CP437 art as often as not: a line
+// that is not UTF-8 keeps its bytes (see RawLine) instead of turning into U+FFFD.
+QString TesterText(QByteArray output, const QString& argument, const QString& path) {
+    if (argument != path) output.replace(EncodeBytes(argument), EncodeBytes(path));
+    QString text;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!text.isEmpty()) text += QLatin1Char('\n');
+        const QString decoded = DecodeBytes(line);
+        text += HoldsRawBytes(decoded) ? RawLine(line) : decoded;
+    }
+    return text;
 }
 
 // unzip reads wildcards in an archive name and options in a leading '-', so such a name is
@@ -102,13 +116,11 @@ QString testOne(const QString& program, const QString& path, StatusUi* ui) {
         if (clock.elapsed() > kArchiveTimeoutMs) {
             process.kill();
             process.waitForFinished();
-            QString partial = QString::fromLocal8Bit(process.readAll());
-            return partial.replace(argument, path) + path +
+            return TesterText(process.readAll(), argument, path) + path +
                    QStringLiteral(": unzip did not finish and was stopped.\n");
         }
     }
-    QString output = QString::fromLocal8Bit(process.readAll());
-    if (argument != path) output.replace(argument, path);
+    QString output = TesterText(process.readAll(), argument, path);
     if (process.exitStatus() != QProcess::NormalExit)
         output += path + QStringLiteral(": unzip ended abnormally.\n");
     return output;

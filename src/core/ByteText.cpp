@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Cp437.h"
+
 namespace quarrow {
 
 namespace {
@@ -115,6 +117,29 @@ bool HoldsRawBytes(const QString& text) {
     for (const QChar c : text)
         if (IsRaw(c.unicode())) return true;
     return false;
+}
+
+QString RawLine(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        text += QChar(char16_t(u < 0x80 ? u : kRawBase + u));
+    }
+    return text;
+}
+
+QString ShownAsCp437(const QString& text) {
+    if (!HoldsRawBytes(text)) return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        if (IsRaw(c.unicode()))
+            shown += cp437ToUnicode(QByteArray(1, char(c.unicode() - kRawBase)));
+        else
+            shown += c;
+    }
+    return shown;
 }
 
 bool OpenByBytes(QFile& file, const QString& path) {

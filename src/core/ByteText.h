@@ -15,6 +15,11 @@ QString DecodeBytes(const QByteArray& bytes);
 QByteArray EncodeBytes(const QString& text);
 // True when text holds a byte that DecodeBytes could not read as UTF-8.
 bool HoldsRawBytes(const QString& text);
+// Every byte of a line from a program's output that is not wholly UTF-8 kept as its own
+// raw character (ASCII as itself), so that no pair of CP437 bytes is read as one letter.
+QString RawLine(const QByteArray& bytes);
+// What a person sees of text with raw bytes: each raw byte as its CP437 character.
+QString ShownAsCp437(const QString& text);
 
 // Opens the file named by path's bytes (Qt would name it by UTF-8 and miss a name that is
 // not); false with file's error text unset when it cannot be opened. Read-only.

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "batch/StatusLog.h"
+#include "core/ByteText.h"
 #include "core/DirectoryScan.h"
 
 namespace quarrow {
@@ -153,7 +154,10 @@ void StatusOfFilesWindow::refresh() {
     }
 
     messages_->clear();
-    messages_->addItems(status.messages);
+    QStringList shown;
+    shown.reserve(status.messages.size());
+    for (const QString& line : status.messages) shown << ShownAsCp437(line);
+    messages_->addItems(shown);
     messages_->scrollToBottom();
 
     // One branch per archive or set, its findings below it; notes in grey.

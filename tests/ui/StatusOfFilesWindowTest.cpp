@@ -187,5 +187,36 @@ TEST_F(StatusOfFilesWindowTest, TestWithInfoZipShowsItsOutputForTheBadArchives) 
     EXPECT_TRUE(Child<QPushButton>(window, "CmdOK")->isEnabled());
 }
 
+TEST_F(StatusOfFilesWindowTest, TestWithInfoZipShowsACp437CommentAndTheLogKeepsItsBytes) {
+    if (QStandardPaths::findExecutable("unzip").isEmpty()) GTEST_SKIP() << "unzip not installed";
+    // Box lines and shades: "\xC4\xB3" alone would read as a UTF-8 letter, the rest is not UTF-8.
+    const QByteArray art("\xC9\xCD\xCD\xBB \xDB\xB2\xB1\xB0 \xC4\xB3 Release");
+    const QString art1 = temp.filePath("art.zip");
+    ASSERT_TRUE(test::MakeZip(art1, {{"a.txt", "hello"}}));
+    {
+        // libzip takes no comment that is not UTF-8; the program's engine writes the bytes.
+        auto engine = createZipEngine();
+        engine->ArchivePath = art1;
+        ASSERT_EQ(engine->setCommentText(art), 0);
+    }
+    ASSERT_EQ(test::ZipComment(art1), art);
+    AddBadZipRow(state.statusOfFiles, "Had an Error!", art1, "list of bad Zip Files");
+    StatusOfFilesWindow window(state, nullptr, &ui);
+    Child<QPushButton>(window, "CmdTestZip")->click();
+
+    const QStringList shown = Messages(window);
+    EXPECT_TRUE(shown.contains(QString::fromUtf8("╔══╗ █▓▒░ ─│ Release"))) << shown.join('\n').toStdString();
+    EXPECT_FALSE(shown.join('\n').contains(QChar(0xFFFD)));
+    EXPECT_TRUE(shown.join('\n').contains("No errors detected in compressed data of " + art1));
+
+    const QString log = temp.filePath("bad.log");
+    ui.saveFiles.push_back(log);
+    Child<QPushButton>(window, "CmdSaveLog")->click();
+    const QByteArray bytes = test::ReadAll(log);
+    EXPECT_TRUE(bytes.contains("\r\n" + art + "\r\n")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains(("No errors detected in compressed data of " + art1).toUtf8()));
+    EXPECT_FALSE(bytes.contains("\xEF\xBF\xBD"));
+}
+
 }  // namespace
 }  // namespace quarrow
