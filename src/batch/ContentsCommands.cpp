@@ -18,7 +18,7 @@ namespace quarrow {
 namespace {
 
 QString failureText(const ZipEngine& engine, qint16 code, const QString& word) {
-    const QString message = ResultMessage(code, word, engine.MultidiskMode());
+    const QString message = ResultLineText(engine, code, word);
     return message.isEmpty() ? QStringLiteral("engine code ") + QString::number(code) : message;
 }
 

@@ -103,8 +103,7 @@ QString nfoToAdd(StepContext& ctx, bool* failed, QString& whyNot) {
 // line says which change is missing. True when the change was made.
 bool reportChange(StepContext& ctx, qint16 code, const QString& word, const QString& notDone) {
     if (code == ZipResult::Success) return true;
-    const bool multidisk = code == ZipResult::DiskFull && ctx.engine.MultidiskMode();
-    QString message = ResultMessage(code, word, multidisk);
+    QString message = ResultLineText(ctx.engine, code, word);
     if (message.isEmpty()) message = QStringLiteral("engine code ") + QString::number(code);
     ctx.line(notDone + message);
     return false;

@@ -18,7 +18,10 @@ qint16 CheckArchiveFile(const QString& path) {
     if (path.isEmpty()) return ZipResult::ArchiveNotFound;
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return CodeForErrno(errno);
-    if (!S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
+    if (!S_ISREG(st.st_mode)) {
+        NoteSystemError(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        return ZipResult::AccessDenied;
+    }
     return ZipResult::Success;
 }
 

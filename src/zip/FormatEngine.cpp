@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "zip/LibzipEngine.h"
+#include "zip/ResultCodes.h"
 
 namespace quarrow {
 
@@ -89,7 +90,10 @@ ZipEngine& FormatEngine::zipEngine() {
 qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&)>& call) {
     CancelOperation = false;
     configure(e);
+    TakeFailureReason();
     const qint16 code = call(e);
+    const QString reason = TakeFailureReason();
+    FailureReason = code > 0 ? reason : QString();
     CancelOperation = e.CancelOperation;
     if (auto* libzip = dynamic_cast<LibzipEngine*>(zip_.get())) libzip->dropOpenedFile();
     return code;
@@ -98,7 +102,10 @@ qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&
 qint16 FormatEngine::change(const std::function<qint16(ZipEngine&)>& call) {
     // A missing archive is a new ZIP; an existing one of another format is never touched.
     lastKind_ = QFileInfo::exists(ArchivePath) ? DetectArchiveKind(ArchivePath) : ArchiveKind::Zip;
-    if (!IsChangeable(lastKind_)) return ZipResult::NotChangeable;
+    if (!IsChangeable(lastKind_)) {
+        FailureReason.clear();
+        return ZipResult::NotChangeable;
+    }
     return forward(*zip_, call);
 }
 
@@ -144,7 +151,10 @@ ChangeCodes FormatEngine::ApplyChanges(const ArchiveChanges& changes) {
     if (!IsChangeable(lastKind_)) return ZipEngine::ApplyChanges(changes);
     CancelOperation = false;
     configure(*zip_);
+    TakeFailureReason();
     const ChangeCodes codes = zip_->ApplyChanges(changes);
+    const QString reason = TakeFailureReason();
+    FailureReason = codes.remove > 0 || codes.comment > 0 || codes.add > 0 ? reason : QString();
     CancelOperation = zip_->CancelOperation;
     FileSpec = zip_->FileSpec;
     return codes;

@@ -4,10 +4,17 @@
 
 namespace quarrow {
 
-void ReportZipResult(AppState& state, const ZipEngine& engine, int code, const QString& word) {
+QString ResultLineText(const ZipEngine& engine, int code, const QString& word) {
     // MultidiskMode only changes the text of a full disk, so it is read for nothing else.
     const bool multidisk = code == ZipResult::DiskFull && engine.MultidiskMode();
-    const QString message = ResultMessage(code, word, multidisk);
+    QString message = ResultMessage(code, word, multidisk);
+    if (code == ZipResult::AccessDenied && !engine.FailureReason.isEmpty())
+        message += QStringLiteral(" (") + engine.FailureReason + QLatin1Char(')');
+    return message;
+}
+
+void ReportZipResult(AppState& state, const ZipEngine& engine, int code, const QString& word) {
+    const QString message = ResultLineText(engine, code, word);
     if (message.isEmpty()) return;
     state.statusOfFiles.messages << state.ZipName + QStringLiteral("  ") + message;
 }

@@ -12,6 +12,10 @@
 
 namespace quarrow {
 
+// The code's message, and for "Could not access ..." the system's reason after it when the
+// engine was given one.
+QString ResultLineText(const ZipEngine& engine, int code, const QString& word);
+
 // Appends ZipName + "  " + the code's message to the message list, when the code has one.
 // word names the operation inside the message ("testing", "adding").
 void ReportZipResult(AppState& state, const ZipEngine& engine, int code, const QString& word);

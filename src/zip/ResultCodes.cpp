@@ -3,12 +3,26 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "zip/ZipEngine.h"
 
 namespace quarrow {
 
+namespace {
+thread_local QString tFailureReason;
+}
+
+void NoteFailureReason(const QString& reason) { tFailureReason = reason; }
+
+void NoteSystemError(int error) {
+    if (error != 0) tFailureReason = qt_error_string(error);
+}
+
+QString TakeFailureReason() { return std::exchange(tFailureReason, QString()); }
+
 qint16 CodeForErrno(int error) {
+    NoteSystemError(error);
     switch (error) {
         case 0:
             return ZipResult::Success;
@@ -34,6 +48,21 @@ qint16 CodeForErrno(int error) {
 }
 
 qint16 CodeForLibzipError(int zipError, int systemError) {
+    if (zipError != ZIP_ER_OK) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_error_set(&error, zipError, systemError);
+        if (zip_error_system_type(&error) == ZIP_ET_SYS && systemError != 0) {
+            NoteSystemError(systemError);
+        } else {
+            // Without its system error libzip would add ": Success" to a system failure.
+            const QString text = QString::fromUtf8(zip_error_strerror(&error));
+            NoteFailureReason(zip_error_system_type(&error) == ZIP_ET_SYS
+                                  ? text.section(QStringLiteral(": "), 0, 0)
+                                  : text);
+        }
+        zip_error_fini(&error);
+    }
     switch (zipError) {
         case ZIP_ER_OK:
             return ZipResult::Success;

@@ -128,6 +128,9 @@ public:
     qint64 ExtractLimit = 0;
     // Set by each Extract: the names, in TargetDir, of the files it cut at ExtractLimit.
     QStringList CutFiles;
+    // Set by each method: the system's or libzip's words for its failure ("Permission
+    // denied", "Not a zip archive"); empty after a success or when none were given.
+    QString FailureReason;
 
     // Setting the comment replaces the comment of ArchivePath at once, with these exact
     // bytes (CP437 art included). Returns the result code.

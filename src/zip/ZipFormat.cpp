@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include "zip/ResultCodes.h"
 #include "zip/ZipEngine.h"
 
 namespace quarrow::zipformat {
@@ -70,6 +71,7 @@ qint16 OpenErrorCode(int error) {
 }
 
 qint16 WriteErrorCode(int error) {
+    NoteSystemError(error);
     switch (error) {
         case ENOSPC:
         case EDQUOT:

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "batch/ContentsCommands.h"
@@ -299,6 +302,51 @@ TEST_F(ContentsTest, FailedRemovalIsReportedAndTheTableShowsTheArchive) {
     EXPECT_TRUE(ui.statuses.last().startsWith("Could not remove"))
         << ui.statuses.last().toStdString();
     EXPECT_FALSE(ui.statuses.last().contains("Done!"));
+}
+
+TEST_F(ContentsTest, RemoveFileOnAnArchiveGoneOrUnwritableSaysWhyAndCreatesNothing) {
+    struct Case {
+        const char* name;
+        std::function<bool()> change;  // what happened to the archive after its preview
+        QString status;
+        bool asRoot;  // false: root writes any file, so the case says nothing there
+    };
+    const QString access = "Could not access the Zip file or one of the files to process.";
+    const Case cases[] = {
+        {"deleted meanwhile", [&] { return QFile::remove(archive); },
+         "Could not remove the files: Could not find the archive file.", true},
+        {"a folder put in its place",
+         [&] { return QFile::remove(archive) && QDir().mkdir(archive); },
+         "Could not remove the files: " + access + " (" + qt_error_string(EISDIR) + ")", true},
+        {"made read-only",
+         [&] { return QFile::setPermissions(archive, QFileDevice::ReadOwner); },
+         "Could not remove the files: " + access + " (" + qt_error_string(EACCES) + ")", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.asRoot && ::geteuid() == 0) continue;
+        QDir(archive).removeRecursively();
+        ASSERT_TRUE(test::MakeZip(archive, {{"readme.txt", "top readme"},
+                                            {"docs/", {}},
+                                            {"docs/a.txt", "docs a"},
+                                            {"docs/readme.txt", "docs readme"},
+                                            {"b.txt", "top b"},
+                                            {"docs/b.txt", "docs b"},
+                                            {"a.nfo", "nfo"}}));
+        preview();
+        select({"b.txt"});
+        ASSERT_TRUE(c.change());
+        const bool existed = QFileInfo::exists(archive);
+        const QByteArray bytes = QFileInfo(archive).isFile() ? test::ReadAll(archive) : QByteArray();
+
+        RemoveFile(*session);
+
+        EXPECT_EQ(ui.statuses, (QStringList{"Removing Files..", c.status}));
+        EXPECT_EQ(QFileInfo::exists(archive), existed) << "no archive is made up";
+        if (QFileInfo(archive).isFile()) EXPECT_EQ(test::ReadAll(archive), bytes);
+        EXPECT_FALSE(ui.statuses.last().contains("Done!"));
+        QFile::setPermissions(archive, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
 }
 
 TEST_F(ContentsTest, AddFileSendsOnlyThePickedPathsAndListsTheArchiveAgain) {

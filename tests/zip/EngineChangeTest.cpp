@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -385,14 +387,18 @@ TEST_F(Change, AReadOnlyArchiveIsRefusedWithAnAccessCode) {
     const QByteArray original = ReadAll(zip);
     e->FileSpec = "advert.exe\r";
     EXPECT_EQ(e->RemoveFiles(), ZipResult::AccessDenied);
+    EXPECT_EQ(e->FailureReason, qt_error_string(EACCES));
     e->FileSpec = file("new.txt", "n") + "\r";
     EXPECT_EQ(e->AddFiles(0), ZipResult::AccessDenied);
+    EXPECT_EQ(e->FailureReason, qt_error_string(EACCES));
     EXPECT_EQ(e->setCommentText("comment"), ZipResult::AccessDenied);
+    EXPECT_EQ(e->FailureReason, qt_error_string(EACCES));
     EXPECT_EQ(ReadAll(zip), original);
     EXPECT_EQ(QFile::permissions(zip) & QFileDevice::WriteOwner, 0);
     EXPECT_EQ(Others(dir.path(), "rel.zip"), QStringList{"src"});
     // Reading it is no change.
     EXPECT_EQ(e->TestArchive(0), 0);
+    EXPECT_EQ(e->FailureReason, QString());
 }
 
 TEST_F(Change, ASymlinkedArchiveChangesItsTarget) {
@@ -476,14 +482,19 @@ TEST_F(SmallDisk, AReadOnlyFolderRefusesChangesWithAnAccessCode) {
     RecordedEngine e;
     e->ArchivePath = zip;
     e->FileSpec = "a.txt";
+    // The system's reason goes with each refusal, for the line that reports it.
     EXPECT_EQ(e->RemoveFiles(), ZipResult::AccessDenied);
+    EXPECT_EQ(e->FailureReason, qt_error_string(EROFS));
     EXPECT_EQ(e->setCommentText("new"), ZipResult::AccessDenied);
+    EXPECT_EQ(e->FailureReason, qt_error_string(EROFS));
     e->FileSpec = dir.filePath("disk") + "/../x.txt\r";
     WriteAll(dir.filePath("x.txt"), "x");
     EXPECT_EQ(e->AddFiles(0), ZipResult::AccessDenied);
+    EXPECT_EQ(e->FailureReason, qt_error_string(EROFS));
     EXPECT_EQ(ReadAll(zip), original);
     // Reading still works.
     EXPECT_EQ(e->TestArchive(0), 0);
+    EXPECT_EQ(e->FailureReason, QString());
 }
 
 }  // namespace
