@@ -7,6 +7,7 @@
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
+#include "zip/Reports.h"
 
 namespace quarrow {
 
@@ -59,7 +60,18 @@ struct PreviewLimit {
 
 // Extracts the description and every NFO list name from ZipName into the work directory,
 // no more than the first kPreviewLimit bytes of each.
-void extractPreviewFiles(Session& session) {
+// What the status says of a damaged archive: "NO NFO File!" alone would pass it for one
+// without an NFO. Empty when the archive was read (or is not there to be read).
+QString damageText(const ZipEngine& engine, qint16 code) {
+    if (code != ZipResult::Corrupted && code != ZipResult::CorruptedOther &&
+        code != ZipResult::TestFailed)
+        return {};
+    return kDamagedArchiveText + (engine.FailureReason.isEmpty()
+                                      ? ResultLineText(engine, code, QStringLiteral("listing"))
+                                      : engine.FailureReason);
+}
+
+QString extractPreviewFiles(Session& session) {
     ZipEngine& engine = session.engine;
     // The files are looked for in the work directory itself: an extraction with full
     // directories before must not send one stored in a folder into a folder of it.
@@ -68,18 +80,21 @@ void extractPreviewFiles(Session& session) {
     engine.TargetDir = session.state.settings.WorkPath;
     engine.ArchivePath = session.state.ZipName;
     const PreviewLimit limit(engine);
-    engine.Extract(0);
+    return damageText(engine, engine.Extract(0));
 }
 
-void listContents(Session& session) {
+QString listContents(Session& session) {
     session.engine.FileSpec = QStringLiteral("*.*");
     session.engine.ArchivePath = session.state.ZipName;
-    session.engine.ListContents();
+    return damageText(session.engine, session.engine.ListContents());
 }
 
-// "Ready...", unless the work directory is missing: that stays in view.
-void finishStatus(Session& session, bool workDirFound) {
-    session.ui.SetStatus(workDirFound ? kReadyText : MissingWorkDirText(session.state));
+// "Ready...", unless the work directory is missing or the archive is damaged: those stay in
+// view.
+void finishStatus(Session& session, bool workDirFound, const QString& unread) {
+    QString text = workDirFound ? QString() : MissingWorkDirText(session.state);
+    if (!unread.isEmpty()) text = text.isEmpty() ? unread : unread + QStringLiteral("  ") + text;
+    session.ui.SetStatus(text.isEmpty() ? kReadyText : text);
 }
 
 }  // namespace
@@ -199,13 +214,15 @@ void ClickPreview(Session& session) {
     state.ZipName = ui.currentDir() + name;
     state.WorkFile = state.ZipName;
 
+    QString unread;
     if (workDirFound) {
         session.engine.OverwriteMode = 2;
-        extractPreviewFiles(session);
+        unread = extractPreviewFiles(session);
     }
 
     ui.setContentsVisible(false);
-    listContents(session);
+    const QString unlisted = listContents(session);
+    if (!unlisted.isEmpty()) unread = unlisted;
     ui.setContentsVisible(true);
 
     ui.setNfoText(ShowNfoText(session));
@@ -216,7 +233,7 @@ void ClickPreview(Session& session) {
     ui.processEvents();
 
     state.InPreview = 0;
-    finishStatus(session, workDirFound);
+    finishStatus(session, workDirFound, unread);
 }
 
 void OpenArchiveView(Session& session) {
@@ -231,7 +248,8 @@ void OpenArchiveView(Session& session) {
     state.ZipName = archive;
     state.WorkFile = archive;
 
-    if (workDirFound) extractPreviewFiles(session);
+    QString unread;
+    if (workDirFound) unread = extractPreviewFiles(session);
 
     ui.setNfoText(ShowNfoText(session));
     ui.showTextSource(TextKind::Nfo, state.NfoSource);
@@ -239,8 +257,9 @@ void OpenArchiveView(Session& session) {
     ui.showTextSource(TextKind::Description, state.DizSource);
 
     ui.clearContents();
-    listContents(session);
-    finishStatus(session, workDirFound);
+    const QString unlisted = listContents(session);
+    if (!unlisted.isEmpty()) unread = unlisted;
+    finishStatus(session, workDirFound, unread);
 }
 
 EncodingChoice TextEncodingFor(const AppState& state) {

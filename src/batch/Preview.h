@@ -53,5 +53,7 @@ constexpr qint64 kPreviewLimit = 1024 * 1024;
 inline const QString kNoNfoCaption = QStringLiteral("NO NFO File!");
 inline const QString kNoDizText = QStringLiteral("No File Iddiz");
 inline const QString kReadyText = QStringLiteral("Ready...");
+// The status of a previewed archive that could not be read whole, before the engine's reason.
+inline const QString kDamagedArchiveText = QStringLiteral("This archive is damaged: ");
 
 }  // namespace quarrow

@@ -268,27 +268,35 @@ TEST_F(PreviewTest, Cp437ArtShownAsBoxDrawingAndWrittenBackToTheSameBytes) {
     EXPECT_EQ(unicodeToCp437(state.DizText), diz);
 }
 
-TEST_F(PreviewTest, ArchiveThatCannotBeReadGivesTheEmptyOutcome) {
+TEST_F(PreviewTest, ArchiveThatCannotBeReadGivesTheEmptyOutcomeAndADamagedOneSaysSo) {
     ASSERT_TRUE(test::WriteAll(zips + "/junk.zip", QByteArray(4096, 'x')));
-    const QStringList corpus = {"libzip-regress/bogus.zip", "libzip-regress/testfile-truncated.zip",
-                                "libzip-regress/incons-eocd-magic-bad.zip"};
-    // The empty name: a click with no current row previews the directory itself.
-    QStringList names = {"junk.zip", "missing.zip", ""};
-    for (const QString& c : corpus) {
-        ASSERT_TRUE(QFile::copy(test::Corpus(c), zips + "/" + QFileInfo(c).fileName()));
-        names << QFileInfo(c).fileName();
-    }
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
+    struct Case {
+        QString name;
+        QString status;  // a damaged archive is named so, with the engine's reason
+    };
+    const QString damaged = kDamagedArchiveText;
+    const QVector<Case> cases = {
+        {"junk.zip", damaged + "Not a zip archive"},
+        {"missing.zip", kReadyText},
+        // The empty name: a click with no current row previews the directory itself.
+        {"", kReadyText},
+        {"bogus.zip", damaged + "Not a zip archive"},
+        {"testfile-truncated.zip", damaged + "Not a zip archive"},
+        {"incons-eocd-magic-bad.zip", damaged + "Not a zip archive"},
+    };
+    for (const QString c : {"bogus.zip", "testfile-truncated.zip", "incons-eocd-magic-bad.zip"})
+        ASSERT_TRUE(QFile::copy(test::Corpus("libzip-regress/" + c), zips + "/" + c));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         ui.contents = {ContentsRow{"stale", "", "", "", "", "", ""}};
         ui.nfo = "stale";
-        click(name);
-        EXPECT_EQ(state.ZipName, zips + "/" + name);
+        click(c.name);
+        EXPECT_EQ(state.ZipName, zips + "/" + c.name);
         EXPECT_TRUE(ui.contents.isEmpty());
         EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
         EXPECT_EQ(ui.nfo, QString());
         EXPECT_EQ(ui.description, kNoDizText);
-        EXPECT_EQ(ui.statuses.last(), kReadyText);
+        EXPECT_EQ(ui.statuses.last(), c.status);
         EXPECT_TRUE(test::EntriesIn(work).isEmpty());
     }
 }
