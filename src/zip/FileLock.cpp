@@ -91,7 +91,55 @@ std::mutex& NewFileMutex() {
     return mutex;
 }
 
+namespace {
+
+// The folder part of name ("." when it has none), where an unnamed file for it is made.
+QByteArray FolderOf(const QByteArray& name) {
+    const qsizetype slash = name.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : name.left(slash);
+}
+
+// Gives the unnamed file fd the name; false with errno set. Through /proc no privilege is
+// needed; AT_EMPTY_PATH is the way without /proc.
+bool LinkUnnamed(int fd, int dirFd, const QByteArray& name) {
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    if (::linkat(AT_FDCWD, proc.constData(), dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (errno != ENOENT) return false;
+    return ::linkat(fd, "", dirFd, name.constData(), AT_EMPTY_PATH) == 0;
+}
+
+// The file made unnamed, locked, and only then given its name: no sweep of any process ever
+// sees it unlocked. -1 with errno EEXIST when the name is taken, with another errno when the
+// file system cannot do it this way.
+int CreateLockedUnnamed(int dirFd, const QByteArray& name, int flags, mode_t mode) {
+    Fd fd(::openat(dirFd, FolderOf(name).constData(), (flags & O_ACCMODE) | O_TMPFILE | O_CLOEXEC,
+                   mode));
+    if (!fd.valid()) return -1;
+    if (TryLockExclusive(fd.get()) != LockTry::Locked) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (!LinkUnnamed(fd.get(), dirFd, name)) return -1;
+    return fd.release();
+}
+
+}  // namespace
+
+bool NewFilesAppearLocked(int dirFd) {
+    Fd probe(::openat(dirFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600));
+    if (!probe.valid()) return false;
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(probe.get());
+    return ::access(proc.constData(), F_OK) == 0;
+}
+
 int CreateLockedFile(int dirFd, const QByteArray& name, int flags, mode_t mode) {
+    const int unnamed = CreateLockedUnnamed(dirFd, name, flags, mode);
+    if (unnamed >= 0 || errno == EEXIST) return unnamed;
+
+    // A file system without unnamed files: created by name, then locked. Another process's
+    // sweep may come in between; it leaves young empty files alone (Leftovers.cpp).
     const std::lock_guard<std::mutex> guard(NewFileMutex());
     Fd fd(::openat(dirFd, name.constData(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                    mode));

@@ -64,7 +64,10 @@ private:
 // A new file name in dirFd, created exclusively and locked, so that a sweep for stale
 // temporary files never takes it. Returns the descriptor, or -1 with errno set (EEXIST when
 // the name is taken or was taken over while it was being locked: try another name).
+// Where the file system allows, the file is locked before it has a name.
 int CreateLockedFile(int dirFd, const QByteArray& name, int flags, mode_t mode);
+// Whether CreateLockedFile in dirFd names only files already locked.
+bool NewFilesAppearLocked(int dirFd);
 
 // Held by CreateLockedFile from the creation of a file until it is locked, and by a sweep
 // around each candidate's lock test and removal: a new file of another thread is then

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -18,6 +19,7 @@ using namespace zipformat;
 namespace {
 
 constexpr int kDigits = 13;  // a 64-bit number in base 36
+constexpr time_t kYoungSeconds = 5;
 
 // Our own word: names of the old form (fewer digits) are recognised too. ".part-" is a
 // common word, so there only the full form counts.
@@ -68,12 +70,20 @@ QStringList RemoveStaleTemps(int dirFd, const QByteArray& dirPath) {
     }
     ::closedir(dir);
 
+    // Where new files get their names only once locked, an unlocked one is stale at once.
+    // Elsewhere a new file of another process has a moment between its creation and its lock,
+    // empty: such a file is left alone until it is a few seconds old.
+    const bool bornLocked = NewFilesAppearLocked(dirFd);
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     for (const QByteArray& name : candidates) {
         const std::lock_guard<std::mutex> guard(NewFileMutex());
         Fd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.valid()) continue;
         struct stat st {}, there {};
         if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (!bornLocked && st.st_size == 0 && now.tv_sec - st.st_mtim.tv_sec < kYoungSeconds)
+            continue;
         // In use, or no telling on this file system: left alone.
         if (TryLockExclusive(fd.get()) != LockTry::Locked) continue;
         // Still the file that was locked (its owner may have renamed it into place).

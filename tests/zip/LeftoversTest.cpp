@@ -4,15 +4,19 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <chrono>
 #include <functional>
 
 #include "EngineFixtures.h"
 #include "support/ZipFixtures.h"
+#include "zip/FileLock.h"
 #include "zip/Leftovers.h"
 #include "zip/LibzipEngine.h"
 
@@ -180,6 +184,69 @@ TEST_F(Leftovers, TemporaryFilesAreLockedWhileInUseAndNoSweepTakesThem) {
     }
     EXPECT_EQ(ZipEntryData(zip, "big.bin"), ReadAll(big));
     EXPECT_EQ(ReadAll(target + "/big.bin"), Noise(3 << 20, 5));
+}
+
+// Another process sweeps the folder over and over while this one makes new temporary files
+// there as fast as it can: not one of them may be taken for a leftover in the moment after
+// its creation, while a real leftover beside them still goes.
+TEST(LeftoverRace, AnotherProcessSweepTakesNoNewFileAndStillTheStaleOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    const QString stale = dir.filePath(".old.zip.qtmp-0000000000001");
+    ASSERT_TRUE(WriteAll(stale, "half written"));
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dirFd, 0);
+    constexpr int kRunMs = 1500;
+
+    int toParent[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t sweeper = ::fork();
+    ASSERT_GE(sweeper, 0);
+    if (sweeper == 0) {
+        ::close(toParent[0]);
+        QByteArray report;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMs);
+        ssize_t ignored = ::write(toParent[1], "S", 1);  // started
+        while (std::chrono::steady_clock::now() < end)
+            for (const QString& path : RemoveStaleTemps(folder)) report += QFile::encodeName(path) + '\n';
+        ignored = ::write(toParent[1], report.constData(), size_t(report.size()));
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(toParent[1]);
+    char started = 0;
+    ASSERT_EQ(::read(toParent[0], &started, 1), 1);
+
+    int created = 0, takenOver = 0, failed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMs);
+    while (std::chrono::steady_clock::now() < end) {
+        const QByteArray name = ".new.zip" + TempSuffix(TempKind::Change);
+        const int fd = CreateLockedFile(dirFd, name, O_WRONLY, 0600);
+        if (fd < 0) {
+            (errno == EEXIST ? takenOver : failed)++;
+            continue;
+        }
+        ++created;
+        ssize_t ignored = ::write(fd, "x", 1);
+        (void)ignored;
+        // Its owner ends it: removed while still locked, as a finished change renames it.
+        EXPECT_EQ(::unlinkat(dirFd, name.constData(), 0), 0) << "taken by the sweep";
+        ::close(fd);
+    }
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(toParent[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+    ::close(toParent[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(sweeper, &status, 0), sweeper);
+    ::close(dirFd);
+
+    EXPECT_GT(created, 1000) << "the two processes raced";
+    EXPECT_EQ(takenOver, 0) << "new files taken over by the other process's sweep";
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(QString::fromUtf8(report), stale + "\n") << "the sweep's lines name the stale file only";
+    EXPECT_EQ(Hidden(dir.path()), QStringList());
 }
 
 }  // namespace
