@@ -13,6 +13,9 @@
 #   peak memory, test               largest peak of the test runs (< 64 MB + 16 MB per worker)
 #   preview, 100,000 entries        peak of the click preview (< 40 MB)
 #   window during a batch           longest gap between repaints while TEST runs (<= 100 ms)
+#   abort latency                   "Abort" clicked half-way through the window's TEST until the
+#                                   window is idle: inside big.zip with one worker, and in the
+#                                   N-archive batch on every core (<= 200 ms each)
 #
 # The floor probe (bench-floor) maps each archive and inflates every entry with zlib into one
 # buffer, checking its CRC: no structure check, no progress, no listing.
@@ -157,6 +160,12 @@ echo "  processing done" >&2
 measure big_cli "$none" "$cli" --config-dir "$scratch/cfg" test "$scratch/one/big.zip"
 measure big_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" 1
 measure batch_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/batch" 1
+# Abort half-way through each: inside the one large archive, and among the batch's.
+half() { awk '$1 == "median_ms" { h = int($2 / 2); print (h > 1 ? h : 1) }' "$scratch/out.$1"; }
+one_half=$(half big_window)
+all_half=$(half batch_window)
+measure abort_one "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" 1 1 "${one_half:-100}"
+measure abort_all "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/batch" 1 0 "${all_half:-100}"
 echo "  window done" >&2
 measure comment_q "$copy" "$engine" comment "$scratch/w.zip" "$corpus/comment.txt"
 measure remove_q "$copy" "$engine" remove "$scratch/w.zip" file_id.diz
@@ -188,6 +197,11 @@ big_window_in=$(field big_window median_ms)
 gap_ms=$(field batch_window paint_gap_ms)
 stall_ms=$(field batch_window stall_ms)
 preview_in=$(grep '^median_ms' "$scratch/out.preview_many" | awk '{ print $2 }')
+# -1: the batch ended before the click came; no figure then.
+abort_one_ms=$(field abort_one abort_ms | awk '$1 >= 0')
+abort_one_done=$(field abort_one done)
+abort_all_ms=$(field abort_all abort_ms | awk '$1 >= 0')
+abort_all_done=$(field abort_all done)
 
 # row WORK FIGURE REFERENCE A B LIMIT: A / B beside LIMIT, "met" when it is within.
 line() { printf '%-34s | %-26s | %-34s | %-8s | %-9s | %s\n' "$@"; }
@@ -236,6 +250,8 @@ below "peak memory, test (all cores)" "$peak_all MB ($cores workers assumed)" "$
 below "peak memory, test (one worker)" "$test_one_mb MB" "$test_one_mb" "<" 80 MB
 below "preview, 100,000 entries" "$preview_many_mb MB ($preview_in ms)" "$preview_many_mb" "<" 40 MB
 below "window repaint gap, $n-archive TEST" "$gap_ms ms (timer stall $stall_ms ms)" "$gap_ms" "<=" 100 ms
+below "abort latency, one worker, big.zip" "${abort_one_ms:--} ms at ${one_half} ms ($abort_one_done of 1 done)" "$abort_one_ms" "<=" 200 ms
+below "abort latency, all cores, $n-archive TEST" "${abort_all_ms:--} ms at ${all_half} ms ($abort_all_done of $n done)" "$abort_all_ms" "<=" 200 ms
 echo
 echo "for scale: unzip -l + 2x unzip -p of the 100,000-entry archive $(secs "$list_many_s"), ${list_many_mb} MB;"
 echo "Info-ZIP process peak ${process_zip_mb} MB; floor probe peak ${floor_one_mb} MB."

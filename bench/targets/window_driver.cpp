@@ -3,11 +3,18 @@
 // Prints the time, the longest gap between two paints of the window while the batch ran,
 // and the longest stall of a 10 ms timer (the event loop held up):
 //
-//   bench-window DIR [RUNS]
+//   bench-window DIR [RUNS] [JOBS] [ABORT_MS]
 //   -> "run N: <ms> ms, longest paint gap <ms> ms, longest timer stall <ms> ms, <paints> paints"
 //      and finally "median_ms <ms> paint_gap_ms <ms> stall_ms <ms>" (gaps: the largest of the runs)
+//
+// JOBS: the workers (0, the default: one per core). ABORT_MS above 0: "Abort" is clicked that
+// long after TEST, and the time from the click until the window is idle again is the abort
+// latency; the last line then also has "abort_ms <ms>" (the largest of the runs) and
+// "done <n>", the archives of the last run that were tested before the batch stopped.
 
 #include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QTemporaryDir>
@@ -20,6 +27,7 @@
 #include "core/AppState.h"
 #include "ui/DirectoryPane.h"
 #include "ui/MainWindow.h"
+#include "ui/StatusFrame.h"
 #include "zip/LibzipEngine.h"
 
 namespace {
@@ -57,6 +65,8 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
+    const int jobs = argc > 3 ? std::max(0, atoi(argv[3])) : 0;
+    const int abortAfterMs = argc > 4 ? std::max(0, atoi(argv[4])) : 0;
 
     QTemporaryDir config;
     quarrow::AppState state;
@@ -64,6 +74,7 @@ int main(int argc, char** argv) {
     auto engine = quarrow::createZipEngine();
     quarrow::MainWindow window(state, engine.get());
     window.startUp({});
+    state.BatchJobs = jobs;
     window.resize(1000, 700);
     window.show();
     window.directoryPane()->setPath(dir);
@@ -81,7 +92,17 @@ int main(int argc, char** argv) {
     });
 
     std::vector<double> ms;
-    qint64 worstGap = 0, worstStall = 0;
+    qint64 worstGap = 0, worstStall = 0, worstAbort = -1;
+    int lastDone = 0;
+    QTimer aborter;
+    aborter.setSingleShot(true);
+    qint64 clickedAt = -1;
+    QObject::connect(&aborter, &QTimer::timeout, [&] {
+        QPushButton* abort = window.statusFrame()->abortButton();
+        if (!window.isBusy() || !abort->isEnabled()) return;
+        clickedAt = clock.now();
+        abort->click();
+    });
     for (int i = 0; i < runs; ++i) {
         window.selectAllFiles();
         clock.paints.clear();
@@ -92,11 +113,16 @@ int main(int argc, char** argv) {
         const qint64 start = clock.now();
         QElapsedTimer timer;
         timer.start();
+        clickedAt = -1;
         window.toolbarButtonClicked(QStringLiteral("test"));
-        // The batch may run off the window's thread: wait until the window is idle again.
+        if (abortAfterMs > 0) aborter.start(abortAfterMs);
+        // The batch runs off the window's thread: wait until the window is idle again.
         while (window.isBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         ms.push_back(timer.nsecsElapsed() / 1e6);
         const qint64 end = clock.now();
+        aborter.stop();
+        if (clickedAt >= 0) worstAbort = std::max(worstAbort, end - clickedAt);
+        lastDone = window.statusFrame()->overallBar()->value();
         clock.recording = false;
         ticker.stop();
         qint64 gap = 0, last = start;
@@ -114,7 +140,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("median_ms %.1f paint_gap_ms %lld stall_ms %lld\n", ms[ms.size() / 2],
+    std::printf("median_ms %.1f paint_gap_ms %lld stall_ms %lld", ms[ms.size() / 2],
                 qlonglong(worstGap), qlonglong(worstStall));
+    if (abortAfterMs > 0) std::printf(" abort_ms %lld done %d", qlonglong(worstAbort), lastDone);
+    std::printf("\n");
     return 0;
 }

@@ -25,10 +25,6 @@ namespace quarrow {
 namespace {
 // How often the window's progress is drawn while workers run.
 constexpr int kDrawEveryMs = 50;
-// After Abort, an archive in work may run on this long to finish by itself (a small archive
-// is then complete, as it would be between entries); a larger one is stopped inside, so that
-// every worker has stopped well within 200 ms.
-constexpr qint64 kAbortGraceMs = 120;
 
 qint64 nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -97,11 +93,14 @@ struct BatchRunner::Shared {
         if (!abort.exchange(true)) abortAt = nowMs();
     }
     // Abort was asked for long enough ago that the archives in work are stopped inside.
-    bool abortOverdue() const { return abort.load() && nowMs() - abortAt.load() >= kAbortGraceMs; }
+    qint64 graceMs = kAbortGraceMs;
+    bool abortOverdue() const { return abort.load() && nowMs() - abortAt.load() >= graceMs; }
     std::deque<Prompt*> prompts;
-    // Status messages of the workers, shown in the order they came (the console prints
-    // every one).
-    QStringList statuses;
+    // Status messages of the workers by entry, shown in batch order: those of the first
+    // entry not yet applied as they come, the others once every entry before theirs has been
+    // applied (the console prints every one, the same whatever the number of workers).
+    std::vector<QStringList> statuses;
+    std::vector<int> statusesShown;
     std::vector<int> current;                 // the index each worker works on, -1 idle
     std::unique_ptr<std::atomic<int>[]> percent;  // each worker's per-file progress
     std::vector<std::unique_ptr<ZipEngine>> engines;
@@ -145,7 +144,7 @@ void StepContext::status(const QString& text) {
         return;
     }
     std::lock_guard lock(sh.m);
-    sh.statuses << text;
+    sh.statuses[size_t(index)] << text;
 }
 
 void StepContext::progress(int percent) {
@@ -221,6 +220,10 @@ bool BatchRunner::finished() const {
     return finished_;
 }
 
+void BatchRunner::setAbortGrace(int ms) {
+    shared_->graceMs = std::max(0, ms);
+}
+
 void BatchRunner::requestAbort() {
     state_.AbortFlag = 1;
     if (plan_.pollsAbort) shared_->raiseAbort();
@@ -273,6 +276,8 @@ bool BatchRunner::start() {
     Shared& sh = *shared_;
     sh.records.resize(size_t(batch_.size()));
     sh.started.assign(size_t(batch_.size()), false);
+    sh.statuses.assign(size_t(batch_.size()), QStringList());
+    sh.statusesShown.assign(size_t(batch_.size()), 0);
     background_ = ui_.batchesRunInBackground();
     const bool sequential = plan_.sequential || (plan_.sequentialWhen && plan_.sequentialWhen());
     workers_ = sequential ? 1 : WorkerCount(state_.BatchJobs);
@@ -447,9 +452,9 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         } else {
             sh.percent[size_t(worker)] = status.PercentDone;
         }
-        // The sequential run on the calling thread finishes the archive in progress, as a
-        // loop that looks at the flag between entries does.
-        if (!sh.inlineRun && ctx->cancellable_ && plan_.pollsAbort && sh.abortOverdue()) {
+        // Every mode, the sequential run on the calling thread too: a large archive is not
+        // worked through to its end after Abort, whatever the number of workers.
+        if (ctx->cancellable_ && plan_.pollsAbort && sh.abortOverdue()) {
             engine.CancelOperation = true;
             ctx->cancelled_ = true;
         }
@@ -525,11 +530,13 @@ void BatchRunner::pump() {
     // already running, since this is called from its loop.
     if (!background_) ui_.processEvents();
     if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
-    {
-        std::lock_guard lock(sh.m);
-        sh.released = sh.applied;
+    if (!background_) {
+        {
+            std::lock_guard lock(sh.m);
+            sh.released = sh.applied;
+        }
+        sh.workerCv.notify_all();
     }
-    sh.workerCv.notify_all();
 
     // Questions, one at a time, in the order they came.
     for (;;) {
@@ -558,6 +565,7 @@ void BatchRunner::pump() {
                 index = sh.applied;
         }
         if (index < 0) break;
+        showStatuses(index);
         state_.ZipName = batch_[index];
         apply(index);
         {
@@ -568,7 +576,6 @@ void BatchRunner::pump() {
     }
 
     // Progress: the per-file bar follows the first entry still in work.
-    QStringList statuses;
     int running = 0;
     {
         std::lock_guard lock(sh.m);
@@ -584,10 +591,9 @@ void BatchRunner::pump() {
             const int percent = sh.percent[size_t(firstWorker)];
             ui_.setFileProgress(percent);
         }
-        statuses.swap(sh.statuses);
         running = sh.running;
     }
-    for (const QString& status : std::as_const(statuses)) ui_.SetStatus(status);
+    if (sh.applied < int(sh.records.size())) showStatuses(sh.applied);
     bool unreleased = false;
     {
         std::lock_guard lock(sh.m);
@@ -599,6 +605,7 @@ void BatchRunner::pump() {
         // all the same, in batch order.
         for (int i = 0; i < int(sh.records.size()); ++i) {
             if (i < sh.applied) continue;
+            showStatuses(i);
             if (sh.records[size_t(i)]) {
                 state_.ZipName = batch_[i];
                 apply(i);
@@ -617,12 +624,59 @@ void BatchRunner::pump() {
     }
     inPump_ = false;
     // The next entry starts on the next turn of the window's loop.
-    if (unreleased) sh.wakeWindow();
+    if (unreleased) {
+        if (background_)
+            postRelease();
+        else
+            sh.wakeWindow();
+    }
+}
+
+void BatchRunner::postRelease() {
+    // Queued behind every event already posted (an "Abort" click that came while the last
+    // record was applied), so that it counts before the next entry starts.
+    if (releasePosted_) return;
+    releasePosted_ = true;
+    Shared& sh = *shared_;
+    const int upTo = sh.applied;
+    QMetaObject::invokeMethod(sh.waker.get(), [this, upTo] {
+        releasePosted_ = false;
+        Shared& shared = *shared_;
+        if (plan_.pollsAbort && state_.AbortFlag == 1) shared.raiseAbort();
+        {
+            std::lock_guard lock(shared.m);
+            shared.released = std::max(shared.released, upTo);
+        }
+        shared.workerCv.notify_all();
+        pump();
+    }, Qt::QueuedConnection);
+}
+
+void BatchRunner::showStatuses(int index) {
+    Shared& sh = *shared_;
+    QStringList fresh;
+    {
+        std::lock_guard lock(sh.m);
+        const QStringList& all = sh.statuses[size_t(index)];
+        int& shown = sh.statusesShown[size_t(index)];
+        fresh = all.mid(shown);
+        shown = int(all.size());
+    }
+    for (const QString& status : std::as_const(fresh)) ui_.SetStatus(status);
 }
 
 void BatchRunner::apply(int index) {
     ArchiveRecord& record = *shared_->records[size_t(index)];
-    if (!record.complete) return;
+    if (!record.complete || stoppedOnWindow_) return;
+    if (plan_.commit && !plan_.commit(index, record)) {
+        // This record still counts; nothing after it is started or applied.
+        stoppedOnWindow_ = true;
+        {
+            std::lock_guard lock(shared_->m);
+            shared_->stop = true;
+        }
+        shared_->workerCv.notify_all();
+    }
     StatusOfFiles& log = state_.statusOfFiles;
     if (!record.log.badZips.isEmpty()) log.caption = record.log.caption;
     log.badZips += record.log.badZips;

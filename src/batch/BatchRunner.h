@@ -45,6 +45,9 @@ struct ArchiveRecord {
     QVector<MessageBox> notices;  // OK boxes, shown when the record is applied
     // Rows for the contents table, when the step listed for it.
     std::optional<QVector<ContentsRow>> contents;
+    // What the operation writes for this archive into one output of the whole batch (the
+    // text listing's lines), written in batch order when the record is applied.
+    QByteArray output;
     qint16 code = 0;  // the engine result that decided the verdict
     // "good", "bad", "skipped" (tested OK with files skipped), "done" or "failed".
     QString verdict;
@@ -161,6 +164,10 @@ struct BatchPlan {
     std::function<void(ZipEngine&)> configure;
     // The work on one archive. Runs on a worker thread.
     std::function<void(StepContext&)> step;
+    // On the window's thread, in batch order, before a record is applied: what the operation
+    // writes for the whole batch (the text listing's lines). False stops the batch after
+    // this record: it still counts, no later entry is started or applied.
+    std::function<bool(int index, const ArchiveRecord&)> commit;
     // After a record was applied, on the window's thread.
     std::function<void(int index, const ArchiveRecord&)> applied;
     // After the last entry, before the window leaves the busy state.
@@ -178,6 +185,11 @@ int WorkerCount(int jobs);
 // "batch/jobs" of quarrow.ini into state.BatchJobs (0, one per core, when not set), and back.
 void LoadBatchSettings(AppState& state);
 bool SaveBatchSettings(const AppState& state);
+
+// After Abort, an archive in work may run on this long to finish by itself (a small archive
+// is then complete, as it would be between entries); a larger one is stopped inside, between
+// two of its entries or two blocks of one, so that every worker has stopped within 200 ms.
+constexpr int kAbortGraceMs = 120;
 
 // Hands out the engines of the workers; the window's own engine stays with the window.
 using EngineFactory = std::function<std::unique_ptr<ZipEngine>()>;
@@ -203,6 +215,8 @@ public:
     void wait();
     // Abort, as the "Abort" button gives it.
     void requestAbort();
+    // How long an archive in work may run on after Abort (kAbortGraceMs unless set).
+    void setAbortGrace(int ms);
 
 private:
     friend class StepContext;
@@ -214,6 +228,8 @@ private:
     void connectEvents(int worker, ZipEngine& engine, StepContext* ctx);
     void pump();
     void apply(int index);
+    void showStatuses(int index);
+    void postRelease();
     void finish();
     MsgAnswer askOnWindow(int worker, const std::function<int()>& question);
 
@@ -231,6 +247,8 @@ private:
     bool background_ = false;
     bool inPump_ = false;
     bool finished_ = false;
+    bool stoppedOnWindow_ = false;  // plan_.commit said no
+    bool releasePosted_ = false;
     int workers_ = 1;
 };
 

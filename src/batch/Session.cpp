@@ -30,6 +30,7 @@ bool Session::runBatch(BatchPlan plan) {
     runner_.reset();
     runner_ = std::make_unique<BatchRunner>(state, ui, engine, makeEngine, recordListener,
                                             std::move(plan));
+    runner_->setAbortGrace(abortGraceMs);
     return runner_->start();
 }
 

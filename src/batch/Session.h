@@ -27,6 +27,9 @@ public:
     EngineFactory makeEngine;
     // Every applied record of every batch, in batch order.
     RecordListener recordListener;
+    // How long an archive in work may run on after Abort to finish by itself; 0 stops it at
+    // the next block or entry.
+    int abortGraceMs = kAbortGraceMs;
 
     // Starts a batch operation through the one runner. False when it ended before the busy
     // state; otherwise it is running (in the background window) or has ended.

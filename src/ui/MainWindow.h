@@ -91,6 +91,9 @@ public:
     // The menu item or toolbar button of that name (MnuExit, ...), or null.
     QAction* action(const QString& name) const { return actions_.value(name); }
     bool isBusy() const { return busy_; }
+    // A batch command is under way: its batch runs, or it has ended and its summary line and
+    // the table's refresh are still to come (batchFinished then).
+    bool batchInProgress() const { return busy_ || batchRunning_; }
 
     // Test hooks: when set, they answer instead of the real message box and About window.
     std::function<MsgAnswer(const MessageBox&)> messageBoxHook;
@@ -116,6 +119,8 @@ public:
     void setControlsEnabled(bool enabled) override;
     void scrollToFileRow(int row) override;
     void batchEnded(const BatchEnd& end) override { lastBatchEnd_ = end; }
+    // The work runs on the batch runner's workers; the window's own loop stays live.
+    bool batchesRunInBackground() const override { return true; }
 
     // --- ViewUi ---
     QString currentDir() const override;
@@ -153,6 +158,8 @@ public:
 signals:
     // Exit or the window frame: the program ends.
     void programEnded();
+    // A batch command has ended: the window is idle, the table read again, the summary shown.
+    void batchFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

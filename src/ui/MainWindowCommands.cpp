@@ -335,6 +335,7 @@ void MainWindow::finishBatch() {
     else
         rebuildSelection();
     SetStatus(BatchSummaryText(outcome));
+    emit batchFinished();
     if (closeAfterBatch_) QTimer::singleShot(0, this, &QWidget::close);
 }
 

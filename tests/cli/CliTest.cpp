@@ -363,7 +363,7 @@ TEST_F(Cli, JsonGivesOneObjectPerArchiveTheSameForAnyJobsAndSplitOverParallel) {
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), plain.out);
 }
 
-TEST_F(Cli, InterruptWithOneJobFinishesTheArchiveInProgressAndPrintsTheSummary) {
+TEST_F(Cli, InterruptWithOneJobStopsTheBatchAndPrintsTheSummary) {
     // Archives whose test takes a while: half a gigabyte of zeros to inflate and check.
     QStringList names;
     ASSERT_TRUE(MakeZip(root + "/big1.zip", {{"zeros.bin", QByteArray(512 << 20, '\0')}}));
@@ -393,9 +393,11 @@ TEST_F(Cli, InterruptWithOneJobFinishesTheArchiveInProgressAndPrintsTheSummary) 
     ASSERT_FALSE(lines.isEmpty());
     const QString summary = lines.last();
     ASSERT_TRUE(summary.startsWith("Good Files: ")) << summary.toStdString();
-    const int tested = summary.section(' ', 2, 2).toInt() + summary.section(' ', 6, 6).toInt();
-    EXPECT_GE(tested, 1) << "the archive in progress is finished";
-    EXPECT_LT(tested, 5) << "the rest is not started";
+    const int good = summary.section(' ', 2, 2).toInt(), bad = summary.section(' ', 6, 6).toInt();
+    // The archive in progress is finished or stopped inside; one stopped is not called bad.
+    EXPECT_EQ(bad, 0) << summary.toStdString();
+    EXPECT_LT(good + bad, 5) << "the rest is not started";
+    EXPECT_EQ(lines.filter("Had an Error!").size(), 0) << lines.join('\n').toStdString();
 }
 
 }  // namespace

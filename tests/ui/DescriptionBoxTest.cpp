@@ -35,6 +35,7 @@ TEST_F(DescriptionBoxTest, AddDizWritesThePreviewedDescriptionUnchanged) {
     window->setDescriptionText(cp437ToUnicode(diz));
     state.Dolist = {inDir("target.zip")};
     DoDizs(*window->session());
+    waitForBatch();
     EXPECT_EQ(ZipEntryData(inDir("target.zip"), "file_id.diz"), diz);
 }
 

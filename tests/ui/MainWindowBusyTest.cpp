@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -160,6 +161,7 @@ TEST_F(BusyTest, AbortInTheMiddleOfATestRunFinishesTheEntryAndStops) {
         frameShown << window->statusFrame()->isVisible();
     });
     window->toolbarButtonClicked(QStringLiteral("test"));
+    waitForBatch();
 
     EXPECT_TRUE(abortEnabledAtClick);
     EXPECT_EQ(frameShown, QVector<bool>{true});
@@ -175,6 +177,56 @@ TEST_F(BusyTest, AbortInTheMiddleOfATestRunFinishesTheEntryAndStops) {
     EXPECT_FALSE(lowerPane()->isHidden());
     EXPECT_EQ(state.Dolist, archives);
     EXPECT_FALSE(abortButton()->isEnabled());
+}
+
+TEST_F(BusyTest, ProcessRunsBehindTheLiveWindowAndAbortStopsInsideALargeArchive) {
+    state.BatchJobs = 1;
+    // The archive in work is stopped at its next block after the click, not let run on to
+    // finish by itself: it is then far from its end whatever the machine.
+    window->session()->abortGraceMs = 0;
+    const QString big = inDir("big.zip");
+    ASSERT_TRUE(MakeZipWithLargeEntry(big, QStringLiteral("zeros.bin"), QByteArray(1, '\0'),
+                                      qint64(384) << 20, {{QStringLiteral("ADVERT.EXE"), "ad"}}));
+    makeArchive(QStringLiteral("next.zip"));
+    const QString next = inDir("next.zip");
+    state.settings.CommentFile = home.filePath(QStringLiteral("comment.txt"));
+    ASSERT_TRUE(WriteAll(state.settings.CommentFile, "new comment\r\n"));
+    state.Shitlist = {QStringLiteral("ADVERT.EXE")};
+    const QByteArray bigBefore = ReadAll(big), nextBefore = ReadAll(next);
+    goTo(dir.path());
+    window->selectAllFiles();
+    ASSERT_EQ(state.Dolist, (QStringList{big, next}));
+
+    // "Abort" once the per-file bar shows the large entry under way.
+    int barAtClick = -1;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int bar = window->statusFrame()->fileBar()->value();
+        if (barAtClick < 0 && window->isBusy() && bar > 0 && bar < 100) {
+            barAtClick = bar;
+            abortButton()->click();
+        }
+    });
+    watch.start();
+    window->toolbarButtonClicked(QStringLiteral("clean"));
+    // The command is back while the batch runs on its worker, the window's loop live.
+    EXPECT_TRUE(window->isBusy());
+    EXPECT_TRUE(window->statusFrame()->isVisible());
+    waitForBatch();
+    watch.stop();
+
+    ASSERT_GT(barAtClick, 0) << "the large archive was never seen in work";
+    EXPECT_LT(window->statusFrame()->fileBar()->value(), 100);
+    // As it was, and the next one not started.
+    EXPECT_EQ(ReadAll(big), bigBefore);
+    EXPECT_EQ(ReadAll(next), nextBefore);
+    EXPECT_EQ(label("lbGoodFiles"), QStringLiteral("0"));
+    EXPECT_EQ(label("lbBadFiles"), QStringLiteral("0"));
+    EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
+    EXPECT_EQ(statusText(), QStringLiteral("Aborted: processed 0 of 2 archives: 0 good, 0 bad"));
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_FALSE(lowerPane()->isHidden());
 }
 
 TEST_F(BusyTest, AnEmptyBatchIsRefusedAndTheWindowStaysIdle) {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +27,25 @@
 #include "zip/ZipEngine.h"
 
 namespace quarrow::test {
+
+// Runs the window's event loop until the batch a command started has ended and the window is
+// idle again, its summary line written (at once when no batch is under way). The batch runs on
+// the runner's workers meanwhile, the window live as a user sees it. A batch that never ends
+// fails the test instead of hanging it.
+inline void WaitForBatch(MainWindow& window) {
+    QElapsedTimer clock;
+    clock.start();
+    while (window.batchInProgress()) {
+        if (clock.elapsed() > 120000) {
+            ADD_FAILURE() << "the batch did not end";
+            return;
+        }
+        QEventLoop loop;
+        QObject::connect(&window, &MainWindow::batchFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
 
 class TestWindow : public MainWindow {
 public:
@@ -119,6 +140,8 @@ protected:
         ASSERT_TRUE(MakeZip(inDir(name), {{QStringLiteral("file_id.diz"), diz},
                                           {QStringLiteral("readme.txt"), "hello\n"}}));
     }
+    // The window's batch command that was just started, to its end.
+    void waitForBatch() { WaitForBatch(*window); }
     FileTableModel* fileModel() const { return window->fileTable()->model(); }
     QStringList tableNames() const {
         QStringList names;

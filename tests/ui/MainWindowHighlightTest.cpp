@@ -59,6 +59,7 @@ TEST_F(HighlightTest, DeleteDeletesExactlyTheHighlightedFilesAfterTheKeysMovedTh
 
     answers.push_back(MsgAnswer::Yes);
     QTest::keyRelease(table(), Qt::Key_Delete);
+    waitForBatch();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Are you sure u want to delete ?\n\nc.zip"));
     EXPECT_EQ(boxes[0].buttons, MsgButtons::TrashDeleteNo);
@@ -75,6 +76,7 @@ TEST_F(HighlightTest, DeleteDeletesExactlyTheHighlightedFilesAfterTheKeysMovedTh
     click(1, Qt::ControlModifier);
     answers.push_back(MsgAnswer::Discard);
     window->action(QStringLiteral("MnuDeleteFiles"))->trigger();
+    waitForBatch();
     EXPECT_EQ(boxes.last().text, QStringLiteral("Are you sure u want to delete ?\n\n3 files:\n"
                                                 "a.zip\nd.zip\ne.zip"));
     EXPECT_EQ(archivesOnDisk(), QStringList{"b.zip"});
@@ -111,6 +113,7 @@ TEST_F(HighlightTest, TheHighlightStaysTheBatchAfterABatchEnds) {
     for (const auto& [overwrite, summary] : rounds) {
         window->extractAnswer->overwrite = overwrite;
         window->toolbarButtonClicked(QStringLiteral("unzip"));
+        waitForBatch();
         EXPECT_EQ(state.Dolist.size(), 4);
         EXPECT_EQ(label("TxtSelected"), selected);
         EXPECT_EQ(window->fileTable()->selectedFlags().count(true), 4);
@@ -194,6 +197,7 @@ TEST_F(HighlightTest, MenuItemsCarryStandardKeysAndTheToolbarTipsShowThem) {
     // Ctrl+T from the table tests the highlighted archives.
     click(1);
     key(Qt::Key_T, Qt::ControlModifier);
+    waitForBatch();
     EXPECT_EQ(statusText(), QStringLiteral("Tested 1 archive: 1 good, 0 bad"));
 }
 
@@ -208,6 +212,7 @@ TEST_F(HighlightTest, EscapeAndClosingTheWindowAbortTheRunningBatch) {
         }
     };
     window->toolbarButtonClicked(QStringLiteral("test"));
+    waitForBatch();
     EXPECT_EQ(state.AbortFlag, 1);
     EXPECT_TRUE(pressed);
     // Workers may have started every archive before the key came: then the batch ran through.
@@ -226,6 +231,7 @@ TEST_F(HighlightTest, EscapeAndClosingTheWindowAbortTheRunningBatch) {
         }
     };
     window->toolbarButtonClicked(QStringLiteral("test"));
+    waitForBatch();
     window->onStatus = nullptr;
     EXPECT_EQ(boxTexts().last(), QStringLiteral("A batch is still running. Abort it and quit?"));
     EXPECT_EQ(state.AbortFlag, 1);

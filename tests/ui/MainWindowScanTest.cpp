@@ -253,6 +253,8 @@ TEST_F(SelectionTest, DeleteKeyStartsTheDeleteCommandOnTheBatch) {
     click(1, Qt::ControlModifier);
     answers.push_back(MsgAnswer::Yes);
     QTest::keyClick(view, Qt::Key_Delete);
+    // The command returns while the batch runs on the workers.
+    waitForBatch();
     EXPECT_FALSE(QFile::exists(inDir("r1.zip")));
     EXPECT_FALSE(QFile::exists(inDir("r2.zip")));
     EXPECT_EQ(tableNames(), (QStringList{"r3.zip", "r4.zip", "r5.zip", "r6.zip"}));

@@ -59,6 +59,7 @@ TEST_F(ReleaseChecksWindowTest, FindingsGoToTheirPageAndADoubleClickSelectsTheAr
     window->selectAllFiles();
     ASSERT_EQ(state.Dolist.size(), 3);
     window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+    waitForBatch();
     EXPECT_EQ(window->statusOfFilesShown, 1);
     EXPECT_FALSE(window->isBusy());
 
@@ -112,6 +113,7 @@ TEST_F(ReleaseChecksWindowTest, TheOptionalColumnsShowTheLastCheckAndAreRemember
     EXPECT_EQ(cell("grp-set03.zip", set), "");  // not checked yet
     window->selectAllFiles();
     window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+    waitForBatch();
     EXPECT_EQ(cell("grp-set03.zip", set), "3/3");
     EXPECT_EQ(cell("grp-set01.zip", set), "1/3");
     EXPECT_EQ(cell("bare.zip", diz), "missing");
@@ -188,6 +190,7 @@ TEST_F(ReleaseChecksWindowTest, AbortStopsAfterTheArchiveInProgressAndSaysSo) {
         if (text == QStringLiteral("Checking:") + archives[1]) PostClick(window->statusFrame()->abortButton());
     };
     window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+    waitForBatch();
     window->onStatus = nullptr;
 
     QStringList subjects;
@@ -199,7 +202,8 @@ TEST_F(ReleaseChecksWindowTest, AbortStopsAfterTheArchiveInProgressAndSaysSo) {
     EXPECT_TRUE(state.statusOfFiles.messages.contains(
         "Check Releases was stopped: not every archive was checked."));
     EXPECT_FALSE(window->isBusy());
-    EXPECT_TRUE(state.Dolist.isEmpty());
+    // Idle again, the batch what is still highlighted.
+    EXPECT_EQ(state.Dolist, archives);
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {

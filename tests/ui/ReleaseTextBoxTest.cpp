@@ -115,6 +115,7 @@ TEST_F(ReleaseTextBoxTest, AnUntouchedDescriptionWithSauceIsAddedBackByteForByte
         ASSERT_TRUE(MakeZip(inDir("target.zip"), {{"readme.txt", "x"}}));
         state.Dolist = {inDir("target.zip")};
         DoDizs(*window->session());
+        waitForBatch();
         EXPECT_EQ(ZipEntryData(inDir("target.zip"), "file_id.diz"), diz);
         EXPECT_TRUE(boxes.isEmpty()) << boxTexts().join('\n').toStdString();
         QFile::remove(inDir("target.zip"));

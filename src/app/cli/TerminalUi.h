@@ -40,7 +40,8 @@ class TerminalUi : public Ui {
 public:
     TerminalUi(AppState& state, Answers answers);
 
-    // Ctrl-C acts as "Abort": the archive in progress finishes, the rest is not started.
+    // Ctrl-C acts as "Abort": the archives in progress finish or stop inside (a large one),
+    // the rest is not started.
     static void installInterruptHandler();
     static bool interrupted();
 
