@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <mutex>
 
 #include "batch/DoUnZip.h"
 #include "batch/SafeCopy.h"
@@ -12,8 +14,9 @@ namespace quarrow {
 
 namespace {
 
-// One delete, copy or move run. Its steps go one after another (an answer to the replace
-// prompt holds for the files after it).
+// One delete, copy or move run. Its steps run on the workers side by side, unless a target
+// is there already: then one after another, since an answer to the replace prompt holds for
+// the files after it.
 class Run {
 public:
     Run(int kind, const bool* toTrash) : kind_(kind), toTrash_(toTrash) {}
@@ -58,11 +61,14 @@ public:
         }
         // The exact name: on a file system that tells case apart, a differently spelt file
         // is not replaced, and a dot file is replaced only after asking.
-        if ((existing.exists() || existing.isSymLink()) && replaceState_ < 2) {
+        if ((existing.exists() || existing.isSymLink()) && replaceState() < 2) {
             const int answer = ctx.askFileExists(FileFactsOf(target), FileFactsOf(path));
-            replaceState_ = answer == 1 || answer == 2 ? answer : 0;
-            lastAnswer_ = replaceState_;
-            if (replaceState_ == 0) {
+            const int state = answer == 1 || answer == 2 ? answer : 0;
+            {
+                std::lock_guard lock(m_);
+                replaceState_ = lastAnswer_ = state;
+            }
+            if (state == 0) {
                 ++ctx.record.skipped;
                 return;
             }
@@ -76,7 +82,10 @@ public:
                             target + QStringLiteral(": ") + error);
     }
 
-    int lastAnswer() const { return lastAnswer_; }
+    int lastAnswer() const {
+        std::lock_guard lock(m_);
+        return lastAnswer_;
+    }
 
 private:
     static void report(StepContext& ctx, const QString& message) {
@@ -85,11 +94,31 @@ private:
         ++ctx.record.failedSteps;
     }
 
+    int replaceState() const {
+        std::lock_guard lock(m_);
+        return replaceState_;
+    }
+
     const int kind_;
     const bool* toTrash_;  // the answer to the delete question, given before the first step
     int replaceState_ = 0;  // 0 "NO", 1 "YES", 2 "YES to ALL": the last answer of this run
     int lastAnswer_ = -1;
+    // A target that appeared after the batch started is asked about from a worker.
+    mutable std::mutex m_;
 };
+
+// Whether a copy or move has to ask about a target that is there, or writes two files to one
+// name: its steps then go one after another, in batch order.
+bool targetsMeet(const QStringList& batch, const QString& targetDir) {
+    QSet<QString> names;
+    for (const QString& path : batch) {
+        const QString name = FileNameOf(path);
+        const QFileInfo target(WithSeparator(targetDir) + name);
+        if (target.exists() || target.isSymLink() || names.contains(name)) return true;
+        names.insert(name);
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -117,7 +146,9 @@ void DoFileOp(Session& session, int kind) {
 
     BatchPlan plan;
     plan.clearAbort = false;
-    plan.sequential = true;  // an answer to the replace prompt holds for the files after it
+    plan.sequentialWhen = [&state, kind] {
+        return kind != kDeleteFiles && targetsMeet(state.Dolist, state.PickedDir);
+    };
     plan.beforeCheck = [&state] { state.LastIndex = 0; };
     plan.prepare = [&state, &ui, kind, toTrash] {
         if (kind == kDeleteFiles) {

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <memory>
 
 #include "batch/Preview.h"
 #include "core/Cp437.h"
@@ -126,35 +128,35 @@ bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* descript
 
 namespace {
 
-// The listing file of one run, appended to by the steps one after another.
+// The listing file of one run. Workers read the descriptions side by side, each archive in a
+// folder of its own; the lines are appended on the window's thread in batch order, so the
+// file is the same whatever the number of workers.
 struct ListingRun {
     QFile file;
     QString path;
     QString workDir;
+    std::unique_ptr<QTemporaryDir> scratch;
     bool failed = false;
-    bool write(const QByteArray& line) {
-        return file.write(line + QByteArrayLiteral("\r\n")) == line.size() + 2;
-    }
 };
 
-void listOne(StepContext& ctx, ListingRun& run) {
+void listOne(StepContext& ctx, const ListingRun& run) {
     const QString& archive = ctx.archive;
-    const QString& workDir = run.workDir;
     ctx.status(QStringLiteral("Adding to list:") + archive);
-    if (!removeDescriptions(workDir)) {
-        ctx.notice({QStringLiteral("The old file_id.diz in the work directory ") + workDir +
-                        QStringLiteral(" cannot be removed, so it would be taken for the "
-                                       "archives' own. The listing stops here."),
+    const QString folder = run.scratch->filePath(QString::number(ctx.index));
+    if (!QDir().mkpath(folder)) {
+        ctx.notice({QStringLiteral("No description can be extracted into the work directory ") +
+                        run.workDir + QStringLiteral(": a folder cannot be made there. The "
+                                                     "listing stops here."),
                     QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
         ctx.stopBatch();
-        ctx.record.complete = false;
+        ++ctx.record.failedSteps;
         return;
     }
-    // Read from the work directory itself, whatever folder names an extraction before kept.
+    // Read from the archive's own folder, whatever folder names an extraction before kept.
     ZipEngine& engine = ctx.engine;
     engine.KeepPaths = false;
     engine.FileSpec = kDizName + QLatin1Char('\r');
-    engine.TargetDir = workDir;
+    engine.TargetDir = folder;
     engine.ArchivePath = archive;
     // No more of a description than a preview shows: a tiny archive whose file_id.diz
     // unpacks to gigabytes must not fill the work directory.
@@ -162,12 +164,12 @@ void listOne(StepContext& ctx, ListingRun& run) {
     engine.Extract(0);
     engine.ExtractLimit = 0;
     if (ctx.cancelled()) {
-        removeDescriptions(workDir);
+        QDir(folder).removeRecursively();
         return;
     }
 
     const qint64 size = QFileInfo(archive).size();
-    const QString extracted = extractedDescription(workDir);
+    const QString extracted = extractedDescription(folder);
     QFile description(extracted);
     const bool described = !extracted.isEmpty() && description.open(QIODevice::ReadOnly);
     // The listing shows the text, not its SAUCE record or its escape sequences; the
@@ -178,19 +180,16 @@ void listOne(StepContext& ctx, ListingRun& run) {
         plain.open(QIODevice::ReadOnly);
     }
     const bool cut = described && engine.CutFiles.contains(QFileInfo(extracted).fileName());
-    if (!WriteListingEntry(FileNameOf(archive), size, described ? &plain : nullptr,
-                           ctx.state.settings.ExtDesc == 1,
-                           [&run](const QByteArray& line) { return run.write(line); },
-                           cut ? kCutNote : QByteArray())) {
-        ctx.notice({QStringLiteral("Writing the listing file ") + run.path +
-                        QStringLiteral(" failed: ") + run.file.errorString() +
-                        QStringLiteral(". The listing stops here."),
-                    QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
-        run.failed = true;
-        ctx.stopBatch();
-    }
+    QByteArray& out = ctx.record.output;
+    WriteListingEntry(FileNameOf(archive), size, described ? &plain : nullptr,
+                      ctx.state.settings.ExtDesc == 1,
+                      [&out](const QByteArray& line) {
+                          out += line + QByteArrayLiteral("\r\n");
+                          return true;
+                      },
+                      cut ? kCutNote : QByteArray());
     description.close();
-    removeDescriptions(workDir);
+    QDir(folder).removeRecursively();
 }
 
 }  // namespace
@@ -202,30 +201,45 @@ void MakeList(Session& session) {
 
     BatchPlan plan;
     plan.clearAbort = false;
-    plan.sequential = true;  // one file, appended to in batch order
     plan.busyBeforePrepare = true;  // the save dialog shows over the status frame
     plan.afterCheck = [&state, &ui, run] {
         run->workDir = WorkDirectory(state);
-        if (!run->workDir.isEmpty()) return true;
-        tell(ui, MissingWorkDirText(state) +
-                     QStringLiteral(" No description can be extracted for the listing."));
-        return false;
+        if (run->workDir.isEmpty()) {
+            tell(ui, MissingWorkDirText(state) +
+                         QStringLiteral(" No description can be extracted for the listing."));
+            return false;
+        }
+        run->scratch = std::make_unique<QTemporaryDir>(
+            QDir(run->workDir).filePath(QStringLiteral(".quarrow-listing-XXXXXX")));
+        if (!run->scratch->isValid()) {
+            tell(ui, QStringLiteral("No description can be extracted into the work directory ") +
+                         run->workDir + QStringLiteral(": ") + run->scratch->errorString() +
+                         QLatin1Char('.'));
+            run->scratch.reset();
+            return false;
+        }
+        // What a preview left there is never read for an archive (each has a folder of its
+        // own), but it is not left lying about either.
+        removeDescriptions(run->workDir);
+        return true;
     };
     plan.prepare = [&state, &ui, run] {
         run->path = ui.chooseAppendFile(QStringLiteral("Save Text Listing As?"),
                                         QStringLiteral("Text files (*.txt);;All files (*)"));
         if (run->path.isEmpty()) {
             state.Dolist.clear();
+            run->scratch.reset();
             return false;
         }
         // Append mode creates a missing file and extends an existing one; unbuffered, so a
-        // full disk shows at the line that did not fit.
+        // full disk shows at the archive whose lines did not fit.
         run->file.setFileName(run->path);
         if (!run->file.open(QIODevice::Append | QIODevice::Unbuffered)) {
             tell(ui, QStringLiteral("The listing file ") + run->path +
                          QStringLiteral(" could not be opened: ") + run->file.errorString() +
                          QLatin1Char('.'));
             state.Dolist.clear();
+            run->scratch.reset();
             return false;
         }
         state.AbortFlag = 0;
@@ -235,6 +249,15 @@ void MakeList(Session& session) {
         ctx.state.FirstDizLine = 1;
         listOne(ctx, *run);
     };
+    plan.commit = [&ui, run](int, const ArchiveRecord& record) {
+        if (run->failed || record.output.isEmpty()) return !run->failed;
+        if (run->file.write(record.output) == record.output.size()) return true;
+        tell(ui, QStringLiteral("Writing the listing file ") + run->path +
+                     QStringLiteral(" failed: ") + run->file.errorString() +
+                     QStringLiteral(". The listing stops here."));
+        run->failed = true;
+        return false;
+    };
     plan.ending = [&ui, run](const BatchTotals&) {
         if (!run->file.flush() && !run->failed) {
             tell(ui, QStringLiteral("Writing the listing file ") + run->path +
@@ -243,6 +266,7 @@ void MakeList(Session& session) {
             run->failed = true;
         }
         run->file.close();
+        run->scratch.reset();
         if (!run->failed) ui.SetStatus(QStringLiteral("Text listing written to ") + run->path);
     };
     session.runBatch(std::move(plan));

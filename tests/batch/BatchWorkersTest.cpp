@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
+#include "batch/DoFileOp.h"
 #include "batch/DoProcess.h"
 #include "batch/DoTest.h"
 #include "batch/DoUnZip.h"
+#include "batch/MakeList.h"
 #include "batch/Session.h"
 #include "support/FakeUi.h"
 #include "support/ZipFixtures.h"
@@ -73,14 +77,19 @@ private:
 
 // Everything a batch leaves behind, with the run's directory written as "<dir>".
 struct Outcome {
-    QStringList messages, rows, boxes, archives, contents;
+    QStringList statuses, messages, rows, boxes, archives, contents;
+    QStringList copies;  // the files of the copy/move target: name=hash
+    QByteArray listing;  // the text listing's file
     QString good, bad, filesLeft;
     int overall = 0;
     bool operator==(const Outcome&) const = default;
 };
 
 void PrintTo(const Outcome& o, std::ostream* os) {
-    *os << "messages: " << o.messages.join(" | ").toStdString()
+    *os << "statuses: " << o.statuses.join(" | ").toStdString()
+        << "\nmessages: " << o.messages.join(" | ").toStdString()
+        << "\ncopies: " << o.copies.join(" | ").toStdString()
+        << "\nlisting: " << o.listing.toStdString()
         << "\nrows: " << o.rows.join(" | ").toStdString()
         << "\nboxes: " << o.boxes.join(" | ").toStdString()
         << "\narchives: " << o.archives.join(" | ").toStdString() << "\ngood " << o.good.toStdString()
@@ -106,6 +115,9 @@ public:
         EXPECT_TRUE(WriteAll(state.settings.NfoFile, kNfo));
         archives = batch.into(dir.path());
         state.Dolist = archives;
+        target = dir.filePath(QStringLiteral("target"));
+        QDir().mkpath(target);
+        listing = dir.filePath(QStringLiteral("files.txt"));
         session = std::make_unique<Session>(state, ui, *engine);
     }
 
@@ -113,6 +125,7 @@ public:
 
     Outcome outcome() const {
         Outcome o;
+        for (const QString& m : ui.statuses) o.statuses << relative(m);
         for (const QString& m : state.statusOfFiles.messages) o.messages << relative(m);
         for (const BadZipRow& r : state.statusOfFiles.badZips)
             o.rows << relative(r.status + QLatin1Char('|') + r.fileName + QLatin1Char('|') + r.fullPath);
@@ -129,6 +142,9 @@ public:
             o.archives << entries + QString::fromLatin1(ZipComment(a).toHex());
         }
         for (const ContentsRow& row : ui.contents) o.contents << row.path + QLatin1Char('/') + row.name;
+        for (const QString& name : EntriesIn(target))
+            o.copies << name + QLatin1Char('=') + QString::number(qHash(ReadAll(target + QLatin1Char('/') + name)));
+        o.listing = ReadAll(listing);
         o.good = ui.goodText;
         o.bad = ui.badText;
         o.filesLeft = ui.filesLeftText;
@@ -137,7 +153,7 @@ public:
     }
 
     QTemporaryDir dir;
-    QString work;
+    QString work, target, listing;
     AppState state;
     FakeUi ui;
     std::unique_ptr<ZipEngine> engine = createZipEngine();
@@ -145,36 +161,97 @@ public:
     QStringList archives;
 };
 
-TEST(BatchWorkers, TestAndProcessGiveTheSameOutputForOneAndEightWorkers) {
+// One operation of the identical-output table: how it is started (the dialogs it shows
+// answered) and what shows that it did its work, so that the comparison means something.
+struct Operation {
+    const char* name;
+    std::function<void(BatchRun&)> start;
+    std::function<void(const BatchRun&, const Outcome&)> check;
+};
+
+TEST(BatchWorkers, EveryOperationGivesTheSameOutputForOneAndEightWorkers) {
     const Batch batch;
-    for (const bool process : {false, true}) {
-        SCOPED_TRACE(process ? "process" : "test");
-        BatchRun one(1, batch), eight(8, batch);
-        for (BatchRun* run : {&one, &eight}) {
-            if (process)
-                DoProcess(*run->session);
-            else
-                DoTest(*run->session);
-        }
-        const Outcome a = one.outcome(), b = eight.outcome();
-        EXPECT_EQ(a, b);
-        // The batch did what it should, so that the comparison means something.
+    const auto goodAndBad = [](const BatchRun&, const Outcome& a) {
         EXPECT_EQ(a.good, QStringLiteral("6"));
         EXPECT_EQ(a.bad, QStringLiteral("2"));  // the broken and the vanished archive
-        EXPECT_EQ(a.overall, 9);
         EXPECT_EQ(a.rows.size(), 2);
         EXPECT_TRUE(a.messages.join('\n').contains(QStringLiteral("<dir>/GONE.ZIP  ")))
             << a.messages.join('\n').toStdString();
         EXPECT_TRUE(a.messages.join('\n').contains(QStringLiteral("<dir>/CRYPT.ZIP  ")));
-        if (process) {
-            const QString good0 = eight.archives[0];
-            EXPECT_FALSE(ZipEntryNames(good0).contains(QStringLiteral("ADVERT.EXE")));
-            EXPECT_EQ(ZipComment(good0), kComment);
-            EXPECT_FALSE(QFile::exists(eight.archives[3]));  // a vanished archive stays gone
-        } else {
-            EXPECT_EQ(ZipComment(eight.archives[0]), "old comment");
-            EXPECT_FALSE(a.contents.isEmpty());  // the last archive's listing
-        }
+    };
+    // The eight files there are, GONE.ZIP reported.
+    const auto copied = [](const BatchRun&, const Outcome& a) {
+        EXPECT_EQ(a.copies.size(), 8) << a.copies.join(' ').toStdString();
+        EXPECT_EQ(a.messages.size(), 1) << a.messages.join('\n').toStdString();
+        EXPECT_TRUE(a.messages.value(0).startsWith(QStringLiteral("<dir>/GONE.ZIP  Could not ")));
+    };
+    const QVector<Operation> operations{
+        {"test", [](BatchRun& r) { DoTest(*r.session); },
+         [&](const BatchRun& r, const Outcome& a) {
+             goodAndBad(r, a);
+             EXPECT_EQ(ZipComment(r.archives[0]), "old comment");
+             EXPECT_FALSE(a.contents.isEmpty());  // the last archive's listing
+         }},
+        {"process", [](BatchRun& r) { DoProcess(*r.session); },
+         [&](const BatchRun& r, const Outcome& a) {
+             goodAndBad(r, a);
+             EXPECT_FALSE(ZipEntryNames(r.archives[0]).contains(QStringLiteral("ADVERT.EXE")));
+             EXPECT_EQ(ZipComment(r.archives[0]), kComment);
+             EXPECT_FALSE(QFile::exists(r.archives[3]));  // a vanished archive stays gone
+         }},
+        {"text listing",
+         [](BatchRun& r) {
+             r.ui.saveFiles = {r.listing};
+             MakeList(*r.session);
+         },
+         [](const BatchRun&, const Outcome& a) {
+             // A line for each archive there is, the vanished one too ("No File ID!"), in
+             // batch order.
+             const QList<QByteArray> lines = a.listing.split('\n');
+             ASSERT_EQ(lines.size(), 10) << a.listing.toStdString();
+             EXPECT_TRUE(lines[0].startsWith("GOOD0.ZIP ")) << lines[0].toStdString();
+             EXPECT_TRUE(lines[0].contains("desc GOOD0.ZIP"));
+             EXPECT_TRUE(lines[8].startsWith("GOOD5.ZIP ")) << lines[8].toStdString();
+             EXPECT_TRUE(lines[8].contains("desc GOOD5.ZIP"));
+         }},
+        {"copy",
+         [](BatchRun& r) {
+             r.ui.directories = {r.target};
+             DoFileOp(*r.session, kCopyFiles);
+         },
+         [&](const BatchRun& r, const Outcome& a) {
+             copied(r, a);
+             EXPECT_EQ(ReadAll(r.target + QStringLiteral("/GOOD5.ZIP")), ReadAll(r.archives[8]));
+         }},
+        {"move",
+         [](BatchRun& r) {
+             r.ui.directories = {r.target};
+             DoFileOp(*r.session, kMoveFiles);
+         },
+         [&](const BatchRun& r, const Outcome& a) {
+             copied(r, a);
+             EXPECT_EQ(a.archives.count(QStringLiteral("(none)")), 9);
+             EXPECT_EQ(ZipComment(r.target + QStringLiteral("/GOOD5.ZIP")), "old comment");
+         }},
+        {"delete",
+         [](BatchRun& r) {
+             r.ui.answers = {MsgAnswer::Yes};
+             DoFileOp(*r.session, kDeleteFiles);
+         },
+         [](const BatchRun&, const Outcome& a) {
+             EXPECT_EQ(a.archives.count(QStringLiteral("(none)")), 9);
+             EXPECT_EQ(a.messages.size(), 1) << a.messages.join('\n').toStdString();
+         }},
+    };
+    for (const Operation& op : operations) {
+        SCOPED_TRACE(op.name);
+        BatchRun one(1, batch), eight(8, batch);
+        for (BatchRun* run : {&one, &eight}) op.start(*run);
+        const Outcome a = one.outcome(), b = eight.outcome();
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(a.overall, 9);
+        EXPECT_TRUE(one.state.Dolist.isEmpty() && eight.state.Dolist.isEmpty());
+        op.check(eight, b);
     }
 }
 
@@ -323,6 +400,99 @@ TEST(BatchWorkers, AbortStopsInsideTheArchivesAndLeavesEachAsItWasOrFullyProcess
     // The bound itself is a benchmark figure; far less than another archive's test here.
     EXPECT_LT(stopMs, 3000);
     RecordProperty("stop_ms", int(stopMs));
+}
+
+}  // namespace
+}  // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+using namespace test;
+
+// One worker, an archive of 384 MiB of zeros and a small one after it: "Abort" a few blocks
+// into the large one. The window here is slow to draw (every Status event after the click
+// takes 10 ms), so the archive in work has had its time to finish by itself long before its
+// end: it must have been stopped inside, and changed nothing.
+struct AbortCase {
+    const char* name;
+    std::function<void(Session&, FakeUi&, const QString& out)> start;
+};
+
+TEST(BatchAbort, OneWorkerStopsInsideALargeArchiveAndLeavesItAsItWas) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString source = dir.filePath(QStringLiteral("source.zip"));
+    ASSERT_TRUE(MakeZipWithLargeEntry(source, QStringLiteral("zeros.bin"), QByteArray(1, '\0'),
+                                      qint64(384) << 20, {{QStringLiteral("ADVERT.EXE"), "ad"}}));
+    const QString small = dir.filePath(QStringLiteral("small.zip"));
+    ASSERT_TRUE(MakeZip(small, {{QStringLiteral("ADVERT.EXE"), "ad"}, {QStringLiteral("a.txt"), "a"}}));
+    const QByteArray bigBytes = ReadAll(source), smallBytes = ReadAll(small);
+
+    const QVector<AbortCase> cases{
+        {"test", [](Session& s, FakeUi&, const QString&) { DoTest(s); }},
+        {"process", [](Session& s, FakeUi&, const QString&) { DoProcess(s); }},
+        {"extract",
+         [](Session& s, FakeUi& ui, const QString& out) {
+             ExtractChoice choice;
+             choice.target = out;
+             choice.overwrite = ExtractChoice::Overwrite::Always;
+             ui.extracts.push_back(choice);
+             ui.answers = {MsgAnswer::Yes};  // the very large file of zeros may be extracted
+             DoUnZip(s);
+         }},
+    };
+    for (const AbortCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir run;
+        ASSERT_TRUE(run.isValid());
+        const QString big = run.filePath(QStringLiteral("BIG.ZIP"));
+        const QString next = run.filePath(QStringLiteral("NEXT.ZIP"));
+        const QString out = run.filePath(QStringLiteral("out"));
+        ASSERT_TRUE(QFile::copy(source, big) && QFile::copy(small, next));
+        QDir().mkpath(out);
+
+        AppState state;
+        FakeUi ui;
+        ui.state = &state;
+        state.HomeDir = run.path();
+        state.BatchJobs = 1;
+        state.settings.WorkPath = run.path();
+        state.settings.CommentFile = run.filePath(QStringLiteral("comment.txt"));
+        state.Shitlist = {QStringLiteral("ADVERT.EXE")};
+        ASSERT_TRUE(WriteAll(state.settings.CommentFile, kComment));
+        state.Dolist = {big, next};
+        int percentAtAbort = -1, percentMost = 0;
+        // Inside an entry the bar is between 0 and 100: only the large one gets there.
+        ui.onProcessEvents = [&] {
+            if (state.AbortFlag == 0 && ui.fileProgress > 0 && ui.fileProgress < 100) {
+                state.AbortFlag = 1;
+                percentAtAbort = percentMost = ui.fileProgress;
+            } else if (state.AbortFlag == 1) {
+                percentMost = std::max(percentMost, ui.fileProgress);
+                QThread::msleep(10);
+            }
+        };
+        auto engine = createZipEngine();
+        Session session(state, ui, *engine);
+        c.start(session, ui, out);
+
+        ASSERT_GT(percentAtAbort, 0) << "Abort never came inside the large archive";
+        // A few blocks after the click, far from its end, and nothing after it started.
+        EXPECT_LT(percentMost, 50);
+        EXPECT_EQ(ReadAll(big), bigBytes);
+        EXPECT_EQ(ReadAll(next), smallBytes);
+        // What an extraction wrote before the large entry stays; nothing of that entry does.
+        for (const QString& name : EntriesIn(out)) EXPECT_EQ(name, QStringLiteral("ADVERT.EXE"));
+        // Neither archive counts as done.
+        EXPECT_EQ(ui.overallValue, 0);
+        EXPECT_EQ(ui.goodText, QStringLiteral("0"));
+        EXPECT_EQ(ui.badText, QStringLiteral("0"));
+        EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
+        EXPECT_FALSE(ui.statusFrameVisible);
+        EXPECT_TRUE(ui.controlsEnabled);
+        EXPECT_TRUE(state.Dolist.isEmpty());
+    }
 }
 
 }  // namespace
