@@ -66,7 +66,8 @@ const unsigned char* EntryInflater::view(qint64 offset, qint64 want, qint64& len
 }
 
 StreamResult EntryInflater::read(const EntryData& entry,
-                                 const std::function<bool(qint64)>& afterChunk) {
+                                 const std::function<bool(qint64)>& afterChunk,
+                                 const std::function<bool(const char*, qint64)>& sink) {
     StreamResult result;
     const bool deflated = entry.method == 8;
     if (deflated) {
@@ -142,6 +143,10 @@ StreamResult EntryInflater::read(const EntryData& entry,
             }
             crc = crc32(crc, produced, uInt(have));
             result.bytes += have;
+            if (sink && !sink(reinterpret_cast<const char*>(produced), have)) {
+                result.outcome = StreamOutcome::SinkFailed;
+                return result;
+            }
             if (!afterChunk(result.bytes)) {
                 result.outcome = StreamOutcome::Cancelled;
                 return result;

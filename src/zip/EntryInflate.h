@@ -41,8 +41,10 @@ public:
     static bool handles(quint16 method) { return method == 0 || method == 8; }
 
     // afterChunk gets the bytes inflated so far after every output buffer and returns false
-    // to cancel.
-    StreamResult read(const EntryData& entry, const std::function<bool(qint64)>& afterChunk);
+    // to cancel. sink, when given, gets each output buffer first and returns false to stop
+    // (SinkFailed, the CRC unchecked).
+    StreamResult read(const EntryData& entry, const std::function<bool(qint64)>& afterChunk,
+                      const std::function<bool(const char*, qint64)>& sink = {});
 
 private:
     // The bytes from offset on, as many as the block holds (at most want); nullptr on a read

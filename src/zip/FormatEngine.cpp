@@ -138,6 +138,10 @@ qint16 FormatEngine::Extract(qint16 option) {
     });
 }
 
+qint16 FormatEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) {
+    return forward(pick(), [&](ZipEngine& e) { return e.ReadEntry(entryName, limit, bytes); });
+}
+
 qint16 FormatEngine::AddFiles(qint16 option) {
     return change([&](ZipEngine& e) { return e.AddFiles(option); });
 }

@@ -31,6 +31,7 @@ public:
     qint16 Extract(qint16 option = 0) override;
     qint16 AddFiles(qint16 option = 0) override;
     qint16 RemoveFiles() override;
+    qint16 ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) override;
     // The ZIP engine's one rewrite; another format's archive refuses each change as alone.
     ChangeCodes ApplyChanges(const ArchiveChanges& changes) override;
 

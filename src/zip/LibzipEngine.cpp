@@ -173,6 +173,7 @@ qint16 LibzipEngine::TestArchive(qint16) {
         const char* comment = zip_get_archive_comment(za, &length, ZIP_FL_ENC_RAW);
         pass->comment = comment ? QByteArray(comment, length) : QByteArray();
         pass->entries.reserve(size_t(count));
+        pass->dataStart.reserve(size_t(count));
     }
 
     EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count),
@@ -184,6 +185,7 @@ qint16 LibzipEngine::TestArchive(qint16) {
         int error = 0;
         if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
         if (!progress.start(e)) return ZipResult::Aborted;
+        qint64 dataStart = -1;
 
         if (e.encrypted) {
             skip(e.name, SkipReason::Password);
@@ -200,6 +202,7 @@ qint16 LibzipEngine::TestArchive(qint16) {
                 const EntryData data{ranges[size_t(i)].dataStart, c->compressedSize,
                                      c->uncompressedSize, c->crc, c->method};
                 r = inflater->read(data, afterChunk);
+                dataStart = data.offset;
             } else {
                 r = StreamEntry(
                     za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
@@ -207,7 +210,10 @@ qint16 LibzipEngine::TestArchive(qint16) {
             }
             if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
         }
-        if (pass->listed) pass->entries.push_back(std::move(e));
+        if (pass->listed) {
+            pass->entries.push_back(std::move(e));
+            pass->dataStart.push_back(dataStart);
+        }
         if (!progress.finish()) return ZipResult::Aborted;
     }
     // A listing too long to keep goes through the archive as it is open.
@@ -338,6 +344,82 @@ qint16 LibzipEngine::listArchive(zip_t* za, const FileSpecMatcher& spec) {
         if (CancelOperation) return ZipResult::Aborted;
     }
     return ZipResult::Success;
+}
+
+qint16 LibzipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) {
+    CancelOperation = false;
+    bytes.clear();
+    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    const qint64 want = limit > 0 ? limit : INT64_MAX;
+    const auto sink = [&](const char* data, qint64 n) {
+        bytes.append(data, qsizetype(std::min(n, want - qint64(bytes.size()))));
+        return qint64(bytes.size()) < want;
+    };
+    const auto always = [](qint64) { return true; };
+    // Stopped at the limit is read; anything else as the test would report it.
+    const auto outcome = [&](const EntryFacts& e, const StreamResult& r) -> qint16 {
+        if (r.outcome == StreamOutcome::SinkFailed && qint64(bytes.size()) >= want)
+            return ZipResult::Success;
+        bool skipped = false, failed = false;
+        if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
+        return failed ? ZipResult::TestFailed : skipped ? ZipResult::FilesSkipped : ZipResult::Success;
+    };
+    const auto notFound = [&] {
+        skip(entryName, SkipReason::FileNotFound);
+        return ZipResult::FilesSkipped;
+    };
+    const auto through = [&](zip_t* za) -> qint16 {
+        const zip_int64_t count = zip_get_num_entries(za, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            EntryFacts e;
+            int error = 0;
+            if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+            if (e.name != entryName) continue;
+            if (e.encrypted) {
+                skip(e.name, SkipReason::Password);
+                return ZipResult::FilesSkipped;
+            }
+            if (!zip_compression_method_supported(e.method, 0)) {
+                skip(e.name, SkipReason::UnknownCompression);
+                return ZipResult::FilesSkipped;
+            }
+            return outcome(e, StreamEntry(za, zip_uint64_t(e.index), e.size, sink, always));
+        }
+        return notFound();
+    };
+
+    if (std::unique_ptr<Pass> pass = takePass(ArchivePath)) {
+        // Kept for whatever reads the archive next.
+        struct GiveBack {
+            std::unique_ptr<Pass>& slot;
+            std::unique_ptr<Pass>& pass;
+            ~GiveBack() { slot = std::move(pass); }
+        } giveBack{pass_, pass};
+        if (pass->listed) {
+            const auto& entries = pass->entries;
+            const auto found = std::find_if(entries.begin(), entries.end(),
+                                            [&](const EntryFacts& e) { return e.name == entryName; });
+            if (found == entries.end()) return notFound();
+            const qint64 start = pass->dataStart[size_t(found - entries.begin())];
+            // The same file the test read, checked on the descriptor that reads it.
+            Fd fd = start >= 0 ? openArchive(ArchivePath) : Fd();
+            struct stat st {};
+            if (fd.valid() && ::fstat(fd.get(), &st) == 0 && SameFile(st, pass->st)) {
+                const EntryFacts& e = *found;
+                const EntryData data{start, quint64(e.packedSize), quint64(e.size), e.crc, e.method};
+                EntryInflater inflater(fd.get());
+                return outcome(e, inflater.read(data, always, sink));
+            }
+        } else if (pass->archive) {
+            return through(pass->archive->get());
+        }
+    }
+
+    LibzipArchive archive;
+    Fd fd = openArchive(ArchivePath);
+    if (const qint16 code = fd.valid() ? archive.openFd(fd.get(), false) : archive.open(ArchivePath, false))
+        return code;
+    return through(archive.get());
 }
 
 }  // namespace quarrow

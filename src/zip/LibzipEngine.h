@@ -112,6 +112,9 @@ public:
     // One rewrite for all three changes, under one lock; a missing or unreadable archive
     // takes the three methods one by one, which report it as they do alone.
     ChangeCodes ApplyChanges(const ArchiveChanges& changes) override;
+    // Right after TestArchive of the same file, the entry is inflated straight from where the
+    // test found it, with no second parse of the archive; otherwise through libzip.
+    qint16 ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) override;
 
     // TestArchive with every entry read through libzip's decompressor, as a second reader:
     // the one-pass test must give the same codes and reports.
@@ -166,6 +169,7 @@ struct LibzipEngine::Pass {
     qint16 verify = 0;  // what VerifyArchive says of this file
     bool listed = false;  // entries holds every entry, comment the archive comment
     std::vector<EntryFacts> entries;
+    std::vector<qint64> dataStart;  // per entry: where the test inflated it from, else -1
     QByteArray comment;
     // Else the archive as libzip read it, still open, for the listing to go through.
     std::unique_ptr<LibzipArchive> archive;

@@ -1,5 +1,9 @@
 #include "zip/ZipEngine.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace quarrow {
 
 ChangeCodes ZipEngine::ApplyChanges(const ArchiveChanges& changes) {
@@ -14,6 +18,41 @@ ChangeCodes ZipEngine::ApplyChanges(const ArchiveChanges& changes) {
         codes.add = AddFiles(0);
     }
     return codes;
+}
+
+qint16 ZipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) {
+    bytes.clear();
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) return ZipResult::TempFile;
+    struct Kept {
+        ZipEngine& e;
+        QString spec = e.FileSpec, target = e.TargetDir;
+        bool keepPaths = e.KeepPaths, folders = e.IncludeFolders;
+        qint16 overwrite = e.OverwriteMode;
+        qint64 cut = e.ExtractLimit;
+        QStringList cutFiles = e.CutFiles;
+        ~Kept() {
+            e.FileSpec = spec;
+            e.TargetDir = target;
+            e.KeepPaths = keepPaths;
+            e.IncludeFolders = folders;
+            e.OverwriteMode = overwrite;
+            e.ExtractLimit = cut;
+            e.CutFiles = cutFiles;
+        }
+    } kept{*this};
+    // Anchored, so that a same-named file in another folder is not taken instead.
+    FileSpec = (entryName.startsWith(QLatin1Char('/')) ? entryName : QLatin1Char('/') + entryName) +
+               QLatin1Char('\r');
+    TargetDir = scratch.path();
+    KeepPaths = false;
+    IncludeFolders = false;
+    OverwriteMode = 2;
+    ExtractLimit = limit;
+    const qint16 code = Extract(0);
+    QFile file(QDir(scratch.path()).filePath(entryName.mid(entryName.lastIndexOf(QLatin1Char('/')) + 1)));
+    if (file.open(QIODevice::ReadOnly)) bytes = limit > 0 ? file.read(limit) : file.readAll();
+    return code;
 }
 
 }  // namespace quarrow

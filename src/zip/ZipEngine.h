@@ -148,6 +148,14 @@ public:
     virtual qint16 AddFiles(qint16 option = 0) = 0;
     virtual qint16 RemoveFiles() = 0;
 
+    // The first limit bytes (every byte when limit is 0) of ArchivePath's entry entryName, as
+    // the archive stores the name, read into bytes without writing any file: 0 when read (cut
+    // at limit or whole), 40 with SkippingFile when there is no such entry or it cannot be
+    // unpacked (encrypted, unknown method), 200 when its data is corrupt or fails its CRC, the
+    // archive's own code when it cannot be read. This one unpacks through Extract into a
+    // temporary folder and gives the properties back; an engine that can reads in memory.
+    virtual qint16 ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes);
+
     // RemoveFiles, setCommentText and AddFiles on ArchivePath, in that order, with the same
     // reports. This one calls the three; an engine that can writes the archive only once.
     // FileSpec is left as the last of the changes asked for set it.
