@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include "batch/Catalogue.h"
 #include "batch/ReleaseFactsReader.h"
@@ -26,10 +25,8 @@ CatalogueOutcome AddToCatalogue(ZipEngine& engine, const QString& catalogPath, c
     CatalogueOutcome outcome;
     std::unique_ptr<Catalogue> catalogue = Catalogue::open(catalogPath, Catalogue::Mode::Create, &outcome.error);
     if (!catalogue) return outcome;
-    QTemporaryDir scratch;
     FactsOptions read;
     read.test = false;
-    read.scratchDir = scratch.isValid() ? scratch.path() : QString();
     for (const QString& given : archives) {
         const QString path = QFileInfo(given).absoluteFilePath();
         if (!QFileInfo(path).isFile()) {

@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include "batch/Catalogue.h"
 #include "batch/ReleaseFactsReader.h"
@@ -97,11 +96,9 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
     }
 
     if (options.directoryPeers && !aborted) {
-        QTemporaryDir scratch;
         FactsOptions peer;
         peer.test = false;
         peer.nfoList = options.nfoList;
-        peer.scratchDir = scratch.isValid() ? scratch.path() : QString();
         for (const QString& dir : dirs) {
             for (const QString& name : ListFiles(dir)) {
                 const QString path = QDir(dir).filePath(name);
@@ -120,10 +117,8 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
 
 CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,
                            const std::function<bool(int, int)>& progress) {
-    QTemporaryDir scratch;
     FactsOptions read;
     read.nfoList = options.nfoList;
-    read.scratchDir = scratch.isValid() ? scratch.path() : QString();
     QVector<ReleaseFacts> facts;
     QSet<QString> seen;
     bool aborted = false;

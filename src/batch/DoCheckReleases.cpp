@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "batch/BatchRunner.h"
@@ -59,7 +58,6 @@ void DoCheckReleases(Session& s, std::function<void()> done) {
     struct Run {
         CheckOptions options;
         FactsOptions read;
-        QTemporaryDir scratch;
         QVector<ReleaseFacts> facts;
     };
     auto run = std::make_shared<Run>();
@@ -76,12 +74,7 @@ void DoCheckReleases(Session& s, std::function<void()> done) {
     };
     plan.step = [run](StepContext& ctx) {
         ctx.status(QStringLiteral("Checking:") + ctx.archive);
-        FactsOptions read = run->read;
-        // Workers unpack descriptions side by side: one folder per entry of the batch.
-        const QString scratch = run->scratch.isValid() ? run->scratch.filePath(QString::number(ctx.index)) : QString();
-        if (!scratch.isEmpty() && QDir().mkpath(scratch)) read.scratchDir = scratch;
-        run->facts[ctx.index] = ReadReleaseFacts(ctx.engine, QFileInfo(ctx.archive).absoluteFilePath(), read);
-        if (!read.scratchDir.isEmpty()) QDir(read.scratchDir).removeRecursively();
+        run->facts[ctx.index] = ReadReleaseFacts(ctx.engine, QFileInfo(ctx.archive).absoluteFilePath(), run->read);
         ctx.record.verdict = QStringLiteral("done");
     };
     plan.ending = [&s, &state, &ui, run](const BatchTotals& totals) {

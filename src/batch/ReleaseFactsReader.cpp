@@ -30,7 +30,6 @@ public:
         engine_.Listing = listing_;
         engine_.SkippingFile = skipping_;
         engine_.Replace = replace_;
-        engine_.ExtractLimit = 0;
     }
 
 private:
@@ -112,22 +111,9 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
     const int diz = descriptionEntry(entries);
     if (diz < 0) return facts;
     facts.descriptionEntry = lastComponent(entries[diz].EntryName);
-    if (options.scratchDir.isEmpty()) return facts;
-    engine.Listing = nullptr;
+    if (!options.description) return facts;
     engine.ArchivePath = path;
-    // A top-level name is anchored so a same-named file in a folder is not taken instead.
-    const QString& stored = entries[diz].EntryName;
-    engine.FileSpec = (stored.contains(QLatin1Char('/')) ? stored : QLatin1Char('/') + stored) + QLatin1Char('\r');
-    engine.TargetDir = options.scratchDir;
-    engine.KeepPaths = false;
-    engine.OverwriteMode = 2;
-    engine.ExtractLimit = kPreviewLimit;
-    engine.Extract(0);
-    const QString unpacked = QDir(options.scratchDir).filePath(facts.descriptionEntry);
-    QFile file(unpacked);
-    if (file.open(QIODevice::ReadOnly)) facts.description = file.read(kPreviewLimit);
-    file.close();
-    QFile::remove(unpacked);
+    engine.ReadEntry(entries[diz].EntryName, kPreviewLimit, facts.description);
     return facts;
 }
 

@@ -14,7 +14,7 @@ namespace quarrow {
 struct FactsOptions {
     bool test = true;      // TestArchive and VerifyArchive, as "Test Archives" does
     QStringList nfoList;   // the NFO names; any *.nfo entry counts as well
-    QString scratchDir;    // where the description is unpacked for reading, then removed
+    bool description = true;  // read the description's bytes (in memory, at most kPreviewLimit)
 };
 
 // The engine's events are taken for the time of the call and given back after it; its
