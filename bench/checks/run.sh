@@ -59,6 +59,9 @@ echo "$# archives, $(du -sm "$corpus" | cut -f1) MB; $(bench_machine)"
 
 measure test "$cli" --config-dir "$scratch/cfg" test "$@"
 measure check "$cli" --config-dir "$scratch/cfg" check --json "$@"
+# The same work on one worker each: what the check adds to the test, whatever either spreads.
+measure test1 "$cli" --config-dir "$scratch/cfg" --jobs 1 test "$@"
+measure check1 "$cli" --config-dir "$scratch/cfg" --jobs 1 check --json "$@"
 
 # The check must have read every archive and found nothing wrong with a complete corpus.
 lines=$(wc -l <"$scratch/check.out")
@@ -78,6 +81,8 @@ row() { printf '%-44s %8s %8s %8s %7s %7s %s\n' "$@"; }
 row measurement seconds "cpu s" "peak MB" ratio "cpu r" exit
 row "quarrow-cli test" "$test_s" "$test_cpu" "$test_mb" 1.00 1.00 "$test_rc"
 row "quarrow-cli check --json" "$check_s" "$check_cpu" "$check_mb" "$(ratio "$check_s" "$test_s")" "$(ratio "$check_cpu" "$test_cpu")" "$check_rc"
+row "quarrow-cli --jobs 1 test" "$test1_s" "$test1_cpu" "$test1_mb" "$(ratio "$test1_s" "$test_s")" "$(ratio "$test1_cpu" "$test_cpu")" "$test1_rc"
+row "quarrow-cli --jobs 1 check --json" "$check1_s" "$check1_cpu" "$check1_mb" "$(ratio "$check1_s" "$test_s")" "$(ratio "$check1_cpu" "$test_cpu")" "$check1_rc"
 row "quarrow-cli check, an SFV in the directory" "$check_sfv_s" "$check_sfv_cpu" "$check_sfv_mb" "$(ratio "$check_sfv_s" "$test_s")" "$(ratio "$check_sfv_cpu" "$test_cpu")" "$check_sfv_rc"
 row "quarrow-cli check --catalog" "$check_cat_s" "$check_cat_cpu" "$check_cat_mb" "$(ratio "$check_cat_s" "$test_s")" "$(ratio "$check_cat_cpu" "$test_cpu")" "$check_cat_rc"
 echo "check: $lines lines ($sets sets), $findings findings (expected: $# archives + $(( $# / 10 )) sets, 0 findings);"
@@ -85,3 +90,5 @@ echo "check with the SFV file: $sfv_findings findings (expected 0)"
 echo "catalogue: $(grep -c 'already released' "$scratch/check_cat.out" || true) archive found in it (expected 1)"
 awk -v a="$check_s" -v b="$test_s" -v c="$check_cpu" -v d="$test_cpu" 'BEGIN { r = a / b; q = c / d
     printf "target: check <= 1.20 x test: %s (clock %.2f, cpu %.2f)\n", (r <= 1.2 ? "met" : "NOT met"), r, q }'
+awk -v a="$check1_s" -v b="$test1_s" -v c="$check1_cpu" -v d="$test1_cpu" 'BEGIN { r = a / b; q = c / d
+    printf "on one worker each: check <= 1.20 x test: %s (clock %.2f, cpu %.2f)\n", (r <= 1.2 ? "met" : "NOT met"), r, q }'
