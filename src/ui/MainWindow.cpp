@@ -356,6 +356,7 @@ QString MainWindow::descriptionText() const {
 void MainWindow::setDescriptionText(const QString& text) {
     // A text set without its source is drawn as it is, never as the last one's ANSI screen.
     dizBox_->setSource({});
+    fitDescriptionRuler({});
     txtRtn_->setPlainText(toEditorText(text));
 }
 void MainWindow::setNfoText(const QString& text) {
@@ -364,6 +365,7 @@ void MainWindow::setNfoText(const QString& text) {
 }
 void MainWindow::showTextSource(TextKind kind, const ReleaseText& source) {
     (kind == TextKind::Description ? dizBox_ : nfoBox_)->setSource(source);
+    if (kind == TextKind::Description) fitDescriptionRuler(source);
 }
 void MainWindow::focusFileTable() {
     fileTable_->currentView()->setFocus(Qt::OtherFocusReason);

@@ -201,6 +201,9 @@ private:
     void connectCheckCommands();
     void releaseMarksChanged();
     void fitReleaseColumns();
+    // The ruler at the limit of the description shown: ANSI art (what FILE_ID.ANS holds) has
+    // its own, wider-drawn box of the settings.
+    void fitDescriptionRuler(const ReleaseText& source);
     // The description box's text through a "Wrap to limit" or "Trim".
     void changeDescription(const std::function<QString(const QString&)>& change);
     // Highlights the archive's row alone (a release-check finding was double-clicked).

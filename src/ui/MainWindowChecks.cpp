@@ -61,8 +61,7 @@ void MainWindow::connectCheckCommands() {
         });
     }
     // The description box: a ruler at the column limit, the two commands in its menu.
-    const int limit = LoadCheckSettings(state_).limits.diz.columns;
-    dizRuler_ = new DescriptionRuler(txtRtn_, limit);
+    dizRuler_ = new DescriptionRuler(txtRtn_, LoadCheckSettings(state_).limits.diz.columns);
     dizBox_->extendMenu = [this](QMenu* menu) {
         const int columns = dizRuler_->columns();
         QAction* wrap = menu->addAction(QStringLiteral("Wrap to limit"));
@@ -97,6 +96,12 @@ void MainWindow::fitReleaseColumns() {
                                                         : QStringLiteral("100/100"));
         fileTable_->reportView()->setColumnWidth(FileTableModel::ColumnCount + i, width + 2 * metrics.averageCharWidth());
     }
+}
+
+void MainWindow::fitDescriptionRuler(const ReleaseText& source) {
+    if (!dizRuler_) return;
+    const CheckLimits limits = LoadCheckSettings(state_).limits;
+    dizRuler_->setColumns(source.ansi ? limits.ans.columns : limits.diz.columns);
 }
 
 void MainWindow::changeDescription(const std::function<QString(const QString&)>& change) {

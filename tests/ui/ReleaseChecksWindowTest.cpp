@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTextDocument>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -170,6 +171,50 @@ TEST_F(ReleaseChecksWindowTest, TheDescriptionBoxHasARulerAndWrapAndTrim) {
     again.startUp({});
     auto* otherBox = again.findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
     EXPECT_EQ(otherBox->viewport()->findChild<DescriptionRuler*>()->columns(), 40);
+}
+
+TEST_F(ReleaseChecksWindowTest, TheRulerTakesTheLimitOfTheDescriptionShown) {
+    state.settings.WorkPath = home.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(state.settings.WorkPath));
+    window->show();
+    QSettings ini(QDir(state.ConfigDir).filePath("quarrow.ini"), QSettings::IniFormat);
+    auto* ruler = window->findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"))->viewport()->findChild<DescriptionRuler*>();
+    ASSERT_TRUE(ruler);
+    struct Row {
+        const char* name;
+        const char* archive;
+        QByteArray diz;
+        int ansColumns;  // 0: the default
+        int expected;
+    } rows[] = {
+        {"ANSI art takes the FILE_ID.ANS limit", "art.zip", "\x1b[1;33mSuper Game\x1b[0m\r\n[01/03]\r\n", 0, 44},
+        {"a plain description the file_id.diz limit", "plain.zip", "Super Game\r\n[01/03]\r\n", 0, 45},
+        {"the FILE_ID.ANS limit is the setting's", "art2.zip", "\x1b[32mby GRP\x1b[0m\r\n", 60, 60},
+        {"back to plain after the art", "plain2.zip", "by GRP\r\n", 60, 45},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.ansColumns) ini.setValue("checks/ansColumns", row.ansColumns);
+        else ini.remove("checks/ansColumns");
+        ini.sync();
+        ASSERT_TRUE(MakeZip(inDir(row.archive), {{"file_id.diz", row.diz}}));
+        window->directoryChanged();
+        QApplication::processEvents();
+        const QVector<FileRow> files = fileModel()->rows();
+        int at = 0;
+        while (at < files.size() && files[at].name != row.archive) ++at;
+        ASSERT_LT(at, files.size());
+        QTableView* view = window->fileTable()->reportView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(fileModel()->index(at, 0)).center());
+        QApplication::processEvents();
+        ASSERT_EQ(state.ZipName, inDir(row.archive));
+        EXPECT_EQ(ruler->columns(), row.expected);
+    }
+    // A text put in without a source is plain.
+    ini.setValue("checks/dizColumns", 40);
+    ini.sync();
+    window->setDescriptionText("typed\r\n");
+    EXPECT_EQ(ruler->columns(), 40);
 }
 
 TEST_F(ReleaseChecksWindowTest, AbortStopsAfterTheArchiveInProgressAndSaysSo) {
