@@ -85,7 +85,10 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     favView_ = new QListWidget(favPage);
     favView_->setObjectName(QStringLiteral("List3"));
     favView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    favView_->setToolTip(QStringLiteral("Favourite directories, offered in the quick-directory "
+                                        "box, the extract dialog and the directory picker"));
     QPushButton* favRemove = Button(QStringLiteral("Command14"), QStringLiteral("Remove"), favPage);
+    favRemove->setToolTip(QStringLiteral("Take the highlighted directories off the favourites"));
     connect(favRemove, &QPushButton::clicked, this, [this] { removeSelected(FavoritesTab); });
     auto* favButtons = new QHBoxLayout;
     favButtons->addStretch();
@@ -103,12 +106,27 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     nfoFile_ = Field(QStringLiteral("TxtNfoPath"), misc);
     defaultPath_ = Field(QStringLiteral("TxtSavePath"), misc);
     archivePatterns_ = Field(QStringLiteral("TxtArchivePatterns"), misc);
+    workPath_->setToolTip(
+        QStringLiteral("Folder for temporary files: the previewed archive's description and NFO, "
+                       "the numbered NFO copies of Process Archive Files and the entries opened "
+                       "from the View Zip page. Made when missing; the preview removes only its "
+                       "*.nfo files and file_id.diz from it."));
+    commentFile_->setToolTip(
+        QStringLiteral("Text file whose lines become the zip comment of the archives that Process "
+                       "Archive Files and Change Archive Comments work on"));
+    nfoFile_->setToolTip(
+        QStringLiteral("Your own NFO file, added to every archive Process Archive Files processes"));
+    defaultPath_->setToolTip(QStringLiteral("The folder the directory picker opens in; the picker "
+                                            "keeps the folder last chosen in it here"));
     archivePatterns_->setToolTip(
         QStringLiteral("The files the file table lists, separated by ';'. Each is read by its "
                        "contents, whatever its name; only ZIP archives can be changed."));
     QPushButton* searchWork = Button(QStringLiteral("CmdSearch"), QStringLiteral("SEARCH"), misc);
     QPushButton* searchComment = Button(QStringLiteral("Command4"), QStringLiteral("SEARCH"), misc);
     QPushButton* searchNfo = Button(QStringLiteral("Command1"), QStringLiteral("SEARCH"), misc);
+    searchWork->setToolTip(QStringLiteral("Pick the work folder (it becomes the Default Path too)"));
+    searchComment->setToolTip(QStringLiteral("Pick the zip comment file"));
+    searchNfo->setToolTip(QStringLiteral("Pick your NFO file"));
     connect(searchWork, &QPushButton::clicked, this, [this] { searchWorkPath(); });
     connect(searchComment, &QPushButton::clicked, this, [this] { searchCommentFile(); });
     connect(searchNfo, &QPushButton::clicked, this, [this] { searchNfoFile(); });
@@ -143,6 +161,28 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
         Toggle(QStringLiteral("ChkRandom"), QStringLiteral("Make Random # Nfo files"), toggles);
     extDesc_ = Toggle(QStringLiteral("ChkExtDesc"),
                       QStringLiteral("Add Extend Desc. To Text Listings"), toggles);
+    safeZip_->setToolTip(
+        QStringLiteral("Process Archive Files and Add Files to Archives always write a changed "
+                       "archive to a new file that replaces the old one only once it is whole. "
+                       "With SafeZip Mode the new file and its folder are also forced to the disk "
+                       "before that, so that a crash or a power cut cannot leave a damaged "
+                       "archive behind. Slower on large batches."));
+    includeDirs_->setToolTip(
+        QStringLiteral("Store folders as entries, with their names, when a folder is added. Add "
+                       "Files to Archives and Process Archive Files add single files under their "
+                       "bare names, so this changes nothing they do."));
+    recurse_->setToolTip(
+        QStringLiteral("When a folder or a name with * or ? is added (quarrow-cli add --file), "
+                       "take the files of its sub-folders as well. The files picked in Add Files "
+                       "to Archives are added as they are."));
+    randomNfo_->setToolTip(
+        QStringLiteral("Process Archive Files adds your NFO under a numbered name: its name "
+                       "filled with random digits to eight characters (ugh.nfo becomes "
+                       "ugh04711.nfo), copied into the Work Path first. A name of eight or more "
+                       "characters before its extension is added as it is."));
+    extDesc_->setToolTip(
+        QStringLiteral("Create Filelist w/Disz (MAKE LIST) writes every line of each description, "
+                       "the lines after the first indented; without it, the first line only."));
     auto* toggleLayout = new QVBoxLayout(toggles);
     for (QCheckBox* box : {safeZip_, includeDirs_, recurse_, randomNfo_, extDesc_})
         toggleLayout->addWidget(box);
@@ -151,10 +191,16 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     auto* compression = new QGroupBox(QStringLiteral("Compression Type"), misc);
     compression->setObjectName(QStringLiteral("Frame2"));
     auto* compressionLayout = new QVBoxLayout(compression);
+    compression->setToolTip(QStringLiteral("How the files that Process Archive Files and Add Files "
+                                           "to Archives add are packed"));
     const char* levelCaptions[4] = {"Best Compression", "Normal Compression", "Fastest Compression",
                                     "Store With No Compression"};
+    const char* levelTips[4] = {"Deflated at level 9: the smallest, the slowest",
+                                "Deflated at level 6", "Deflated at level 1: the fastest, larger",
+                                "Stored as they are, not compressed"};
     for (int i = 0; i < 4; ++i) {
         level_[i] = new QRadioButton(QString::fromLatin1(levelCaptions[i]), compression);
+        level_[i]->setToolTip(QString::fromLatin1(levelTips[i]));
         level_[i]->setObjectName(QStringLiteral("Option%1").arg(i + 1));
         compressionLayout->addWidget(level_[i]);
     }
@@ -171,6 +217,9 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     jobs_->setRange(0, 256);
     jobs_->setSpecialValueText(QStringLiteral("One per core (%1)").arg(WorkerCount(0)));
     jobsLabel->setBuddy(jobs_);
+    jobs_->setToolTip(QStringLiteral("How many archives a batch works on at the same time; the "
+                                     "results are the same for any count. quarrow-cli --jobs "
+                                     "overrides it for one run."));
     workers->addWidget(jobsLabel);
     workers->addWidget(jobs_);
     workers->addStretch();
@@ -183,6 +232,8 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
 
     QPushButton* apply = Button(QStringLiteral("CmdExitConfig"), QStringLiteral("APPLY"), this);
     apply->setMinimumWidth(100);
+    apply->setToolTip(QStringLiteral("Keep the fields and toggles, write the configuration files "
+                                     "and close"));
     connect(apply, &QPushButton::clicked, this, [this] { this->apply(); });
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -210,6 +261,13 @@ void SetupDialog::buildListTab(int tab) {
     view->setUniformRowHeights(true);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     (nfo ? nfoView_ : cleanView_) = view;
+    view->setToolTip(
+        nfo ? QStringLiteral("Names of release NFO files. A previewed archive's first entry of one "
+                             "of these names (letter case aside) is shown on the Nfo page; Check "
+                             "Releases looks for them too.")
+            : QStringLiteral("Names of unwanted files. Process Archive Files removes every entry "
+                             "of one of these names (letter case aside) from the archives it "
+                             "processes. Whole names only: * and ? are not patterns here."));
 
     removeButton_[tab] = Button(nfo ? QStringLiteral("CmdNfoRe") : QStringLiteral("Command2"),
                                 QStringLiteral("Remove"), page);
@@ -219,6 +277,11 @@ void SetupDialog::buildListTab(int tab) {
     entry_[tab]->setObjectName(nfo ? QStringLiteral("TxtAddNfo") : QStringLiteral("TxtAddClean"));
     doneButton_[tab] = Button(nfo ? QStringLiteral("CmdDone") : QStringLiteral("CmdAddClean"),
                               QStringLiteral("Add to List"), page);
+    removeButton_[tab]->setToolTip(QStringLiteral("Take the highlighted names off the list"));
+    addButton_[tab]->setToolTip(QStringLiteral("Type a name to put on the list"));
+    entry_[tab]->setToolTip(QStringLiteral("The file name to put on the list; Enter adds it. A name "
+                                           "already listed, in any letter case, is not added again."));
+    doneButton_[tab]->setToolTip(QStringLiteral("Put the name typed on the list"));
     filler_[tab] = new QWidget(page);
     filler_[tab]->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (QPushButton* button : {removeButton_[tab], addButton_[tab], doneButton_[tab]})
