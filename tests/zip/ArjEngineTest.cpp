@@ -143,6 +143,15 @@ TEST_F(ArjProgram, ArchiveAndEntryNamesNeverBecomeSwitches) {
         EXPECT_EQ(ReadAll(QDir(target.path()).filePath("-r")), "dash");
         EXPECT_EQ(ReadAll(QDir(target.path()).filePath("!list")), "bang");
         EXPECT_EQ(EntriesIn(target.path()), (QStringList{"!list", "-r"}));
+        // Printed entry by entry under a bound, as the preview reads them.
+        QTemporaryDir bounded;
+        e->TargetDir = bounded.path();
+        e->ExtractLimit = 1000;
+        EXPECT_EQ(e->Extract(0), ZipResult::Success);
+        e->ExtractLimit = 0;
+        EXPECT_EQ(ReadAll(QDir(bounded.path()).filePath("-r")), "dash");
+        EXPECT_EQ(ReadAll(QDir(bounded.path()).filePath("!list")), "bang");
+        EXPECT_EQ(EntriesIn(bounded.path()), (QStringList{"!list", "-r"}));
         // The archive is as it was.
         EXPECT_EQ(ReadAll(archive), ReadAll(made));
     }
@@ -190,6 +199,7 @@ TEST_F(ArjProgram, ABoundedExtractionReadsEachEntryOnlyToTheBound) {
     }
     ASSERT_TRUE(WriteTree(bigSrc, {{"file_id.diz", "a small description\r\n"},
                                    {"docs/readme.txt", "docs readme"},
+                                   {QString::fromUtf8("café.txt"), "not ASCII"},
                                    {"empty.txt", ""}}));
     const QString archive = dir.filePath("big.arj");
     ASSERT_TRUE(MakeArj(archive, bigSrc));
@@ -217,7 +227,7 @@ TEST_F(ArjProgram, ABoundedExtractionReadsEachEntryOnlyToTheBound) {
     e.TargetDir = target.path();
     e.KeepPaths = true;
     e.OverwriteMode = 2;
-    e.FileSpec = "big.bin\rfile_id.diz\rreadme.txt\rempty.txt\r";
+    e.FileSpec = QString::fromUtf8("big.bin\rfile_id.diz\rreadme.txt\rempty.txt\rcafé.txt\r");
     e.ExtractLimit = kLimit;
     // Whole, the entry would pass this bound; read to ExtractLimit it does not.
     e.MaxUnpackedBytes = qint64(8) << 20;
@@ -231,6 +241,7 @@ TEST_F(ArjProgram, ABoundedExtractionReadsEachEntryOnlyToTheBound) {
         ASSERT_EQ(big.mid(at, pattern.size()), pattern.left(int(std::min<qint64>(pattern.size(), kLimit - at))));
     EXPECT_EQ(ReadAll(target.filePath("file_id.diz")), "a small description\r\n");
     EXPECT_EQ(ReadAll(target.filePath("docs/readme.txt")), "docs readme");
+    EXPECT_EQ(ReadAll(target.filePath(QString::fromUtf8("café.txt"))), "not ASCII");
     EXPECT_TRUE(QFileInfo(target.filePath("empty.txt")).isFile());
     EXPECT_EQ(QFileInfo(target.filePath("empty.txt")).size(), 0);
     EXPECT_EQ(e.CutFiles, QStringList{"big.bin"});
@@ -302,6 +313,20 @@ TEST_F(ArjProgram, AMissingOrHangingProgramIsReported) {
     e.ArjProgram = hang;
     e.TimeLimitMs = 300;
     EXPECT_EQ(e.TestArchive(0), ZipResult::ToolTimedOut);
+    // One that stalls while it prints an entry is stopped at the limit too, and leaves nothing.
+    const QString stalls = dir.filePath("stalls.sh");
+    ASSERT_TRUE(WriteAll(stalls, "#!/bin/sh\n[ \"$1\" = p ] || exec arj \"$@\"\n"
+                                 "printf 'Extracting file_id.diz  to STDOUT  di'\nexec sleep 30\n"));
+    QFile::setPermissions(stalls, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    e.ArjProgram = stalls;
+    e.TimeLimitMs = 500;
+    QTemporaryDir target;
+    e.TargetDir = target.path();
+    e.FileSpec = "file_id.diz\r";
+    e.ExtractLimit = 1000;
+    EXPECT_EQ(e.Extract(0), ZipResult::ToolTimedOut);
+    EXPECT_EQ(EntriesIn(target.path()), QStringList());
+    e.ExtractLimit = 0;
     // Output that is not a listing is not taken for one.
     const QString chatty = dir.filePath("chatty.sh");
     ASSERT_TRUE(WriteAll(chatty, "#!/bin/sh\necho '001) evil'\nexit 0\n"));
