@@ -53,7 +53,8 @@ void MainWindow::restoreLayout() {
     if (geometry.isValid())
         setGeometry(PlaceOnScreens(QRect(geometry.topLeft(), geometry.size().expandedTo(minimumSizeHint())),
                                    availableScreens()));
-    if (ini.value(kMaximized).toBool()) setWindowState(windowState() | Qt::WindowMaximized);
+    // Written as "true"; any other text (a hand edit) is a normal window.
+    if (ini.value(kMaximized).toString() == QLatin1String("true")) setWindowState(windowState() | Qt::WindowMaximized);
     mainSplitter_->restoreState(ini.value(kMainSplitter).toByteArray());
     upperSplitter_->restoreState(ini.value(kUpperSplitter).toByteArray());
     RestoreHeader(ini, kFileTable, fileTable_->reportView());

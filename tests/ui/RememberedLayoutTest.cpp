@@ -232,6 +232,29 @@ TEST_F(RememberedLayoutTest, AWindowLeftOffEveryScreenIsBroughtBack) {
     EXPECT_EQ(w->size(), QSize(600, 400).expandedTo(w->minimumSizeHint()));
 }
 
+// A layout file edited by hand or cut short: what cannot be read is left at the built-in layout.
+TEST_F(RememberedLayoutTest, ADamagedLayoutFileLeavesTheBuiltInLayout) {
+    ASSERT_TRUE(WriteAll(LayoutSettingsPath(state),
+                         "[window]\ngeometry=nonsense\nmaximized=perhaps\nmainSplitter=@ByteArray(xx)\n"
+                         "view=sideways\npreviewTab=7\n[fileTable]\ncolumns=4\nheader=@ByteArray(\\0\\x1)\n"
+                         "sortColumn=99\nsortOrder=up\n[contentsTable]\ncolumns=seven\nsortColumn=x\n"
+                         "[zoom]\nnfo=-5\ndescription=banana\n"));
+    const int nameWidth = fileHeader(window.get())->sectionSize(FileTableModel::NameColumn);
+    const QFont nfoFont = window->nfoZoom()->font();
+    TestWindow* w = startAgain();
+    EXPECT_EQ(w->size(), QSize(1024, 740));
+    EXPECT_FALSE(w->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w->fileTable()->view(), FileTable::View::Report);
+    EXPECT_EQ(w->tabs()->currentIndex(), 0);
+    EXPECT_EQ(fileHeader(w)->sectionSize(FileTableModel::NameColumn), nameWidth);
+    EXPECT_EQ(fileHeader(w)->sortIndicatorSection(), -1);
+    EXPECT_EQ(w->contentsTable()->horizontalHeader()->sortIndicatorSection(), -1);
+    EXPECT_EQ(w->nfoZoom()->pixelSize(), 0);
+    EXPECT_EQ(w->nfoZoom()->font(), nfoFont);
+    EXPECT_EQ(w->descriptionZoom()->pixelSize(), 0);
+    EXPECT_EQ(names(w), (QStringList{"ALPHA.ZIP", "BRAVO.ZIP", "CHARLIE.ZIP", "DELTA.ZIP"}));
+}
+
 // The release checks' optional columns change the file table's columns: widths saved for
 // one set of columns would land on the wrong ones, so they are taken back only when the
 // count matches; the sort order always is.
