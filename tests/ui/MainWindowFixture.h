@@ -81,7 +81,11 @@ public:
         opened << path;
         return true;
     }
-    void showStatusOfFiles() override { ++statusOfFilesShown; }
+    bool realStatusOfFiles = false;  // shows the real window too
+    void showStatusOfFiles() override {
+        ++statusOfFilesShown;
+        if (realStatusOfFiles) MainWindow::showStatusOfFiles();
+    }
     void SetStatus(const QString& text) override {
         MainWindow::SetStatus(text);
         if (onStatus) onStatus(text);
