@@ -46,6 +46,19 @@ void SaveCheckColumns(const AppState& state, const QStringList& columns) {
     ini->endGroup();
 }
 
+void SaveCatalogPath(const AppState& state, const QString& path) {
+    const QString given = path.trimmed();
+    const bool isDefault = given.isEmpty() || QDir::cleanPath(QDir(state.ConfigDir).absoluteFilePath(given)) ==
+                                                  QDir::cleanPath(CatalogPath(state, CheckSettings{}));
+    const auto ini = OpenUserSettings(state);
+    ini->beginGroup(QStringLiteral("checks"));
+    if (isDefault)
+        ini->remove(QStringLiteral("catalog"));
+    else
+        ini->setValue(QStringLiteral("catalog"), given);
+    ini->endGroup();
+}
+
 QString CatalogPath(const AppState& state, const CheckSettings& settings) {
     if (!settings.catalogPath.isEmpty()) return QDir::cleanPath(QDir(state.ConfigDir).absoluteFilePath(settings.catalogPath));
     return state.ConfigDir + QStringLiteral("/catalogue.sqlite");

@@ -22,6 +22,9 @@ const QStringList& ReleaseColumnNames();
 
 CheckSettings LoadCheckSettings(const AppState& state);
 void SaveCheckColumns(const AppState& state, const QStringList& columns);
+// The catalogue's path as the user gave it; empty (or the default's own path) keeps the
+// default beside the settings, which moves with them.
+void SaveCatalogPath(const AppState& state, const QString& path);
 // The catalogue file the settings name, or the default beside the settings.
 QString CatalogPath(const AppState& state, const CheckSettings& settings);
 

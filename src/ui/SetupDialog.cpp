@@ -18,6 +18,7 @@
 
 #include "batch/BatchRunner.h"
 #include "batch/FileDialogs.h"
+#include "core/CheckSettings.h"
 #include "core/Config.h"
 #include "core/Favorites.h"
 #include "core/FormatSettings.h"
@@ -121,6 +122,12 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     archivePatterns_->setToolTip(
         QStringLiteral("The files the file table lists, separated by ';'. Each is read by its "
                        "contents, whatever its name; only ZIP archives can be changed."));
+    catalogue_ = Field(QStringLiteral("TxtCatalogue"), misc);
+    catalogue_->setToolTip(
+        QStringLiteral("The catalogue of past releases that Check Releases looks archives up in "
+                       "and Add to Catalogue adds to; empty: the one beside the settings."));
+    QPushButton* searchCat = Button(QStringLiteral("CmdSearchCatalogue"), QStringLiteral("SEARCH"), misc);
+    connect(searchCat, &QPushButton::clicked, this, [this] { searchCatalogue(); });
     QPushButton* searchWork = Button(QStringLiteral("CmdSearch"), QStringLiteral("SEARCH"), misc);
     QPushButton* searchComment = Button(QStringLiteral("Command4"), QStringLiteral("SEARCH"), misc);
     QPushButton* searchNfo = Button(QStringLiteral("Command1"), QStringLiteral("SEARCH"), misc);
@@ -138,7 +145,8 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
                 {"Zip-Comment:", commentFile_, searchComment},
                 {"Your NFO File:", nfoFile_, searchNfo},
                 {"Default Path:", defaultPath_, nullptr},
-                {"Archives:", archivePatterns_, nullptr}};
+                {"Archives:", archivePatterns_, nullptr},
+                {"Catalogue:", catalogue_, searchCat}};
     int row = 0;
     for (const auto& r : rows) {
         auto* label = new QLabel(QString::fromLatin1(r.caption), misc);
@@ -336,6 +344,10 @@ void SetupDialog::showFields() {
     nfoFile_->setText(s.NfoFile);
     defaultPath_->setText(s.DefaultPath);
     archivePatterns_->setText(ArchivePatterns(state_));
+    // An empty field shows where the default catalogue is.
+    const CheckSettings checks = LoadCheckSettings(state_);
+    catalogue_->setText(checks.catalogPath);
+    catalogue_->setPlaceholderText(CatalogPath(state_, CheckSettings{}));
     safeZip_->setChecked(s.SafeZipMode == 1);
     includeDirs_->setChecked(s.IncludeDirs == 1);
     recurse_->setChecked(s.RecurseDirs == 1);
@@ -427,6 +439,13 @@ void SetupDialog::searchNfoFile() {
     if (!path.isEmpty()) nfoFile_->setText(path);
 }
 
+void SetupDialog::searchCatalogue() {
+    // A file that is not there yet is made by the first "Add to Catalogue".
+    const QString path = ui_.chooseAppendFile(QStringLiteral("Select A Catalogue"),
+                                              QStringLiteral("Catalogue|*.sqlite;*.db|All Files|*"));
+    if (!path.isEmpty()) catalogue_->setText(path);
+}
+
 void SetupDialog::apply() {
     Settings& s = state_.settings;
     s.WorkPath = workPath_->text();
@@ -447,6 +466,7 @@ void SetupDialog::apply() {
     state_.BatchJobs = jobs_->value();
     SaveBatchSettings(state_);
     SaveArchivePatterns(state_, archivePatterns_->text());
+    SaveCatalogPath(state_, catalogue_->text());
     SaveConfig(state_, ui_);
     applied_ = true;
     accept();

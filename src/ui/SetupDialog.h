@@ -49,6 +49,7 @@ private:
     void searchWorkPath();
     void searchCommentFile();
     void searchNfoFile();
+    void searchCatalogue();
     void apply();
     void closedByFrame();
     QStringList& listOf(int tab);
@@ -72,6 +73,7 @@ private:
     QLineEdit* nfoFile_ = nullptr;
     QLineEdit* defaultPath_ = nullptr;
     QLineEdit* archivePatterns_ = nullptr;
+    QLineEdit* catalogue_ = nullptr;  // "checks/catalog"; empty: the default beside the settings
     QCheckBox* safeZip_ = nullptr;
     QCheckBox* includeDirs_ = nullptr;
     QCheckBox* recurse_ = nullptr;

@@ -9,11 +9,13 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "core/CheckSettings.h"
 #include "core/Config.h"
 #include "support/FakeUi.h"
 #include "support/ZipFixtures.h"
@@ -435,6 +437,57 @@ TEST_F(SetupDialogTest, ClosingByTheFrameDropsFieldEditsAndKeepsListEdits) {
     EXPECT_EQ(state.NfoList, (QStringList{"a.nfo", "b.nfo"}));
     EXPECT_EQ(state.Shitlist, (QStringList{"y.exe"}));
     EXPECT_EQ(state.settings, before);
+}
+
+TEST_F(SetupDialogTest, TheCataloguePathIsKeptInTheSettingsAndShownAgain) {
+    const QString fallback = QDir(state.ConfigDir).filePath("catalogue.sqlite");
+    const QString elsewhere = temp.filePath("area/releases.sqlite");
+    struct Row {
+        const char* name;
+        QString typed;
+        QVariant stored;  // checks/catalog in quarrow.ini; invalid: not there
+        QString used;     // the catalogue the checks open
+        QString shown;    // the field at the next opening
+    } rows[] = {
+        {"a full path is kept as given", elsewhere, elsewhere, elsewhere, elsewhere},
+        {"a relative path is beside the settings", "past.sqlite", "past.sqlite",
+         QDir(state.ConfigDir).filePath("past.sqlite"), "past.sqlite"},
+        {"an empty field is the default", "", QVariant(), fallback, ""},
+        {"the default's own path follows the settings", fallback, QVariant(), fallback, ""},
+        {"blanks around a path are dropped", "  " + elsewhere + " ", elsewhere, elsewhere, elsewhere},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            SetupDialog dialog(state, ui, SetupDialog::MiscSettings);
+            QLineEdit* field = Child<QLineEdit>(dialog, "TxtCatalogue");
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->placeholderText(), fallback);
+            field->setText(row.typed);
+            Click(dialog, "CmdExitConfig");
+        }
+        QSettings ini(configFile("quarrow.ini"), QSettings::IniFormat);
+        EXPECT_EQ(ini.value("checks/catalog"), row.stored);
+        EXPECT_EQ(CatalogPath(state, LoadCheckSettings(state)), row.used);
+        SetupDialog again(state, ui, SetupDialog::MiscSettings);
+        EXPECT_EQ(Child<QLineEdit>(again, "TxtCatalogue")->text(), row.shown);
+    }
+}
+
+TEST_F(SetupDialogTest, TheCatalogueSearchTakesTheChosenFileAndACancelKeepsTheField) {
+    SetupDialog dialog(state, ui, SetupDialog::MiscSettings);
+    QLineEdit* field = Child<QLineEdit>(dialog, "TxtCatalogue");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(Child<QPushButton>(dialog, "CmdSearchCatalogue")->text(), "SEARCH");
+    ui.saveFiles.push_back(temp.filePath("new/cat.sqlite"));  // not there yet: a new catalogue
+    Click(dialog, "CmdSearchCatalogue");
+    EXPECT_EQ(field->text(), temp.filePath("new/cat.sqlite"));
+    ui.saveFiles.push_back(QString());
+    Click(dialog, "CmdSearchCatalogue");
+    EXPECT_EQ(field->text(), temp.filePath("new/cat.sqlite"));
+    EXPECT_EQ(ui.saveDialogTitles, (QStringList{"Select A Catalogue", "Select A Catalogue"}));
+    Click(dialog, "CmdExitConfig");
+    EXPECT_EQ(CatalogPath(state, LoadCheckSettings(state)), temp.filePath("new/cat.sqlite"));
 }
 
 }  // namespace
