@@ -127,6 +127,7 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
         QStringLiteral("The catalogue of past releases that Check Releases looks archives up in "
                        "and Add to Catalogue adds to; empty: the one beside the settings."));
     QPushButton* searchCat = Button(QStringLiteral("CmdSearchCatalogue"), QStringLiteral("SEARCH"), misc);
+    searchCat->setToolTip(QStringLiteral("Pick the catalogue file, an existing one or a new name"));
     connect(searchCat, &QPushButton::clicked, this, [this] { searchCatalogue(); });
     QPushButton* searchWork = Button(QStringLiteral("CmdSearch"), QStringLiteral("SEARCH"), misc);
     QPushButton* searchComment = Button(QStringLiteral("Command4"), QStringLiteral("SEARCH"), misc);

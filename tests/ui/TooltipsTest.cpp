@@ -49,9 +49,9 @@ TEST_F(MainWindowTest, EveryOptionOfTheSetupWindowHasATip) {
         if (auto* button = qobject_cast<QAbstractButton*>(control))
             EXPECT_NE(control->toolTip(), button->text()) << control->objectName().toStdString();
     }
-    // 2 lists with 3 buttons and an entry box each, the favourites and their button, 5 fields
-    // with 3 searches, 5 toggles, the compression frame with 4 options, the worker count, APPLY.
-    EXPECT_EQ(options, 2 * 5 + 2 + 8 + 5 + 5 + 1 + 1);
+    // 2 lists with 3 buttons and an entry box each, the favourites and their button, 6 fields
+    // with 4 searches, 5 toggles, the compression frame with 4 options, the worker count, APPLY.
+    EXPECT_EQ(options, 2 * 5 + 2 + 10 + 5 + 5 + 1 + 1);
 }
 
 // What each setting changes is told by the commands that read it.
@@ -80,6 +80,7 @@ TEST_F(MainWindowTest, EachSettingsTipNamesTheCommandsThatReadIt) {
         {"TxtTempPath", {"Process Archive Files"}, {"*.nfo", "file_id.diz"}},
         {"ListView1", {"Check Releases"}, {"Nfo page"}},
         {"ListView2", {"Process Archive Files"}, {"* and ? are not patterns"}},
+        {"TxtCatalogue", {"Check Releases", "Add to Catalogue"}, {"beside the settings"}},
     };
     for (const TipCase& c : cases) {
         SCOPED_TRACE(c.control);
