@@ -78,21 +78,15 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
     engine.Replace = [](const QString&) { return ReplaceReply::Replace; };
 
     if (options.test) {
-        facts.tested = true;
         engine.ArchivePath = path;
         const qint16 code = engine.TestArchive(0);
-        if (code != ZipResult::Success && code != ZipResult::FilesSkipped) {
-            facts.bad = true;
-            facts.testDetail = ResultMessage(code, QStringLiteral("testing"));
-            if (facts.testDetail.isEmpty()) facts.testDetail = QStringLiteral("failed the test (code %1)").arg(code);
-        } else if (code == ZipResult::Success) {
+        qint16 verify = 0;
+        if (code == ZipResult::Success) {
             engine.ArchivePath = path;
             engine.FileSpec = QStringLiteral("*.*");
-            if (engine.VerifyArchive() >= 1) {
-                facts.bad = true;
-                facts.testDetail = QStringLiteral("failed the structure check");
-            }
+            verify = engine.VerifyArchive();
         }
+        SetTestOutcome(facts, code, verify);
     }
 
     QVector<ListingEntry> entries;
@@ -115,6 +109,18 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
     engine.ArchivePath = path;
     engine.ReadEntry(entries[diz].EntryName, kPreviewLimit, facts.description);
     return facts;
+}
+
+void SetTestOutcome(ReleaseFacts& facts, qint16 testCode, qint16 verifyCode) {
+    facts.tested = true;
+    if (testCode != ZipResult::Success && testCode != ZipResult::FilesSkipped) {
+        facts.bad = true;
+        facts.testDetail = ResultMessage(testCode, QStringLiteral("testing"));
+        if (facts.testDetail.isEmpty()) facts.testDetail = QStringLiteral("failed the test (code %1)").arg(testCode);
+    } else if (testCode == ZipResult::Success && verifyCode >= 1) {
+        facts.bad = true;
+        facts.testDetail = QStringLiteral("failed the structure check");
+    }
 }
 
 QString Sha256OfFile(const QString& path, QString* error) {

@@ -21,6 +21,11 @@ struct FactsOptions {
 // properties are set for this read.
 ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const FactsOptions& options);
 
+// The test's verdict in the facts: testCode as TestArchive gave it, verifyCode as the
+// VerifyArchive that follows a clean test gave it (0 when it did not run). For a caller that
+// tested the archive itself and reads the rest with FactsOptions::test off.
+void SetTestOutcome(ReleaseFacts& facts, qint16 testCode, qint16 verifyCode);
+
 // SHA-256 of the file's bytes in lower-case hex; empty (and *error set) when it cannot be read.
 QString Sha256OfFile(const QString& path, QString* error = nullptr);
 

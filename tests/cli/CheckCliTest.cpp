@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -176,6 +177,82 @@ TEST_F(CheckCli, ADamagedCatalogueIsNamedAndTheCommandFails) {
     const Result r = run({"check", "--catalog", dir.filePath("none.sqlite"), a});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("does not exist yet")) << r.err.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Good, bad, skipped and vanished archives among releases of a set: the same lines for one
+// worker and for eight, and each archive's object carries its test's verdict, code and
+// messages after its archive and findings.
+TEST_F(CheckCli, OneAndEightJobsGiveTheSameOutputAndTheJsonCarriesTheTest) {
+    const QString clean = release("clean.zip");
+    const QString bare = release("bare.zip", QByteArray(), "other");
+    const QString v1 = release("grp-set01.zip", "Set by GRP\r\n[01/03]\r\n", "one");
+    const QString v3 = release("grp-set03.zip", "Set by GRP\r\n[03/03]\r\n", "three");
+    const QString broken = work + "/broken.zip";
+    const QString crypt = work + "/crypt.zip";
+    ASSERT_TRUE(QFile::copy(Corpus("libzip-regress/broken.zip"), broken));
+    ASSERT_TRUE(QFile::copy(Corpus("libzip-regress/encrypt.zip"), crypt));
+    const QString gone = work + "/gone.zip";
+    const QStringList archives{clean, broken, bare, v1, crypt, gone, v3};
+
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        const QStringList options = json ? QStringList{"--json"} : QStringList{};
+        const Result one = run(QStringList{"--jobs", "1", "check"} + options + archives);
+        const Result eight = run(QStringList{"--jobs", "8", "check"} + options + archives);
+        // --jobs after the command name works too.
+        const Result after = run(QStringList{"check", "--jobs", "8"} + options + archives);
+        EXPECT_EQ(one.exitCode, 1) << one.err.toStdString();
+        EXPECT_EQ(eight.exitCode, 1);
+        EXPECT_EQ(after.exitCode, 1);
+        EXPECT_EQ(one.out, eight.out);
+        EXPECT_EQ(one.out, after.out);
+        EXPECT_TRUE(one.out.join('\n').contains("grp-set  missing volumes: 2") || json)
+            << one.out.join('\n').toStdString();
+        if (!json) continue;
+
+        ASSERT_EQ(one.out.size(), archives.size() + 1) << one.out.join('\n').toStdString();
+        QHash<QString, QJsonObject> byArchive;
+        for (int i = 0; i < archives.size(); ++i) {
+            const QString& line = one.out[i];
+            // The keys in their order: archive, findings, then the test's.
+            const qsizetype a = line.indexOf("\"archive\":"), f = line.indexOf(",\"findings\":"),
+                            v = line.indexOf(",\"verdict\":"), c = line.indexOf(",\"code\":"),
+                            m = line.indexOf(",\"messages\":");
+            EXPECT_TRUE(a == 1 && a < f && f < v && v < c && c < m) << line.toStdString();
+            QJsonParseError error;
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            byArchive.insert(o["archive"].toString(), o);
+        }
+        EXPECT_EQ(byArchive.size(), archives.size());
+        struct Expect {
+            QString archive, verdict;
+            bool codeZero;
+            const char* message;  // a part of one of the messages, or none
+        };
+        for (const Expect& e : {Expect{clean, "good", true, nullptr}, Expect{bare, "good", true, nullptr},
+                                Expect{broken, "bad", false, nullptr}, Expect{gone, "bad", false, nullptr},
+                                Expect{crypt, "skipped", false, "Some files were skipped"}}) {
+            SCOPED_TRACE(e.archive.toStdString());
+            const QJsonObject o = byArchive.value(e.archive);
+            EXPECT_EQ(o["verdict"].toString(), e.verdict);
+            EXPECT_EQ(o["code"].toInt() == 0, e.codeZero) << o["code"].toInt();
+            const QStringList messages = o["messages"].toVariant().toStringList();
+            if (e.verdict == "good") EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+            if (e.message) EXPECT_TRUE(messages.join('|').contains(e.message)) << messages.join('|').toStdString();
+            // No message repeats the archive's path in front.
+            for (const QString& message : messages) EXPECT_FALSE(message.startsWith(e.archive));
+        }
+        EXPECT_EQ(byArchive.value(crypt)["code"].toInt(), 40);
+        const QJsonArray brokenFindings = byArchive.value(broken)["findings"].toArray();
+        EXPECT_TRUE(QJsonDocument(brokenFindings).toJson().contains("bad-archive"));
+        // The set's object is as before.
+        EXPECT_TRUE(one.out.last().startsWith("{\"set\":\"grp-set\"")) << one.out.last().toStdString();
+    }
 }
 
 }  // namespace

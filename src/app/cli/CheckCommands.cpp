@@ -5,14 +5,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <memory>
 
 #include "app/cli/TerminalUi.h"
+#include "batch/BatchRunner.h"
 #include "batch/CatalogueCommands.h"
 #include "batch/CheckReleases.h"
+#include "batch/DoTest.h"
+#include "batch/ReleaseFactsReader.h"
+#include "batch/Session.h"
 #include "batch/SfvFiles.h"
 #include "core/CheckSettings.h"
 #include "core/Config.h"
+#include "core/JsonLine.h"
 #include "zip/LibzipEngine.h"
 
 namespace quarrow::cli {
@@ -43,7 +51,31 @@ struct Loaded {
     CheckSettings settings;
 };
 
-int runCheck(const QStringList& args, const QString& configDir, int (*usageError)(const QString&)) {
+// The test's verdict of one checked archive, as test --json gives it.
+struct Tested {
+    QString verdict;
+    int code = 0;
+    QStringList messages;
+};
+
+// An archive's line of check --json with the test's fields after its "archive" and
+// "findings": verdict, code and the message lines without the path in front.
+QString withTestFields(const QString& objectLine, const QString& archive, const Tested& tested) {
+    QStringList messages;
+    const QString prefix = archive + QStringLiteral("  ");
+    for (const QString& line : tested.messages)
+        messages << (line.startsWith(prefix) ? line.mid(prefix.size()) : line);
+    const QString more = JsonLine()
+                             .add(QStringLiteral("verdict"), tested.verdict)
+                             .add(QStringLiteral("code"), tested.code)
+                             .add(QStringLiteral("messages"), messages)
+                             .text();
+    // Both are one object: the first less its closing brace, the second less its opening one.
+    return objectLine.left(objectLine.size() - 1) + QLatin1Char(',') + more.mid(1);
+}
+
+int runCheck(const QStringList& args, const QString& configDir, int jobs,
+             int (*usageError)(const QString&)) {
     bool json = false;
     QString catalog;
     QStringList archives;
@@ -54,36 +86,97 @@ int runCheck(const QStringList& args, const QString& configDir, int (*usageError
         } else if (a == QLatin1String("--catalog")) {
             if (i + 1 >= args.size()) return usageError(QStringLiteral("--catalog needs a database file"));
             catalog = absolute(args[++i]);
+        } else if (a == QLatin1String("--jobs")) {
+            bool ok = false;
+            const int n = i + 1 < args.size() ? args[i + 1].toInt(&ok) : -1;
+            if (!ok || n < 0 || n > 256) return usageError(QStringLiteral("--jobs needs a number from 0 to 256"));
+            jobs = n;
+            ++i;
         } else if (a.startsWith(QLatin1String("--"))) {
             return usageError(QStringLiteral("unknown option ") + a + QStringLiteral(" for check"));
-        } else {
-            archives << absolute(a);
+        } else if (const QString path = absolute(a); !archives.contains(path)) {
+            archives << path;  // an archive named twice is checked once
         }
     }
     if (archives.isEmpty()) return usageError(QStringLiteral("check needs an archive"));
 
     Loaded loaded(configDir);
+    AppState& state = loaded.state;
+    LoadBatchSettings(state);
+    if (jobs >= 0) state.BatchJobs = jobs;
     CheckOptions options;
     options.limits = loaded.settings.limits;
-    options.nfoList = loaded.state.NfoList;
+    options.nfoList = state.NfoList;
     // A catalogue named on the command line must be usable; the one of the settings is
     // consulted when it is there.
-    options.catalogPath = catalog.isEmpty() ? CatalogPath(loaded.state, loaded.settings) : catalog;
+    options.catalogPath = catalog.isEmpty() ? CatalogPath(state, loaded.settings) : catalog;
     options.catalogRequired = !catalog.isEmpty();
+
+    // The archives are tested and read on the batch runner's workers, each into its own
+    // slot; what needs them all (sets, duplicates, the catalogue, SFV) follows on one engine.
+    struct Run {
+        QTemporaryDir scratch;
+        FactsOptions read;
+        QVector<ReleaseFacts> facts;
+        QVector<Tested> tested;
+        bool ranThrough = false;
+    };
+    auto run = std::make_shared<Run>();
+    run->read.test = false;
+    run->read.nfoList = options.nfoList;
+    run->facts.resize(archives.size());
+    run->tested.resize(archives.size());
 
     std::unique_ptr<ZipEngine> engine = createZipEngine();
     TerminalUi::installInterruptHandler();
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    const CheckOutcome outcome = CheckReleases(*engine, archives, options, [terminal](int done, int total) {
-        if (terminal) std::fprintf(stderr, "\r  archive %d of %d   ", done, total);
-        return !TerminalUi::interrupted();
-    });
-    if (terminal) std::fputs("\r\033[K", stderr);
+    loaded.ui.setLogStream(stderr);  // standard output holds the findings only
+    Session session(state, loaded.ui, *engine);
+    session.recordListener = [run](int index, const QString&, const ArchiveRecord& record) {
+        run->tested[index] = {record.verdict, int(record.code), record.log.messages};
+    };
+    BatchPlan plan;
+    plan.step = [run](StepContext& ctx) {
+        const qint16 code = TestOneArchive(ctx, SkippedReport::Line);
+        if (ctx.cancelled()) return;
+        // The structure check's code stands in the record when it failed after a clean test.
+        const qint16 verify =
+            code == ZipResult::Success && ctx.record.verdict == QLatin1String("bad") ? ctx.record.code : 0;
+        FactsOptions read = run->read;
+        const QString scratch =
+            run->scratch.isValid() ? run->scratch.filePath(QString::number(ctx.index)) : QString();
+        if (!scratch.isEmpty() && QDir().mkpath(scratch)) read.scratchDir = scratch;
+        ReleaseFacts facts = ReadReleaseFacts(ctx.engine, ctx.archive, read);
+        if (!read.scratchDir.isEmpty()) QDir(read.scratchDir).removeRecursively();
+        SetTestOutcome(facts, code, verify);
+        run->facts[ctx.index] = std::move(facts);
+    };
+    plan.finished = [run](const BatchTotals& totals) { run->ranThrough = totals.ranThrough; };
+    state.Dolist = archives;
+    session.runBatch(std::move(plan));
+    loaded.ui.flushStatusOfFiles();
+
+    // An archive stopped by Ctrl-C in the middle was not reached.
+    for (int i = 0; i < archives.size(); ++i)
+        if (run->tested[i].verdict.isEmpty()) run->facts[i] = ReleaseFacts();
+    const bool aborted = !run->ranThrough;
+    std::unique_ptr<ZipEngine> peers = createZipEngine();
+    const CheckOutcome outcome = FinishCheck(*peers, run->facts, options, aborted);
     for (const QString& error : outcome.errors) printLine(stderr, OneLine(error));
     if (outcome.aborted) printLine(stderr, QStringLiteral("Stopped: the remaining archives were not checked."));
 
-    const QStringList lines = json ? CheckJsonLines(outcome.report) : CheckTextLines(outcome.report);
-    for (const QString& line : lines) printLine(stdout, json ? line : OneLine(line));
+    if (json) {
+        QHash<QString, int> indexOf;
+        for (int i = 0; i < archives.size(); ++i) indexOf.insert(archives[i], i);
+        const QStringList lines = CheckJsonLines(outcome.report);
+        for (int i = 0; i < lines.size(); ++i) {
+            const int at = i < outcome.report.archives.size()
+                               ? indexOf.value(outcome.report.archives[i].path, -1)
+                               : -1;
+            printLine(stdout, at >= 0 ? withTestFields(lines[i], archives[at], run->tested[at]) : lines[i]);
+        }
+    } else {
+        for (const QString& line : CheckTextLines(outcome.report)) printLine(stdout, OneLine(line));
+    }
     std::fflush(stdout);
     return HasFindings(outcome.report) || !outcome.errors.isEmpty() || outcome.aborted ? 1 : 0;
 }
@@ -172,9 +265,9 @@ bool IsCheckCommand(const QString& name) {
     return name == QLatin1String("check") || name == QLatin1String("sfv") || name == QLatin1String("catalog");
 }
 
-int RunCheckCommand(const QString& name, const QStringList& args, const QString& configDir,
+int RunCheckCommand(const QString& name, const QStringList& args, const QString& configDir, int jobs,
                     int (*usageError)(const QString&)) {
-    if (name == QLatin1String("check")) return runCheck(args, configDir, usageError);
+    if (name == QLatin1String("check")) return runCheck(args, configDir, jobs, usageError);
     if (name == QLatin1String("sfv")) return runSfv(args, usageError);
     return runCatalog(args, configDir, usageError);
 }

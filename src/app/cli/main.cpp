@@ -65,9 +65,11 @@ const char kUsage[] =
     "  delete ARCHIVE...\n"
     "  copy --to DIR ARCHIVE...\n"
     "  move --to DIR ARCHIVE...\n"
-    "  check [--json] [--catalog DB] ARCHIVE...\n"
+    "  check [--json] [--jobs N] [--catalog DB] ARCHIVE...\n"
     "                                  check the releases: description rules, NFO, test,\n"
-    "                                  sets and disk counts, duplicates, SFV, catalogue\n"
+    "                                  sets and disk counts, duplicates, SFV, catalogue;\n"
+    "                                  --json: an archive's object also has the verdict,\n"
+    "                                  code and messages of its test\n"
     "  sfv --verify FILE               check the files an SFV file lists\n"
     "  sfv --create FILE ARCHIVE...    write an SFV file for the archives\n"
     "  catalog [--catalog DB] add ARCHIVE...   record the archives as released\n"
@@ -80,9 +82,9 @@ const char kUsage[] =
     "                     setting, else one per core); the output is the same for any N\n"
     "\n"
     "Without --yes questions are asked on the terminal; without a terminal the safe answer\n"
-    "is taken (No: keep the existing file). Ctrl-C stops the batch: with --jobs 1 after the\n"
-    "archive in progress, with more workers within a moment, an archive stopped inside left\n"
-    "as it was.\n"
+    "is taken (No: keep the existing file). Ctrl-C stops the batch within a moment, whatever\n"
+    "the number of workers: a small archive in progress is finished, a large one is stopped\n"
+    "inside and left as it was (process: one it has begun to write is finished).\n"
     "Exit status: 0 all good, 1 an archive was bad or a step failed, 2 usage error.\n"
     "check: 1 when something was found (notes alone do not count); catalog find: 1 when an\n"
     "archive is not in the catalogue.\n";
@@ -463,7 +465,7 @@ int main(int argc, char** argv) {
     }
     if (args.isEmpty()) return usageError(QStringLiteral("no command"));
     cmd.name = args.takeFirst();
-    if (cli::IsCheckCommand(cmd.name)) return cli::RunCheckCommand(cmd.name, args, cmd.configDir, usageError);
+    if (cli::IsCheckCommand(cmd.name)) return cli::RunCheckCommand(cmd.name, args, cmd.configDir, cmd.jobs, usageError);
     static const QStringList kCommands = {
         QStringLiteral("test"),    QStringLiteral("process"),  QStringLiteral("extract"),
         QStringLiteral("add-diz"), QStringLiteral("add"),      QStringLiteral("comment"),
