@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
@@ -115,7 +114,6 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     // The archives are tested and read on the batch runner's workers, each into its own
     // slot; what needs them all (sets, duplicates, the catalogue, SFV) follows on one engine.
     struct Run {
-        QTemporaryDir scratch;
         FactsOptions read;
         QVector<ReleaseFacts> facts;
         QVector<Tested> tested;
@@ -141,12 +139,7 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
         // The structure check's code stands in the record when it failed after a clean test.
         const qint16 verify =
             code == ZipResult::Success && ctx.record.verdict == QLatin1String("bad") ? ctx.record.code : 0;
-        FactsOptions read = run->read;
-        const QString scratch =
-            run->scratch.isValid() ? run->scratch.filePath(QString::number(ctx.index)) : QString();
-        if (!scratch.isEmpty() && QDir().mkpath(scratch)) read.scratchDir = scratch;
-        ReleaseFacts facts = ReadReleaseFacts(ctx.engine, ctx.archive, read);
-        if (!read.scratchDir.isEmpty()) QDir(read.scratchDir).removeRecursively();
+        ReleaseFacts facts = ReadReleaseFacts(ctx.engine, ctx.archive, run->read);
         SetTestOutcome(facts, code, verify);
         run->facts[ctx.index] = std::move(facts);
     };
