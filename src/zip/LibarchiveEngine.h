@@ -6,7 +6,8 @@
 //
 // Result codes, as for the ZIP engine where they mean the same:
 //   0    success;  40 entries were skipped (encrypted, unsupported method, refused names,
-//        links, existing files kept, spec names without a match) and nothing failed
+//        links, existing files kept, extreme entries not confirmed, spec names without a
+//        match) and nothing failed
 //   50   TestArchive: no entry
 //   100  the archive does not exist;  400 it cannot be read (or is a folder), or TargetDir
 //        cannot be used
