@@ -1,6 +1,7 @@
 #include "batch/Preview.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -28,7 +29,10 @@ QByteArray readPrefix(const Session& session, const QString& path, bool* cut) {
     *cut = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(kPreviewLimit);
+    // No more is set aside than the file holds: a read of the whole limit would reserve it.
+    const qint64 want = std::min<qint64>(kPreviewLimit, std::max<qint64>(file.size(), 0) + 1);
+    QByteArray bytes = file.read(std::min(want, kPreviewLimit));
+    if (bytes.size() == want && want < kPreviewLimit) bytes += file.read(kPreviewLimit - want);
     *cut = !file.atEnd() || session.engine.CutFiles.contains(QFileInfo(path).fileName());
     return bytes;
 }

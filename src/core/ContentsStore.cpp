@@ -1,10 +1,14 @@
 #include "core/ContentsStore.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace quarrow {
 
 namespace {
+
+// Characters of one text block; a row's texts never cross blocks.
+constexpr qsizetype kBlockChars = 65536;
 
 const QString& FieldOf(const ContentsRow& row, int field) {
     switch (field) {
@@ -29,45 +33,140 @@ bool IsLatin1(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x100; });
 }
 
+// The two digits at text[at], or -1.
+int TwoDigits(const QString& text, int at) {
+    const QChar a = text[at], b = text[at + 1];
+    if (a < QLatin1Char('0') || a > QLatin1Char('9') || b < QLatin1Char('0') ||
+        b > QLatin1Char('9'))
+        return -1;
+    return (a.unicode() - '0') * 10 + (b.unicode() - '0');
+}
+
 }  // namespace
 
+ContentsStore::ContentsStore() = default;
+ContentsStore::~ContentsStore() = default;
+
 void ContentsStore::clear() {
-    // The buffers are given back: the next archive may be far smaller.
-    std::vector<Slot>().swap(slots_);
-    std::vector<char>().swap(narrow_);
-    std::vector<QChar>().swap(wide_);
+    // Everything is given back: the next archive may be far smaller.
+    std::deque<Slot>().swap(slots_);
+    std::vector<std::unique_ptr<char[]>>().swap(narrow_);
+    std::vector<std::unique_ptr<QChar[]>>().swap(wide_);
+    narrowUsed_ = wideUsed_ = 0;
+    std::vector<QString>().swap(paths_);
+    pathIds_ = QHash<QString, quint32>();
+    std::vector<ContentsRow>().swap(loose_);
+}
+
+// "MM-DD-YY" and "HH:MM" as the engine writes them, in 27 bits; false for any other text.
+bool ContentsStore::packWhen(const QString& date, const QString& time, quint32& when) {
+    if (date.size() != 8 || time.size() != 5 || date[2] != QLatin1Char('-') ||
+        date[5] != QLatin1Char('-') || time[2] != QLatin1Char(':'))
+        return false;
+    const int month = TwoDigits(date, 0), day = TwoDigits(date, 3), year = TwoDigits(date, 6);
+    const int hour = TwoDigits(time, 0), minute = TwoDigits(time, 3);
+    if (month < 0 || month > 15 || day < 0 || day > 31 || year < 0 || hour < 0 || hour > 31 ||
+        minute < 0 || minute > 63)
+        return false;
+    when = quint32(month) << 23 | quint32(day) << 18 | quint32(year) << 11 | quint32(hour) << 6 |
+           quint32(minute);
+    return true;
+}
+
+int ContentsStore::whenText(quint32 when, Field field, char* out) {
+    if (field == Date)
+        return std::snprintf(out, 12, "%02u-%02u-%02u", (when >> 23) & 15, (when >> 18) & 31,
+                             (when >> 11) & 127);
+    return std::snprintf(out, 12, "%02u:%02u", (when >> 6) & 31, when & 63);
+}
+
+void ContentsStore::textSpan(const Slot& s, Field field, qsizetype& start, qsizetype& length) {
+    start = s.position & 0xffff;
+    length = s.nameLength;
+    for (int f = Size; f <= Ratio && field != Name; ++f) {
+        start += length;
+        length = s.lengths[f - Size];
+        if (f == field) break;
+    }
+}
+
+const QString& ContentsStore::looseField(const Slot& s, Field field) const {
+    return FieldOf(loose_[s.position], field);
+}
+
+quint32 ContentsStore::pathId(const QString& path) {
+    const auto found = pathIds_.constFind(path);
+    if (found != pathIds_.constEnd()) return found.value();
+    const quint32 id = quint32(paths_.size());
+    paths_.push_back(path);
+    pathIds_.insert(path, id);
+    return id;
+}
+
+template <typename Char>
+bool ContentsStore::place(std::vector<std::unique_ptr<Char[]>>& blocks, qsizetype& used,
+                          qsizetype length, quint32& position) {
+    if (length > kBlockChars) return false;
+    if (blocks.empty() || used + length > kBlockChars || used >= kBlockChars) {
+        if (blocks.size() >= 0x10000) return false;
+        blocks.push_back(std::make_unique<Char[]>(size_t(kBlockChars)));
+        used = 0;
+    }
+    position = quint32(blocks.size() - 1) << 16 | quint32(used);
+    used += length;
+    return true;
 }
 
 void ContentsStore::insert(qsizetype at, const ContentsRow& row) {
     Slot s;
-    bool latin1 = true;
-    for (int f = 0; f < FieldCount && latin1; ++f) latin1 = IsLatin1(FieldOf(row, f));
-    s.wide = !latin1;
-    s.start = qint64(s.wide ? wide_.size() : narrow_.size());
-    quint32 length = 0;
-    for (int f = 0; f < FieldCount; ++f) {
-        const QString& text = FieldOf(row, f);
-        s.offsets[f] = length;
-        length += quint32(text.size());
-        if (s.wide)
-            wide_.insert(wide_.end(), text.begin(), text.end());
-        else
-            for (const QChar c : text) narrow_.push_back(char(c.unicode()));
+    const QString* texts[] = {&row.name, &row.size, &row.packed, &row.ratio};
+    qsizetype length = row.name.size();
+    bool fits = row.name.size() <= 0xffff && packWhen(row.date, row.time, s.when);
+    bool latin1 = IsLatin1(row.name);
+    for (int f = 1; f < 4 && fits; ++f) {
+        fits = texts[f]->size() <= 0xff;
+        latin1 = latin1 && IsLatin1(*texts[f]);
+        length += texts[f]->size();
     }
-    s.offsets[FieldCount] = length;
+    if (fits) {
+        s.flags = latin1 ? 0 : kWide;
+        fits = latin1 ? place(narrow_, narrowUsed_, length, s.position)
+                      : place(wide_, wideUsed_, length, s.position);
+    }
+    if (!fits) {
+        // An unusual row (a very long name, a date of another form) is kept as it came.
+        s = Slot();
+        s.flags = kLoose;
+        s.position = quint32(loose_.size());
+        loose_.push_back(row);
+    } else {
+        s.path = pathId(row.path);
+        s.nameLength = quint16(row.name.size());
+        for (int f = 1; f < 4; ++f) s.lengths[f - 1] = quint8(texts[f]->size());
+        const quint32 block = s.position >> 16;
+        qsizetype to = s.position & 0xffff;
+        for (const QString* text : texts) {
+            if (s.flags & kWide) {
+                std::copy(text->begin(), text->end(), wide_[block].get() + to);
+            } else {
+                char* out = narrow_[block].get() + to;
+                for (const QChar c : *text) *out++ = char(c.unicode());
+            }
+            to += text->size();
+        }
+    }
     at = std::clamp<qsizetype>(at, 0, size());
     slots_.insert(slots_.begin() + at, s);
 }
 
 void ContentsStore::remove(qsizetype at) {
-    // The row's texts stay in the buffer until the store is cleared: removals are a few
+    // The row's texts stay in their block until the store is cleared: removals are a few
     // rows the user chose.
     if (at >= 0 && at < size()) slots_.erase(slots_.begin() + at);
 }
 
 void ContentsStore::reorder(const QVector<int>& order) {
-    std::vector<Slot> sorted;
-    sorted.reserve(slots_.size());
+    std::deque<Slot> sorted;
     for (int i : order) sorted.push_back(slots_[size_t(i)]);
     slots_ = std::move(sorted);
 }

@@ -8,12 +8,14 @@
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "zip/ArchiveAccess.h"
 #include "zip/EntryFacts.h"
+#include "zip/EntryInflate.h"
 #include "zip/EntryProgress.h"
 #include "zip/EntryStream.h"
 #include "zip/FileSpec.h"
@@ -25,10 +27,51 @@
 
 namespace quarrow {
 
+namespace {
+
+// More entries named than this and the large-archive way gives up for libzip's: the facts
+// of each would be held.
+constexpr size_t kLargeWaySelected = 1000;
+
+}  // namespace
+
+bool LibzipEngine::selectFromCentral(int fd, ZipLayout& ends, const FileSpecMatcher& spec,
+                                     std::vector<bool>& patternUsed,
+                                     std::vector<EntryFacts>& selected,
+                                     std::vector<EntryData>& data) {
+    bool usable = true;
+    const qint16 code = zipformat::ScanStructureOn(
+        fd, ends, [&](int index, ZipCentralEntry& c, const EntryRange& range) {
+            EntryFacts e;
+            if (!CentralEntryFacts(c, index, e)) return usable = false;
+            bool named = false;
+            for (int p = 0; p < spec.patternCount(); ++p) {
+                if (spec.patternMatches(p, e.name)) {
+                    patternUsed[size_t(p)] = true;
+                    named = true;
+                }
+            }
+            if (!named) return true;
+            const bool read = !e.isDirectory && !e.isSymlink && !e.encrypted &&
+                              zip_compression_method_supported(e.method, 0);
+            if (selected.size() >= kLargeWaySelected ||
+                (read && !EntryInflater::handles(e.method)))
+                return usable = false;
+            data.push_back({range.dataStart, c.compressedSize, c.uncompressedSize, c.crc,
+                            c.method});
+            selected.push_back(std::move(e));
+            return true;
+        });
+    // Anything the walk did not take (a damaged archive, a record libzip reads otherwise)
+    // goes the libzip way, which reports it as it always did.
+    return code == ZipResult::Success && usable;
+}
+
 qint16 LibzipEngine::Extract(qint16) {
     CancelOperation = false;
     CutFiles.clear();
     pass_.reset();
+    walkedCentral_ = false;
     // One open file serves libzip, the structure check and a listing that follows.
     if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
     zipformat::Fd fd = openArchive(ArchivePath);
@@ -38,24 +81,63 @@ qint16 LibzipEngine::Extract(qint16) {
         const qint16 code = failed.open(ArchivePath, false);
         return code ? code : ZipResult::AccessDenied;
     }
-    auto archive = std::make_unique<LibzipArchive>();
-    if (const qint16 code = archive->openFd(fd.get(), false)) return code;
-    zip_t* za = archive->get();
+
+    const FileSpecMatcher spec(FileSpec);
+    std::vector<bool> patternUsed(size_t(spec.patternCount()), false);
+    // The entries FileSpec names, in archive order; for the large-archive way also where
+    // each one's data lies.
+    std::vector<EntryFacts> selected;
+    std::vector<EntryData> data;
+    // An archive of very many entries is not opened through libzip, which would hold all of
+    // them: one walk over its central directory checks its structure and picks the named
+    // entries, whose data is then read straight from the file.
+    ZipLayout ends;
+    bool large = zipformat::ReadEndRecordsOn(fd.get(), ends) == ZipResult::Success &&
+                 CentralWalkable(ends) && ends.entryCount > quint64(LargeArchiveEntries) &&
+                 selectFromCentral(fd.get(), ends, spec, patternUsed, selected, data);
+    walkedCentral_ = large;
+    std::unique_ptr<LibzipArchive> archive;
+    zip_t* za = nullptr;
+    qint64 entryCount = qint64(ends.entryCount);
+    if (!large) {
+        selected.clear();
+        data.clear();
+        patternUsed.assign(patternUsed.size(), false);
+        archive = std::make_unique<LibzipArchive>();
+        if (const qint16 code = archive->openFd(fd.get(), false)) return code;
+        za = archive->get();
+        entryCount = zip_get_num_entries(za, 0);
+    }
     if (TargetDir.isEmpty()) return ZipResult::AccessDenied;
     FolderFd target;
     target.fd = OpenConfinedFolder(TargetDir, {}, false);
     // A missing or unusable target is an access problem, not a missing archive.
     if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
 
-    // The structure check of VerifyArchive first: entries that share their data (an
-    // overlapped-entry bomb) or a directory that disagrees with the entries write nothing.
-    {
-        ZipLayout layout;
-        if (const qint16 code = zipformat::ReadLayoutOn(fd.get(), layout)) return code;
-        if (layout.split) return ZipResult::SplitArchive;
-        std::vector<EntryRange> ranges;
-        if (const qint16 code = zipformat::CheckStructureOn(fd.get(), layout, ranges, nullptr))
-            return code;
+    if (!large) {
+        // The structure check of VerifyArchive first: entries that share their data (an
+        // overlapped-entry bomb) or a directory that disagrees with the entries write nothing.
+        {
+            ZipLayout layout;
+            if (const qint16 code = zipformat::ReadLayoutOn(fd.get(), layout)) return code;
+            if (layout.split) return ZipResult::SplitArchive;
+            std::vector<EntryRange> ranges;
+            if (const qint16 code = zipformat::CheckStructureOn(fd.get(), layout, ranges, nullptr))
+                return code;
+        }
+        for (zip_int64_t i = 0; i < entryCount; ++i) {
+            EntryFacts e;
+            int error = 0;
+            if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+            bool named = false;
+            for (int p = 0; p < spec.patternCount(); ++p) {
+                if (spec.patternMatches(p, e.name)) {
+                    patternUsed[size_t(p)] = true;
+                    named = true;
+                }
+            }
+            if (named) selected.push_back(std::move(e));
+        }
     }
     // Kept for the listing however the extraction ends; held here until then, so that a
     // handler calling into the engine meanwhile cannot close the archive being read.
@@ -66,22 +148,22 @@ qint16 LibzipEngine::Extract(qint16) {
     } kept{pass_, std::make_unique<Pass>()};
     kept.pass->path = ArchivePath;
     kept.pass->st = st;
-    kept.pass->archive = std::move(archive);
-
-    const FileSpecMatcher spec(FileSpec);
-    std::vector<bool> patternUsed(size_t(spec.patternCount()), false);
-    const zip_int64_t count = zip_get_num_entries(za, 0);
+    if (large) {
+        kept.pass->file = zipformat::Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        kept.pass->ends = std::move(ends);
+    } else {
+        kept.pass->archive = std::move(archive);
+    }
+    std::optional<EntryInflater> inflater;
     bool skipped = false, failed = false;
 
     // Before anything is written: the extreme entries confirmed or refused, and the space
     // the rest declare compared with what the target has.
-    std::vector<bool> refused(size_t(std::max<zip_int64_t>(count, 0)), false);
+    std::vector<bool> refused(selected.size(), false);
     qint64 declared = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        EntryFacts e;
-        int error = 0;
-        if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
-        if (!spec.matches(e.name) || e.isDirectory || e.isSymlink || e.encrypted ||
+    for (size_t k = 0; k < selected.size(); ++k) {
+        const EntryFacts& e = selected[k];
+        if (e.isDirectory || e.isSymlink || e.encrypted ||
             !zip_compression_method_supported(e.method, 0) ||
             !ConfineEntryName(e.name, KeepPaths).ok)
             continue;
@@ -89,7 +171,7 @@ qint16 LibzipEngine::Extract(qint16) {
             const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
             if (CancelOperation) return ZipResult::Aborted;
             if (!confirmed) {
-                refused[size_t(i)] = true;
+                refused[k] = true;
                 continue;
             }
         }
@@ -111,20 +193,9 @@ qint16 LibzipEngine::Extract(qint16) {
                         QFile::encodeName(QDir::cleanPath(TargetDir + '/' + folders.join('/'))));
     };
 
-    EntryProgress progress(*this, StatusOperation::Extracting, int(count));
-    for (zip_int64_t i = 0; i < count; ++i) {
-        EntryFacts e;
-        int error = 0;
-        if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
-        bool selected = false;
-        for (int p = 0; p < spec.patternCount(); ++p) {
-            if (spec.patternMatches(p, e.name)) {
-                patternUsed[size_t(p)] = true;
-                selected = true;
-            }
-        }
-        if (!selected) continue;
-
+    EntryProgress progress(*this, StatusOperation::Extracting, int(entryCount));
+    for (size_t k = 0; k < selected.size(); ++k) {
+        const EntryFacts& e = selected[k];
         if (!progress.start(e)) return ZipResult::Aborted;
         const auto skipEntry = [&](qint16 reason) {
             skip(e.name, reason);
@@ -155,7 +226,7 @@ qint16 LibzipEngine::Extract(qint16) {
             skipEntry(SkipReason::UnknownCompression);
             continue;
         }
-        if (refused[size_t(i)]) {
+        if (refused[k]) {
             skipEntry(SkipReason::NotConfirmed);
             continue;
         }
@@ -209,8 +280,14 @@ qint16 LibzipEngine::Extract(qint16) {
             written += n;
             return out.write(data, size_t(n));
         };
-        StreamResult r = StreamEntry(za, zip_uint64_t(e.index), e.size, sink,
-                                     [&](qint64 done) { return progress.chunk(done); });
+        const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
+        StreamResult r;
+        if (large) {
+            if (!inflater) inflater.emplace(fd.get());
+            r = inflater->read(data[k], afterChunk, sink);
+        } else {
+            r = StreamEntry(za, zip_uint64_t(e.index), e.size, sink, afterChunk);
+        }
         if (cut) {
             r.outcome = StreamOutcome::Done;
             CutFiles << where.leaf;

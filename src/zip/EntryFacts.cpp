@@ -2,13 +2,17 @@
 
 #include <sys/stat.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/Cp437.h"
+#include "zip/ZipFormat.h"
+#include "zip/ZipStructure.h"
 
 namespace quarrow {
 
@@ -62,6 +66,151 @@ bool ReadEntryFacts(zip_t* archive, quint64 index, EntryFacts& facts, int* zipEr
     }
     facts.isDirectory = facts.rawName.endsWith('/');
     facts.isSymlink = opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+    return true;
+}
+
+namespace {
+
+// libzip's test of a string it is told is UTF-8: tab, CR, LF and printable ASCII, or lead
+// bytes of two to four with their continuation bytes.
+bool LibzipUtf8(const QByteArray& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t') continue;
+        int more = 0;
+        if ((c & 0xe0) == 0xc0)
+            more = 1;
+        else if ((c & 0xf0) == 0xe0)
+            more = 2;
+        else if ((c & 0xf8) == 0xf0)
+            more = 3;
+        else
+            return false;
+        if (i + more >= n) return false;
+        for (int k = 1; k <= more; ++k)
+            if ((p[i + k] & 0xc0) != 0x80) return false;
+        i += more;
+    }
+    return true;
+}
+
+// Only printable ASCII, tab, CR and LF: the bytes libzip never converts.
+bool LibzipAscii(const QByteArray& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = uchar(ch);
+        return (c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t';
+    });
+}
+
+// Bytes that read the same as CP437 (libzip's table) and as they are: NUL and printable
+// ASCII but DEL.
+bool SameAsCp437(const QByteArray& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = uchar(ch);
+        return c == 0 || (c > 31 && c < 127);
+    });
+}
+
+// The text of an Info-ZIP Unicode extra field (id) that libzip puts in place of stored,
+// when there is one that it takes.
+std::optional<QByteArray> UnicodeExtra(const QByteArray& extra, quint16 id,
+                                       const QByteArray& stored) {
+    for (const zipformat::ExtraBlock& b : zipformat::ParseExtra(extra)) {
+        if (b.id != id) continue;
+        const char* q = extra.constData() + b.dataOffset;
+        if (b.size < 5 || q[0] != 1) return std::nullopt;
+        const quint32 crc = quint32(
+            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(stored.constData()),
+                  uInt(stored.size())));
+        if (zipformat::Get32(q + 1) != crc) return std::nullopt;
+        const QByteArray text(q + 5, b.size - 5);
+        if (text.isEmpty() || !LibzipUtf8(text)) return std::nullopt;
+        return text;
+    }
+    return std::nullopt;
+}
+
+// A stored name or comment as libzip gives it and DecodeStoredText then reads it. Names
+// come from libzip as C strings (cut at a NUL), comments with their length. False where
+// libzip refuses the archive.
+bool DecodeLikeLibzip(const QByteArray& stored, bool flaggedUtf8, const QByteArray& extra,
+                      quint16 extraId, bool cString, QString& out) {
+    const auto cut = [cString](QByteArray text) {
+        if (cString) {
+            const qsizetype nul = text.indexOf('\0');
+            if (nul >= 0) text.truncate(nul);
+        }
+        return text;
+    };
+    if (const std::optional<QByteArray> unicode = UnicodeExtra(extra, extraId, stored)) {
+        out = QString::fromUtf8(cut(*unicode));
+        return true;
+    }
+    if (flaggedUtf8) {
+        if (!LibzipUtf8(stored)) return false;
+        out = QString::fromUtf8(cut(stored));
+        return true;
+    }
+    const QByteArray raw = cut(stored);
+    // Printable ASCII is given as it is; anything else is converted from CP437, which
+    // changes it unless every byte reads the same.
+    out = LibzipAscii(stored) || SameAsCp437(raw) ? QString::fromUtf8(raw) : cp437ToUnicode(raw);
+    return true;
+}
+
+// libzip's DOS time: local time, mktime deciding on daylight saving.
+time_t DosTime(quint16 dosTime, quint16 dosDate) {
+    struct tm tm {};
+    tm.tm_isdst = -1;
+    tm.tm_year = ((dosDate >> 9) & 127) + 1980 - 1900;
+    tm.tm_mon = ((dosDate >> 5) & 15) - 1;
+    tm.tm_mday = dosDate & 31;
+    tm.tm_hour = (dosTime >> 11) & 31;
+    tm.tm_min = (dosTime >> 5) & 63;
+    tm.tm_sec = (dosTime << 1) & 62;
+    return mktime(&tm);
+}
+
+}  // namespace
+
+bool CentralEntryFacts(const ZipCentralEntry& c, int index, EntryFacts& facts) {
+    if (c.method == 99) return false;  // WinZip AES: libzip reads the method from its extra
+    // libzip refuses padding after the last extra block, and takes names as C strings.
+    const QByteArray extra = c.extra();
+    qsizetype blocks = 0;
+    for (const zipformat::ExtraBlock& b : zipformat::ParseExtra(extra)) blocks += 4 + b.size;
+    if (blocks != extra.size() || c.name.contains('\0')) return false;
+    facts = EntryFacts();
+    facts.index = index;
+    if (!DecodeLikeLibzip(c.name, c.utf8, extra, 0x7075, true, facts.name)) return false;
+    const QByteArray comment = c.comment();
+    QString decodedComment;
+    if (!comment.isEmpty() || UnicodeExtra(extra, 0x6375, comment)) {
+        if (!DecodeLikeLibzip(comment, c.utf8, extra, 0x6375, false, decodedComment))
+            return false;
+    }
+    facts.comment = decodedComment;
+    {
+        // What libzip gives as the raw name: the stored bytes, or the Unicode extra field's.
+        const std::optional<QByteArray> unicode = UnicodeExtra(extra, 0x7075, c.name);
+        QByteArray raw = unicode ? *unicode : c.name;
+        const qsizetype nul = raw.indexOf('\0');
+        if (nul >= 0) raw.truncate(nul);
+        facts.rawName = raw;
+    }
+    facts.size = qint64(std::min<quint64>(c.uncompressedSize, INT64_MAX));
+    facts.packedSize = qint64(std::min<quint64>(c.compressedSize, INT64_MAX));
+    facts.crc = c.crc;
+    facts.method = c.method;
+    facts.encrypted = c.encrypted();
+    facts.modified = DosTime(c.dosTime, c.dosDate);
+    facts.madeBy = quint8(c.versionMadeBy >> 8);
+    facts.attributes = c.externalAttributes;
+    facts.isDirectory = facts.rawName.endsWith('/');
+    facts.isSymlink =
+        facts.madeBy == ZIP_OPSYS_UNIX && ((facts.attributes >> 16) & S_IFMT) == S_IFLNK;
     return true;
 }
 

@@ -35,6 +35,14 @@ struct EntryFacts {
 // Fills facts for entry index; false with *zipError set when libzip cannot stat it.
 bool ReadEntryFacts(zip* archive, quint64 index, EntryFacts& facts, int* zipError);
 
+struct ZipCentralEntry;
+// The same facts from a central record read by this folder's reader, for archives too large
+// to open through libzip (which holds every entry in memory): names and comments decoded as
+// libzip 1.7.3 reads them (its Unicode extra fields, its UTF-8 check), its DOS time. False
+// where libzip would read the record otherwise or refuse it (WinZip AES, a name or comment
+// flagged UTF-8 that is not): only libzip can then say.
+bool CentralEntryFacts(const ZipCentralEntry& entry, int index, EntryFacts& facts);
+
 // Text stored raw and the same text as libzip reads it strictly (CP437 converted unless the
 // UTF-8 flag is set): equal means ASCII or flagged UTF-8, different means CP437.
 QString DecodeStoredText(const QByteArray& raw, const QByteArray& strict);

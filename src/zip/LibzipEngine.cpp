@@ -296,6 +296,7 @@ ListingEntry ListingFor(const EntryFacts& e) {
 
 qint16 LibzipEngine::ListContents() {
     CancelOperation = false;
+    walkedCentral_ = false;
     const FileSpecMatcher spec(FileSpec);
     if (CheckArchiveFile(ArchivePath) == ZipResult::Success) {
         std::unique_ptr<Pass> pass = takePass(ArchivePath);
@@ -320,13 +321,62 @@ qint16 LibzipEngine::ListContents() {
             pass_ = std::move(pass);
             return code;
         }
+        if (pass && pass->file.valid()) {
+            const std::optional<qint16> code =
+                listCentral(pass->file.get(), pass->ends, spec, true);
+            pass->file.close();
+            pass_ = std::move(pass);
+            if (code) return *code;
+        }
     }
     LibzipArchive archive;
     Fd fd = CheckArchiveFile(ArchivePath) == ZipResult::Success ? openArchive(ArchivePath) : Fd();
+    if (fd.valid()) {
+        ZipLayout ends;
+        if (ReadEndRecordsOn(fd.get(), ends) == ZipResult::Success && CentralWalkable(ends) &&
+            ends.entryCount > quint64(LargeArchiveEntries)) {
+            if (const std::optional<qint16> code = listCentral(fd.get(), ends, spec, false))
+                return *code;
+        }
+    }
     if (const qint16 code = fd.valid() ? archive.openFd(fd.get(), false)
                                        : archive.open(ArchivePath, false))
         return code;
     return listArchive(archive.get(), spec);
+}
+
+std::optional<qint16> LibzipEngine::listCentral(int fd, ZipLayout& ends,
+                                                const FileSpecMatcher& spec, bool checked) {
+    // Nothing is listed before every record is known to read as libzip reads it.
+    if (!checked) {
+        EntryFacts e;
+        const qint16 code = ForEachCentralRecord(fd, ends, [&](int index, ZipCentralEntry& c) {
+            return CentralEntryFacts(c, index, e);
+        });
+        if (code) return std::nullopt;
+    }
+    comment_ = ends.comment;
+    walkedCentral_ = true;
+    qint16 result = ZipResult::Success;
+    const qint16 code = ForEachCentralRecord(fd, ends, [&](int index, ZipCentralEntry& c) {
+        EntryFacts e;
+        if (!CentralEntryFacts(c, index, e)) return false;
+        if (!spec.matches(e.name)) return true;
+        if (Listing) Listing(ListingFor(e));
+        if (CancelOperation) {
+            result = ZipResult::Aborted;
+            return false;
+        }
+        return true;
+    });
+    if (result) return result;
+    // The file changed under the walk (it was read whole a moment ago).
+    return code ? code : ZipResult::Success;
+}
+
+bool CentralWalkable(const ZipLayout& ends) {
+    // libzip 1.7.3 refuses data before the archive that its offsets do not count.
+    return !ends.split && ends.bias == 0;
 }
 
 qint16 LibzipEngine::listArchive(zip_t* za, const FileSpecMatcher& spec) {

@@ -63,12 +63,14 @@
 #include "zip/ArchiveAccess.h"
 #include "zip/ArchiveRewriter.h"
 #include "zip/EntryFacts.h"
+#include "zip/EntryInflate.h"
 #include "zip/EntryStream.h"
 #include "zip/FileLock.h"
 #include "zip/FileSpec.h"
 #include "zip/ZipEngine.h"
 
 #include <memory>
+#include <optional>
 
 struct zip;
 
@@ -96,6 +98,13 @@ public:
     // ExtremeRatio times its packed size.
     qint64 ExtremeSize = qint64(1) << 30;
     qint64 ExtremeRatio = 1000;
+    // Extract and ListContents read an archive of more entries than this without libzip's
+    // open, which holds every entry (some 270 bytes each): its central directory is walked
+    // record by record, the named entries read straight from the file. Records that libzip
+    // would read otherwise, and damaged archives, still go through libzip.
+    qint64 LargeArchiveEntries = 20000;
+    // Whether the last Extract or ListContents went that way.
+    bool walkedCentral() const { return walkedCentral_; }
 
     qint16 setCommentText(const QByteArray& comment) override;
     QByteArray commentText() const override { return comment_; }
@@ -140,6 +149,15 @@ private:
     zipformat::Fd openArchive(const QString& path);
     // Raises Listing for every entry of an open archive that spec matches.
     qint16 listArchive(zip* za, const FileSpecMatcher& spec);
+    // The same from the central directory of ends (end records read from fd); nullopt, with
+    // no Listing raised, when a record is one that only libzip can read.
+    std::optional<qint16> listCentral(int fd, ZipLayout& ends, const FileSpecMatcher& spec,
+                                      bool checked);
+    // The large-archive way of Extract: checks the structure while walking the central
+    // directory and picks the entries spec names; false when the libzip way must be taken.
+    bool selectFromCentral(int fd, ZipLayout& ends, const FileSpecMatcher& spec,
+                           std::vector<bool>& patternUsed, std::vector<EntryFacts>& selected,
+                           std::vector<EntryData>& data);
 
     void skip(const QString& name, qint16 reason);
     void status(const StatusInfo& info);
@@ -161,6 +179,7 @@ private:
     std::unique_ptr<Pass> pass_;
     QString adoptedPath_;
     zipformat::Fd adopted_;
+    bool walkedCentral_ = false;
 };
 
 struct LibzipEngine::Pass {
@@ -173,8 +192,15 @@ struct LibzipEngine::Pass {
     QByteArray comment;
     // Else the archive as libzip read it, still open, for the listing to go through.
     std::unique_ptr<LibzipArchive> archive;
+    // Or, for a large archive, the file and its end records, every record known readable.
+    zipformat::Fd file;
+    ZipLayout ends;
 };
 
+
+// Whether the end records describe an archive the large-archive way may read (one libzip
+// would open).
+bool CentralWalkable(const ZipLayout& ends);
 
 // With TZ unset glibc re-reads /etc/localtime on every time conversion, and libzip converts
 // once per entry; setting TZ to ":/etc/localtime" keeps local time and drops the cost.

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "zip/ZipStructure.h"
@@ -126,5 +127,21 @@ qint16 ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* problem = nullp
 // CheckStructure on an open descriptor: measures every entry's byte range and checks it.
 qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>& ranges,
                         StructureProblem* problem);
+
+// ReadLayoutOn in two steps, for archives too large to hold every central record: the end
+// records (layout.entries left empty), then each central record in turn, checked as
+// ReadLayoutOn checks them (split archive, count of entries). each returning false stops
+// the walk (190).
+qint16 ReadEndRecordsOn(int fd, ZipLayout& layout, StructureProblem* problem = nullptr);
+qint16 ForEachCentralRecord(int fd, ZipLayout& layout,
+                            const std::function<bool(int, ZipCentralEntry&)>& each,
+                            StructureProblem* problem = nullptr);
+// ReadLayoutOn's records and CheckStructureOn's check in one walk over the central directory
+// of layout (from ReadEndRecordsOn), holding only each entry's byte range: each sees every
+// entry once its local header agrees. The result is the code the two would give; only when
+// it is 0 were all the entries sound.
+qint16 ScanStructureOn(int fd, ZipLayout& layout,
+                       const std::function<bool(int, ZipCentralEntry&, const EntryRange&)>& each,
+                       StructureProblem* problem = nullptr);
 
 }  // namespace quarrow::zipformat

@@ -52,7 +52,8 @@ public:
     qint64 consumed(qint64 start) const { return next_ - (qint64(buffer_.size()) - pos_) - start; }
 
 private:
-    static constexpr qint64 kChunk = 1 << 20;
+    // Small enough that walking a huge directory holds little, large enough for few reads.
+    static constexpr qint64 kChunk = 256 << 10;
     int fd_;
     qint64 next_;
     qint64 end_;
@@ -301,6 +302,23 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
 }
 
 qint16 zipformat::ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* problem) {
+    if (const qint16 code = ReadEndRecordsOn(fd, layout, problem)) return code;
+    try {
+        layout.entries.reserve(size_t(
+            std::min<quint64>(layout.entryCount, quint64(layout.centralSize) / kCentralSize)));
+        return ForEachCentralRecord(
+            fd, layout,
+            [&layout](int, ZipCentralEntry& e) {
+                layout.entries.push_back(std::move(e));
+                return true;
+            },
+            problem);
+    } catch (const std::bad_alloc&) {
+        return ZipResult::OutOfMemory;
+    }
+}
+
+qint16 zipformat::ReadEndRecordsOn(int fd, ZipLayout& layout, StructureProblem* problem) {
     layout = ZipLayout();
     SetProblem(problem, -1, QString());
     struct stat st {};
@@ -351,28 +369,36 @@ qint16 zipformat::ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* prob
             return ZipResult::SplitArchive;
         }
 
+    } catch (const std::bad_alloc&) {
+        return ZipResult::OutOfMemory;
+    }
+    return ZipResult::Success;
+}
+
+qint16 zipformat::ForEachCentralRecord(int fd, ZipLayout& layout,
+                                       const std::function<bool(int, ZipCentralEntry&)>& each,
+                                       StructureProblem* problem) {
+    try {
         RangeReader in(fd, layout.centralOffset, layout.centralOffset + layout.centralSize);
-        layout.entries.reserve(size_t(
-            std::min<quint64>(layout.entryCount, quint64(layout.centralSize) / kCentralSize)));
         qint64 consumed = 0;
+        quint64 count = 0;
         while (consumed < layout.centralSize) {
             ZipCentralEntry e;
             QString why;
             int readError = 0;
             if (!ReadCentralRecord(in, layout.centralOffset + consumed, layout.bias, e, why,
                                    readError)) {
-                SetProblem(problem, int(layout.entries.size()), why);
+                SetProblem(problem, int(count), why);
                 return readError ? OpenErrorCode(readError) : ZipResult::Corrupted;
             }
             consumed = in.consumed(layout.centralOffset);
             if (e.diskStart != 0) {
                 layout.split = true;
-                SetProblem(problem, int(layout.entries.size()), "a split archive");
+                SetProblem(problem, int(count), "a split archive");
                 return ZipResult::SplitArchive;
             }
-            layout.entries.push_back(std::move(e));
+            if (!each(int(count++), e)) return ZipResult::Aborted;
         }
-        const quint64 count = layout.entries.size();
         // Writers without Zip64 store the count of an archive of 65536 or more entries
         // modulo 65536.
         const bool countAgrees =
@@ -449,124 +475,182 @@ int DescriptorLength(int fd, qint64 offset, qint64 fileSize, const ZipCentralEnt
     return -1;
 }
 
+
+// Checks entry index against its local header and measures its byte range.
+qint16 CheckEntryOn(int fd, qint64 fileSize, const ZipCentralEntry& e, int index,
+                    std::vector<char>& header, EntryRange& range, StructureProblem* problem) {
+    const auto fail = [&](int entry, const QString& what) {
+        SetProblem(problem, entry, what);
+        return ZipResult::CorruptedOther;
+    };
+    const qint64 start = qint64(e.localOffset);
+    if (start > fileSize - kLocalSize) return fail(index, "local header outside the file");
+    // One read usually covers the header, its name and a short extra field.
+    const qint64 guess = kLocalSize + e.name.size() + e.extraLength + 64;
+    header.resize(size_t(std::min<qint64>(guess, fileSize - start)));
+    if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
+    const char* h = header.data();
+    if (Get32(h) != kLocalSig) return fail(index, "bad local header signature");
+    const quint16 flags = Get16(h + 6);
+    const quint16 method = Get16(h + 8);
+    const quint32 crc = Get32(h + 14);
+    quint64 c = Get32(h + 18), u = Get32(h + 22);
+    const int n = Get16(h + 26), m = Get16(h + 28);
+    const qint64 dataStart = start + kLocalSize + n + m;
+    if (dataStart > fileSize)
+        return fail(index, "local header runs past the end of the file");
+    if (qint64(header.size()) < kLocalSize + n + m) {
+        header.resize(size_t(kLocalSize + n + m));
+        if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
+        h = header.data();
+    }
+    if (QByteArray::fromRawData(h + kLocalSize, n) != e.name)
+        return fail(index, "local name differs from the central directory");
+    if (method != e.method)
+        return fail(index, "local compression method differs from the central directory");
+    // The encryption bits decide how the data is read; the others may differ
+    // harmlessly (a descriptor the local header does not announce is optional).
+    if ((flags ^ e.flags) & 0x0041)
+        return fail(index, "local flags differ from the central directory");
+
+    const QByteArray extra = QByteArray::fromRawData(h + kLocalSize + n, m);
+    bool malformed = false;
+    ParseExtra(extra, &malformed);
+    if (malformed) return fail(index, "local extra field is malformed");
+    ParseExtra(e.extra(), &malformed);
+    if (malformed) return fail(index, "central extra field is malformed");
+    quint64 altU = u, altC = c;
+    LocalZip64Sizes(extra, u == kMax32, c == kMax32, u, c, altU, altC);
+    const bool sizesAgree = (u == e.uncompressedSize && c == e.compressedSize) ||
+                            (altU == e.uncompressedSize && altC == e.compressedSize);
+    if (!(flags & 0x0008)) {
+        if (crc != e.crc)
+            return fail(index, "local CRC differs from the central directory");
+        if (!sizesAgree)
+            return fail(index, "local sizes differ from the central directory");
+    } else {
+        // A streamed entry may leave its header's values zero; any it gives must agree.
+        if (crc != 0 && crc != e.crc)
+            return fail(index, "local CRC differs from the central directory");
+        const auto okU = [&](quint64 v) { return v == 0 || v == e.uncompressedSize; };
+        const auto okC = [&](quint64 v) { return v == 0 || v == e.compressedSize; };
+        if (!sizesAgree && !((okU(u) || okU(altU)) && (okC(c) || okC(altC))))
+            return fail(index, "local sizes differ from the central directory");
+    }
+    if (e.method == 0 && !e.encrypted() && e.compressedSize != e.uncompressedSize)
+        return fail(index, "stored entry with differing sizes");
+
+    if (e.compressedSize > quint64(fileSize - dataStart))
+        return fail(index, "entry data runs past the end of the file");
+    qint64 end = dataStart + qint64(e.compressedSize);
+    if ((flags | e.flags) & 0x0008) {
+        const int length = DescriptorLength(fd, end, fileSize, e);
+        if (length < 0 && (flags & 0x0008))
+            return fail(index,
+                        "data descriptor missing or differs from the central directory");
+        if (length > 0) end += length;
+    }
+    range = {start, end, dataStart};
+    return ZipResult::Success;
+}
+
+// The entries, the central directory and the end records must not overlap.
+qint16 CheckRegions(const ZipLayout& layout, std::vector<Region>& regions,
+                    StructureProblem* problem) {
+    regions.push_back({layout.centralOffset, layout.centralOffset + layout.centralSize, -2});
+    const qint64 endRecords = layout.zip64 ? layout.zip64EocdOffset : layout.eocdOffset;
+    regions.push_back({endRecords, layout.eocdEnd, -3});
+    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
+        return a.start != b.start ? a.start < b.start : a.end < b.end;
+    });
+    // Compare each region with the one reaching furthest before it.
+    size_t reach = 0;
+    for (size_t i = 1; i < regions.size(); ++i) {
+        if (regions[i].start < regions[reach].end) {
+            const Region& a = regions[reach];
+            const Region& b = regions[i];
+            const int entry = a.entry >= 0 ? a.entry : b.entry;
+            SetProblem(problem, entry,
+                       RegionName(a.entry) + " and " + RegionName(b.entry) + " overlap");
+            return ZipResult::CorruptedOther;
+        }
+        if (regions[i].end > regions[reach].end) reach = i;
+    }
+    return ZipResult::Success;
+}
+
+// The file must still be the one the layout was read from.
+qint16 CheckFileSize(int fd, const ZipLayout& layout, StructureProblem* problem) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return OpenErrorCode(errno);
+    if (st.st_size != layout.fileSize || layout.eocdOffset < 0) {
+        SetProblem(problem, -1, "the file changed since its layout was read");
+        return ZipResult::CorruptedOther;
+    }
+    return ZipResult::Success;
+}
+
 }  // namespace
 
 qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>& ranges,
                         StructureProblem* problem) {
     SetProblem(problem, -1, QString());
     if (layout.split) return ZipResult::SplitArchive;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return OpenErrorCode(errno);
-    const qint64 fileSize = st.st_size;
-    if (fileSize != layout.fileSize || layout.eocdOffset < 0) {
-        SetProblem(problem, -1, "the file changed since its layout was read");
-        return ZipResult::CorruptedOther;
-    }
-    const auto fail = [&](int entry, const QString& what) {
-        SetProblem(problem, entry, what);
-        return ZipResult::CorruptedOther;
-    };
-
+    if (const qint16 code = CheckFileSize(fd, layout, problem)) return code;
     try {
         ranges.assign(layout.entries.size(), EntryRange());
         std::vector<Region> regions;
         regions.reserve(layout.entries.size() + 2);
         std::vector<char> header;
         for (size_t i = 0; i < layout.entries.size(); ++i) {
-            const ZipCentralEntry& e = layout.entries[i];
-            const int index = int(i);
-            const qint64 start = qint64(e.localOffset);
-            if (start > fileSize - kLocalSize) return fail(index, "local header outside the file");
-            // One read usually covers the header, its name and a short extra field.
-            const qint64 guess = kLocalSize + e.name.size() + e.extraLength + 64;
-            header.resize(size_t(std::min<qint64>(guess, fileSize - start)));
-            if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
-            const char* h = header.data();
-            if (Get32(h) != kLocalSig) return fail(index, "bad local header signature");
-            const quint16 flags = Get16(h + 6);
-            const quint16 method = Get16(h + 8);
-            const quint32 crc = Get32(h + 14);
-            quint64 c = Get32(h + 18), u = Get32(h + 22);
-            const int n = Get16(h + 26), m = Get16(h + 28);
-            const qint64 dataStart = start + kLocalSize + n + m;
-            if (dataStart > fileSize)
-                return fail(index, "local header runs past the end of the file");
-            if (qint64(header.size()) < kLocalSize + n + m) {
-                header.resize(size_t(kLocalSize + n + m));
-                if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
-                h = header.data();
-            }
-            if (QByteArray::fromRawData(h + kLocalSize, n) != e.name)
-                return fail(index, "local name differs from the central directory");
-            if (method != e.method)
-                return fail(index, "local compression method differs from the central directory");
-            // The encryption bits decide how the data is read; the others may differ
-            // harmlessly (a descriptor the local header does not announce is optional).
-            if ((flags ^ e.flags) & 0x0041)
-                return fail(index, "local flags differ from the central directory");
-
-            const QByteArray extra = QByteArray::fromRawData(h + kLocalSize + n, m);
-            bool malformed = false;
-            ParseExtra(extra, &malformed);
-            if (malformed) return fail(index, "local extra field is malformed");
-            ParseExtra(e.extra(), &malformed);
-            if (malformed) return fail(index, "central extra field is malformed");
-            quint64 altU = u, altC = c;
-            LocalZip64Sizes(extra, u == kMax32, c == kMax32, u, c, altU, altC);
-            const bool sizesAgree = (u == e.uncompressedSize && c == e.compressedSize) ||
-                                    (altU == e.uncompressedSize && altC == e.compressedSize);
-            if (!(flags & 0x0008)) {
-                if (crc != e.crc)
-                    return fail(index, "local CRC differs from the central directory");
-                if (!sizesAgree)
-                    return fail(index, "local sizes differ from the central directory");
-            } else {
-                // A streamed entry may leave its header's values zero; any it gives must agree.
-                if (crc != 0 && crc != e.crc)
-                    return fail(index, "local CRC differs from the central directory");
-                const auto okU = [&](quint64 v) { return v == 0 || v == e.uncompressedSize; };
-                const auto okC = [&](quint64 v) { return v == 0 || v == e.compressedSize; };
-                if (!sizesAgree && !((okU(u) || okU(altU)) && (okC(c) || okC(altC))))
-                    return fail(index, "local sizes differ from the central directory");
-            }
-            if (e.method == 0 && !e.encrypted() && e.compressedSize != e.uncompressedSize)
-                return fail(index, "stored entry with differing sizes");
-
-            if (e.compressedSize > quint64(fileSize - dataStart))
-                return fail(index, "entry data runs past the end of the file");
-            qint64 end = dataStart + qint64(e.compressedSize);
-            if ((flags | e.flags) & 0x0008) {
-                const int length = DescriptorLength(fd, end, fileSize, e);
-                if (length < 0 && (flags & 0x0008))
-                    return fail(index,
-                                "data descriptor missing or differs from the central directory");
-                if (length > 0) end += length;
-            }
-            ranges[i] = {start, end, dataStart};
-            regions.push_back({start, end, index});
+            if (const qint16 code = CheckEntryOn(fd, layout.fileSize, layout.entries[i], int(i),
+                                                 header, ranges[i], problem))
+                return code;
+            regions.push_back({ranges[i].start, ranges[i].end, int(i)});
         }
-        regions.push_back({layout.centralOffset, layout.centralOffset + layout.centralSize, -2});
-        const qint64 endRecords = layout.zip64 ? layout.zip64EocdOffset : layout.eocdOffset;
-        regions.push_back({endRecords, layout.eocdEnd, -3});
-        std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
-            return a.start != b.start ? a.start < b.start : a.end < b.end;
-        });
-        // Compare each region with the one reaching furthest before it.
-        size_t reach = 0;
-        for (size_t i = 1; i < regions.size(); ++i) {
-            if (regions[i].start < regions[reach].end) {
-                const Region& a = regions[reach];
-                const Region& b = regions[i];
-                const int entry = a.entry >= 0 ? a.entry : b.entry;
-                return fail(entry,
-                            RegionName(a.entry) + " and " + RegionName(b.entry) + " overlap");
-            }
-            if (regions[i].end > regions[reach].end) reach = i;
-        }
+        return CheckRegions(layout, regions, problem);
     } catch (const std::bad_alloc&) {
         return ZipResult::OutOfMemory;
     }
-    return ZipResult::Success;
+}
+
+qint16 ScanStructureOn(int fd, ZipLayout& layout,
+                       const std::function<bool(int, ZipCentralEntry&, const EntryRange&)>& each,
+                       StructureProblem* problem) {
+    SetProblem(problem, -1, QString());
+    if (layout.split) return ZipResult::SplitArchive;
+    if (const qint16 code = CheckFileSize(fd, layout, problem)) return code;
+    try {
+        std::vector<Region> regions;
+        regions.reserve(size_t(std::min<quint64>(layout.entryCount,
+                                                 quint64(layout.centralSize) / kCentralSize)) +
+                        2);
+        std::vector<char> header;
+        // A damaged central directory is reported before any entry that disagrees with its
+        // local header, as reading the layout first and checking it then would.
+        qint16 entryCode = ZipResult::Success;
+        StructureProblem entryProblem;
+        const qint16 code = ForEachCentralRecord(
+            fd, layout,
+            [&](int index, ZipCentralEntry& e) {
+                if (entryCode) return true;
+                EntryRange range;
+                entryCode = CheckEntryOn(fd, layout.fileSize, e, index, header, range,
+                                         &entryProblem);
+                if (entryCode) return true;
+                regions.push_back({range.start, range.end, index});
+                return each(index, e, range);
+            },
+            problem);
+        if (code) return code;
+        if (entryCode) {
+            if (problem) *problem = entryProblem;
+            return entryCode;
+        }
+        return CheckRegions(layout, regions, problem);
+    } catch (const std::bad_alloc&) {
+        return ZipResult::OutOfMemory;
+    }
 }
 
 }  // namespace zipformat
