@@ -62,8 +62,23 @@ struct PreviewLimit {
     ZipEngine& engine;
 };
 
-// Extracts the description and every NFO list name from ZipName into the work directory,
-// no more than the first kPreviewLimit bytes of each.
+// The path of ZipName's first *.nfo entry in archive order, empty when it has none. The
+// listing goes to this call alone, not to the contents table.
+QString firstNfoEntry(Session& session) {
+    ZipEngine& engine = session.engine;
+    QString first;
+    const auto tableListing = engine.Listing;
+    engine.Listing = [&first](const ListingEntry& entry) {
+        if (first.isEmpty() && !entry.IsDirectory && isNfoName(entry.EntryName))
+            first = entry.EntryName;
+    };
+    engine.FileSpec = QStringLiteral("*.nfo");
+    engine.ArchivePath = session.state.ZipName;
+    engine.ListContents();
+    engine.Listing = tableListing;
+    return first;
+}
+
 // What the status says of a damaged archive: "NO NFO File!" alone would pass it for one
 // without an NFO. Empty when the archive was read (or is not there to be read).
 QString damageText(const ZipEngine& engine, qint16 code) {
@@ -75,12 +90,25 @@ QString damageText(const ZipEngine& engine, qint16 code) {
                                       : engine.FailureReason);
 }
 
+// Extracts the description and every NFO list name from ZipName into the work directory,
+// no more than the first kPreviewLimit bytes of each. With an empty list (a first start)
+// the archive's first *.nfo entry is extracted instead.
 QString extractPreviewFiles(Session& session) {
     ZipEngine& engine = session.engine;
+    QString nfoSpec = NfoListText(session);
+    session.state.FirstNfoName.clear();
+    if (nfoSpec.isEmpty()) {
+        const QString entry = firstNfoEntry(session);
+        if (!entry.isEmpty()) {
+            // Anchored at the top, so that no NFO of the same name in a folder replaces it.
+            nfoSpec = QLatin1Char('/') + entry + QLatin1Char('\r');
+            session.state.FirstNfoName = FileNameOf(QString(entry).replace('\\', '/'));
+        }
+    }
     // The files are looked for in the work directory itself: an extraction with full
     // directories before must not send one stored in a folder into a folder of it.
     engine.KeepPaths = false;
-    engine.FileSpec = kDizName + QLatin1Char('\r') + NfoListText(session);
+    engine.FileSpec = kDizName + QLatin1Char('\r') + nfoSpec;
     engine.TargetDir = session.state.settings.WorkPath;
     engine.ArchivePath = session.state.ZipName;
     const PreviewLimit limit(engine);
@@ -164,7 +192,12 @@ QString NfoListText(const Session& session) {
 QString ShowNfoText(Session& session) {
     session.state.NfoSource = ReleaseText{};
     const QString dir = WorkDirectory(session.state);
-    for (const QString& name : session.state.NfoList) {
+    // An empty list looks for the archive's first NFO, found or not, as for a listed name.
+    const QStringList names = !session.state.NfoList.isEmpty() ? session.state.NfoList
+                              : session.state.FirstNfoName.isEmpty()
+                                  ? QStringList{QString()}
+                                  : QStringList{session.state.FirstNfoName};
+    for (const QString& name : names) {
         const QString path = FindFileInDir(dir, name);
         if (path.isEmpty()) {
             session.ui.setNfoCaption(kNoNfoCaption);

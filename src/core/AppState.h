@@ -42,6 +42,9 @@ struct AppState {
     // is written back as these bytes; the ANSI view, SAUCE line and pictures draw from them.
     ReleaseText DizSource;
     ReleaseText NfoSource;
+    // With an empty NFO list the preview shows the viewed archive's first *.nfo entry: its
+    // name without folders, as it lies in the work directory; empty when it has none.
+    QString FirstNfoName;
     // The character set the user chose for an archive's texts in the preview, for the run;
     // an archive not named here is read by the detection rule.
     QHash<QString, EncodingChoice> TextEncodings;

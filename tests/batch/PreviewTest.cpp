@@ -415,14 +415,67 @@ TEST_F(PreviewTest, DirectoryWithoutArchivesOnlyClearsTheWorkFiles) {
     EXPECT_EQ(state.InPreview, 0);
 }
 
-TEST_F(PreviewTest, EmptyNfoListKeepsTheCaption) {
+TEST_F(PreviewTest, AnEmptyNfoListShowsTheArchivesFirstNfoEntry) {
+    struct Case {
+        const char* what;
+        QVector<FixtureEntry> entries;
+        QString nfoCaption;
+        QString nfo;
+        QStringList workFiles;
+    };
+    const QVector<Case> cases = {
+        {"the first of two in archive order, whatever their names",
+         {{"file_id.diz", kDiz}, {"zz.nfo", kNfoB}, {"a.nfo", kNfoA}},
+         "zz.nfo",
+         kNfoB,
+         {"file_id.diz", "zz.nfo"}},
+        {"one in a folder, stored in upper case, under its own name",
+         {{"docs/", {}}, {"docs/RELEASE.NFO", kNfoA}, {"readme.txt", "r"}},
+         "RELEASE.NFO",
+         kNfoA,
+         {"RELEASE.NFO"}},
+        {"a folder's NFO of the same name does not replace the first",
+         {{"a.nfo", kNfoA}, {"old/a.nfo", kNfoB}},
+         "a.nfo",
+         kNfoA,
+         {"a.nfo"}},
+        {"an archive without one: no NFO, as for a listed name",
+         {{"file_id.diz", kDiz}, {"prog.exe", "MZ"}},
+         kNoNfoCaption,
+         "",
+         {"file_id.diz"}},
+    };
     state.NfoList.clear();
-    makeZip("x.zip", {{"file_id.diz", kDiz}, {"a.nfo", kNfoA}});
-    ui.nfoCaption = "earlier";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.nfoCaption = "earlier";
+        const QString archive = makeZip("x.zip", c.entries);
+        click("x.zip");
+        EXPECT_EQ(ui.nfoCaption, c.nfoCaption);
+        EXPECT_EQ(ui.nfo, c.nfo);
+        EXPECT_EQ(test::EntriesIn(work), c.workFiles);
+        // Every entry is in the contents table: the look for the NFO lists none of its own.
+        EXPECT_EQ(contentsNames().size(), c.entries.size());
+
+        // The start-up preview finds the same NFO.
+        ui.nfoCaption = "earlier";
+        ui.nfo.clear();
+        state.CmdArgCount = 1;
+        state.CmdArgs[1] = archive;
+        OpenArchiveView(*session);
+        EXPECT_EQ(ui.nfoCaption, c.nfoCaption);
+        EXPECT_EQ(ui.nfo, c.nfo);
+        EXPECT_EQ(contentsNames().size(), c.entries.size());
+        QFile::remove(archive);
+    }
+}
+
+TEST_F(PreviewTest, AListedNameIsLookedForAloneThoughTheArchiveHoldsAnotherNfo) {
+    state.NfoList = {"b.nfo"};
+    makeZip("x.zip", {{"a.nfo", kNfoA}, {"file_id.diz", kDiz}});
     click("x.zip");
-    EXPECT_EQ(ui.nfoCaption, "earlier");
+    EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
     EXPECT_EQ(ui.nfo, QString());
-    EXPECT_EQ(ui.description, kDiz);
     EXPECT_EQ(test::EntriesIn(work), QStringList{"file_id.diz"});
 }
 
