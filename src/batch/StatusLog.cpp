@@ -29,6 +29,8 @@ void AddBadZipRow(StatusOfFiles& status, const QString& statusText, const QStrin
     if (info.exists()) {
         row.size = SizeText(info.size());
         row.date = ShortDateTimeText(info.lastModified());
+        row.bytes = info.size();
+        row.modified = info.lastModified();
     } else {
         row.date = kVanishedDate;
     }

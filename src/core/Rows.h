@@ -33,6 +33,10 @@ struct BadZipRow {
     QString date;
     QString status;
     QString fullPath;  // the archive the row describes, for re-testing it
+    // The values behind the size and date texts, for sorting: -1 and null when the archive
+    // was gone when the row was written.
+    qint64 bytes = -1;
+    QDateTime modified = {};
 };
 
 }  // namespace quarrow

@@ -34,6 +34,7 @@
 #include "ui/FileTableModel.h"
 #include "ui/ReleaseTextBox.h"
 #include "ui/StatusFrame.h"
+#include "ui/StatusOfFilesWindow.h"
 #include "ui/TextZoom.h"
 
 // The resources live in the static ui library; they must be registered by hand.
@@ -290,6 +291,10 @@ void MainWindow::setControlsEnabled(bool enabled) {
         upperPane_->setEnabled(true);
         activateWindow();
         setFocus(Qt::OtherFocusReason);
+        if (statusOfFilesPending_ && statusOfFiles_) {
+            statusOfFilesPending_ = false;
+            statusOfFiles_->present(this);
+        }
         // The operation empties its batch list after this; the end is taken once it has.
         QTimer::singleShot(0, this, [this] {
             if (batchRunning_ && !busy_) finishBatch();

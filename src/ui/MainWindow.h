@@ -257,6 +257,7 @@ private:
     StatusFrame* statusFrame_ = nullptr;            // Frame3
     ScanProgressWindow* scanProgress_ = nullptr;    // FrmStats
     StatusOfFilesWindow* statusOfFiles_ = nullptr;  // FrmBad, made when first shown
+    bool statusOfFilesPending_ = false;  // to be shown once the batch has left the busy state
     QLabel* clock_ = nullptr;
     QLabel* date_ = nullptr;
     QLabel* message_ = nullptr;

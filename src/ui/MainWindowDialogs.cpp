@@ -33,9 +33,12 @@ void MainWindow::showStatusOfFiles() {
         connect(statusOfFiles_, &StatusOfFilesWindow::archiveChosen, this, &MainWindow::selectArchive);
         restoreBadTableLayout();
     }
-    statusOfFiles_->refresh();
-    statusOfFiles_->show();
-    statusOfFiles_->raise();
+    // At the end of a batch the main window takes the focus back as it leaves the busy
+    // state; the window opens after that, so that it is not left behind the main window.
+    if (busy_)
+        statusOfFilesPending_ = true;
+    else
+        statusOfFiles_->present(this);
 }
 
 void MainWindow::openSetup(int tab) {

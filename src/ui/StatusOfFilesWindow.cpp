@@ -9,10 +9,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "batch/StatusLog.h"
@@ -49,6 +51,31 @@ public:
     MsgAnswer messageBox(const MessageBox&) override { return MsgAnswer::Ok; }
 };
 
+// A bad-archive row sorts by value: sizes as numbers, dates as times, texts without regard
+// to letter case; equal values keep the names in order.
+class BadZipItem : public QTreeWidgetItem {
+public:
+    explicit BadZipItem(const BadZipRow& row)
+        : QTreeWidgetItem({row.fileName, row.size, row.date, row.status}),
+          bytes_(row.bytes), modified_(row.modified) {}
+
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const auto& that = static_cast<const BadZipItem&>(other);
+        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
+        if (column == 1 && bytes_ != that.bytes_) return bytes_ < that.bytes_;
+        if (column == 2 && modified_ != that.modified_) return modified_ < that.modified_;
+        if (column == 3) {
+            const int order = text(3).compare(that.text(3), Qt::CaseInsensitive);
+            if (order != 0) return order < 0;
+        }
+        return text(0).compare(that.text(0), Qt::CaseInsensitive) < 0;
+    }
+
+private:
+    qint64 bytes_;
+    QDateTime modified_;
+};
+
 QIcon BadArchiveIcon(const QStyle* style) {
     QIcon icon(QStringLiteral(":/quarrow/archive-16.png"));
     if (icon.availableSizes().isEmpty()) icon = style->standardIcon(QStyle::SP_FileIcon);
@@ -72,6 +99,15 @@ StatusOfFilesWindow::StatusOfFilesWindow(AppState& state, QWidget* parent, Dialo
     badZips_->setUniformRowHeights(true);
     badZips_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     badZips_->header()->setStretchLastSection(true);
+    // Rows come in batch order until a header is clicked; the order chosen then holds for
+    // every later run shown here.
+    QHeaderView* header = badZips_->header();
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int section) {
+        if (section >= 0 && !badZips_->isSortingEnabled()) badZips_->setSortingEnabled(true);
+    });
     badZips_->setColumnWidth(0, 220);
     badZips_->setColumnWidth(1, 100);
     const QFontMetrics metrics = badZips_->fontMetrics();
@@ -139,7 +175,7 @@ void StatusOfFilesWindow::refresh() {
     QList<QTreeWidgetItem*> rows;
     rows.reserve(status.badZips.size());
     for (const BadZipRow& row : status.badZips) {
-        auto* item = new QTreeWidgetItem({row.fileName, row.size, row.date, row.status});
+        auto* item = new BadZipItem(row);
         item->setIcon(0, icon);
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setToolTip(0, row.fullPath);
@@ -202,6 +238,57 @@ void StatusOfFilesWindow::refresh() {
         tabs_->setCurrentWidget(checks_);
     }
     testUnzip_->setEnabled(!status.badZips.isEmpty());
+}
+
+void StatusOfFilesWindow::present(QWidget* over) {
+    refresh();
+    const StatusOfFiles& status = state_.statusOfFiles;
+    // A release check opens on its own page (refresh chose it).
+    if (status.checks.isEmpty()) {
+        if (!status.badZips.isEmpty())
+            tabs_->setCurrentWidget(badZips_);
+        else if (!status.messages.isEmpty())
+            tabs_->setCurrentWidget(messages_);
+    }
+
+    QScreen* screen = over ? over->screen() : this->screen();
+    if (!isVisible()) {
+        // A new window opens centred over the main window; one already open stays where the
+        // user put it, unless it is now partly off the screen.
+        if (!testAttribute(Qt::WA_Resized)) adjustSize();
+        if (over) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(over->frameGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    if (screen) keepWithin(screen->availableGeometry());
+    show();
+    // The frame is known once the window is shown.
+    if (screen) keepWithin(screen->availableGeometry());
+    raise();
+    // Asked of the window itself: a transient window of the active main window counts as
+    // active already, and activateWindow() would then not move the focus to it.
+    if (QWindow* handle = windowHandle())
+        handle->requestActivate();
+    else
+        activateWindow();
+}
+
+void StatusOfFilesWindow::keepWithin(const QRect& available) {
+    // The frame's edges as the window system draws them (none before the first show).
+    const QRect frame = frameGeometry(), inner = geometry();
+    const QMargins edges(inner.left() - frame.left(), inner.top() - frame.top(),
+                         frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QSize room = available.size().shrunkBy(edges);
+    if (width() > room.width() || height() > room.height())
+        resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), available.left(),
+                               std::max(available.left(), available.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), available.top(),
+                              std::max(available.top(), available.bottom() - placed.height() + 1)));
+    if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
 }
 
 void StatusOfFilesWindow::discard() {

@@ -28,6 +28,9 @@ public:
 
     // Show what state.statusOfFiles holds now.
     void refresh();
+    // Refreshed and shown in front, on the page that has content (the bad archives, else
+    // the messages), over `over` and wholly on its screen.
+    void present(QWidget* over);
     // The tester "Test w/PkZip" runs; tests point it at a program that is not there.
     void setUnzipProgram(const QString& program) { unzipProgram_ = program; }
 
@@ -41,6 +44,8 @@ private:
     void saveLog();
     void testWithUnzip();
     void discard();
+    // Moved (and, when larger, cut down) so that its frame lies within available.
+    void keepWithin(const QRect& available);
 
     AppState& state_;
     DialogUi* dialogs_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QTest>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -216,6 +218,66 @@ TEST_F(StatusOfFilesWindowTest, TestWithInfoZipShowsACp437CommentAndTheLogKeepsI
     EXPECT_TRUE(bytes.contains("\r\n" + art + "\r\n")) << bytes.toStdString();
     EXPECT_TRUE(bytes.contains(("No errors detected in compressed data of " + art1).toUtf8()));
     EXPECT_FALSE(bytes.contains("\xEF\xBF\xBD"));
+}
+
+TEST_F(StatusOfFilesWindowTest, TheBadArchivesSortByTheClickedHeaderByValueAcrossRefreshes) {
+    // Names, sizes and dates each in another order, so that every column gives its own.
+    struct File {
+        const char* name;
+        int bytes;
+        int daysOld;
+    };
+    const File files[] = {{"b.zip", 1'000'000, 1}, {"A.zip", 900, 3}, {"c.zip", 5'000, 2}};
+    const auto add = [&](const File& f) {
+        const QString path = temp.filePath(QString::fromLatin1(f.name));
+        ASSERT_TRUE(test::WriteAll(path, QByteArray(f.bytes, 'x')));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-f.daysOld),
+                                     QFileDevice::FileModificationTime));
+        file.close();
+        AddBadZipRow(state.statusOfFiles, "Had an Error!", path, "list of bad Zip Files");
+    };
+    for (const File& f : files) add(f);
+    StatusOfFilesWindow window(state);
+    window.show();
+    auto* table = Child<QTreeWidget>(window, "LstBadZips");
+    const auto names = [table] {
+        QStringList list;
+        for (int i = 0; i < table->topLevelItemCount(); ++i) list << table->topLevelItem(i)->text(0);
+        return list.join(' ');
+    };
+    const auto clickHeader = [table](int column) {
+        QHeaderView* header = table->header();
+        const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    EXPECT_EQ(names(), "b.zip A.zip c.zip") << "batch order until a header is clicked";
+
+    struct Click {
+        int column;
+        const char* order;
+    };
+    const Click clicks[] = {
+        {1, "A.zip c.zip b.zip"},  // 900 < 5,000 < 1,000,000, whatever their texts say
+        {1, "b.zip c.zip A.zip"},  // the second click turns the order
+        {2, "A.zip c.zip b.zip"},  // oldest first
+        {0, "A.zip b.zip c.zip"},  // without regard to case
+    };
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.column);
+        clickHeader(c.column);
+        EXPECT_EQ(names(), c.order);
+    }
+
+    // The next run's rows come in that order too.
+    state.statusOfFiles.badZips.clear();
+    add({"e.zip", 10, 0});
+    add({"D.zip", 20, 0});
+    add({"a0.zip", 30, 0});
+    window.refresh();
+    EXPECT_EQ(names(), "a0.zip D.zip e.zip");
+    EXPECT_EQ(table->header()->sortIndicatorSection(), 0);
 }
 
 }  // namespace
