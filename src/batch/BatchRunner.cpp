@@ -1,6 +1,7 @@
 #include "batch/BatchRunner.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QObject>
@@ -88,6 +89,9 @@ struct BatchRunner::Shared {
     int running = 0;  // workers that have not left their loop
     bool stop = false;
     std::atomic<bool> abort{false};
+    // "Yes to All" / "No to All" of the replace question, for every worker and the rest of
+    // the batch; written on the window's thread only.
+    std::atomic<int> replaceToAll{0};  // 0 unanswered, else 1 + int(ReplaceReply)
     std::atomic<qint64> abortAt{0};
     void raiseAbort() {
         if (!abort.exchange(true)) abortAt = nowMs();
@@ -461,19 +465,38 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
     };
     engine.Replace = [this, ctx, &engine, &sh](const QString& existingPath) {
         Ui& ui = ui_;
-        const MsgAnswer answer = askOnWindow(ctx->worker_, [&ui, existingPath] {
-            return int(ui.messageBox(ReplaceQuestion(existingPath)));
-        });
-        switch (answer) {
-            case MsgAnswer::Yes:
-                return ReplaceReply::Replace;
-            case MsgAnswer::Cancel:
+        const auto remembered = [&sh]() -> std::optional<ReplaceReply> {
+            const int all = sh.replaceToAll.load();
+            if (all == 0) return std::nullopt;
+            return ReplaceReply(all - 1);
+        };
+        std::optional<ReplaceReply> reply = remembered();
+        if (!reply) {
+            // Another worker's question may have been answered "to All" while this one
+            // waited its turn: then it is not asked.
+            const MsgAnswer answer = askOnWindow(ctx->worker_, [&ui, &sh, existingPath, remembered] {
+                if (const std::optional<ReplaceReply> all = remembered())
+                    return int(*all == ReplaceReply::Replace ? MsgAnswer::YesToAll : MsgAnswer::NoToAll);
+                const MsgAnswer given = ui.messageBox(ReplaceQuestion(existingPath));
+                if (const std::optional<ReplaceReply> all = ToAllReply(given))
+                    sh.replaceToAll = 1 + int(*all);
+                return int(given);
+            });
+            if (answer == MsgAnswer::Cancel) {
                 engine.CancelOperation = true;
                 ctx->replaceCancelled = true;
                 return ReplaceReply::Skip;
-            default:
-                return ReplaceReply::Skip;
+            }
+            reply = ToAllReply(answer).value_or(answer == MsgAnswer::Yes ? ReplaceReply::Replace
+                                                                         : ReplaceReply::Skip);
         }
+        if (*reply == ReplaceReply::Skip) {
+            // A file kept by the answer is a skipped file, as one kept by "Never Overwrite".
+            const QString name = QDir(engine.TargetDir).relativeFilePath(existingPath);
+            OnSkippingFile(ctx->state, name, SkipReason::UpToDate);
+            ++ctx->record.skipped;
+        }
+        return *reply;
     };
     engine.ExtremeEntry = [this, ctx](const QString& name, qint64 size, qint64 packed) {
         Ui& ui = ui_;

@@ -128,7 +128,9 @@ void UnzipSelected(Session& session, UnzipMode mode) {
     engine.FileSpec = spec;
     engine.TargetDir = state.PickedDir;
     engine.ArchivePath = state.ZipName;
+    session.replaceToAll.reset();
     engine.Extract(0);
+    session.replaceToAll.reset();
 
     ui.SetStatus(QStringLiteral("Done!"));
     if (mode != UnzipMode::Pick)

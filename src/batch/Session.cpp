@@ -17,7 +17,9 @@ void Session::connectEngineEvents() {
         OnSkippingFile(state, name, reason);
     };
     engine.Status = [this](const StatusInfo& status) { OnStatus(ui, status); };
-    engine.Replace = [this](const QString& path) { return OnReplace(ui, engine, path); };
+    engine.Replace = [this](const QString& path) {
+        return OnReplace(ui, engine, path, &replaceToAll);
+    };
     engine.ExtremeEntry = [this](const QString& name, qint64 size, qint64 packed) {
         return OnExtremeEntry(ui, name, size, packed);
     };
@@ -96,11 +98,23 @@ void OnStatus(Ui& ui, const StatusInfo& status) {
 MessageBox ReplaceQuestion(const QString& existingPath) {
     return {QStringLiteral("The file '") + existingPath +
                 QStringLiteral("' already exists. Do you want to replace this file?"),
-            QString(), MsgButtons::YesNoCancel, MsgIcon::Question, MsgAnswer::Yes};
+            QString(), MsgButtons::YesNoToAllCancel, MsgIcon::Question, MsgAnswer::Yes};
 }
 
-ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath) {
+std::optional<ReplaceReply> ToAllReply(MsgAnswer answer) {
+    if (answer == MsgAnswer::YesToAll) return ReplaceReply::Replace;
+    if (answer == MsgAnswer::NoToAll) return ReplaceReply::Skip;
+    return std::nullopt;
+}
+
+ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath,
+                       std::optional<ReplaceReply>* toAll) {
+    if (toAll && *toAll) return **toAll;
     const MsgAnswer answer = ui.messageBox(ReplaceQuestion(existingPath));
+    if (const std::optional<ReplaceReply> all = ToAllReply(answer)) {
+        if (toAll) *toAll = all;
+        return *all;
+    }
     if (answer == MsgAnswer::Yes) return ReplaceReply::Replace;
     if (answer == MsgAnswer::Cancel) engine.CancelOperation = true;
     return ReplaceReply::Skip;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "batch/BatchRunner.h"
 #include "core/AppState.h"
@@ -39,6 +40,9 @@ public:
     void waitForBatch();
     // "Abort" for the running batch.
     void abortBatch();
+    // A "Yes to All" or "No to All" of the replace question, for the rest of one extraction
+    // outside a batch; whoever starts an extraction empties it.
+    std::optional<ReplaceReply> replaceToAll;
     // The engine events' default handlers (the window's views and prompts).
     void connectEngineEvents();
 
@@ -47,8 +51,10 @@ private:
 };
 
 // The question the engine's Replace event asks: "The file '...' already exists. Do you want
-// to replace this file?" with Yes, No and Cancel.
+// to replace this file?" with Yes, No, Yes to All, No to All and Cancel.
 MessageBox ReplaceQuestion(const QString& existingPath);
+// The reply a "Yes to All" or "No to All" gives every later file; nothing for the others.
+std::optional<ReplaceReply> ToAllReply(MsgAnswer answer);
 
 // The contents-table row of one Listing event.
 ContentsRow ContentsRowFor(const ListingEntry& entry);
@@ -56,8 +62,10 @@ ContentsRow ContentsRowFor(const ListingEntry& entry);
 void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReason);
 // The per-file bar follows PercentDone; pending events run so "Abort" gets through.
 void OnStatus(Ui& ui, const StatusInfo& status);
-// The replace question: Yes replaces, No keeps, Cancel stops the extraction.
-ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath);
+// The replace question: Yes replaces, No keeps, Cancel stops the extraction. With toAll, a
+// "Yes to All" or "No to All" is kept there and answers every later question unasked.
+ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath,
+                       std::optional<ReplaceReply>* toAll = nullptr);
 // The question the engine's ExtremeEntry event asks: whether an entry that would unpack to
 // an extreme size is to be extracted all the same; Yes/No, No by default.
 MessageBox ExtremeEntryQuestion(const QString& entryName, qint64 size, qint64 packedSize);

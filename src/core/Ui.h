@@ -17,8 +17,10 @@ namespace quarrow {
 
 enum class MsgIcon { None, Information, Warning, Critical, Question };
 // TrashDeleteNo: Yes moves to the desktop trash, Discard deletes for good, No keeps.
-enum class MsgButtons { Ok, YesNo, YesNoCancel, TrashDeleteNo };
-enum class MsgAnswer { Ok, Yes, No, Cancel, Discard };
+// YesNoToAllCancel: Yes, No, Yes to All, No to All and Cancel (a question asked for each of
+// many files).
+enum class MsgButtons { Ok, YesNo, YesNoCancel, TrashDeleteNo, YesNoToAllCancel };
+enum class MsgAnswer { Ok, Yes, No, Cancel, Discard, YesToAll, NoToAll };
 
 struct MessageBox {
     QString text;

@@ -74,6 +74,10 @@ QMessageBox::StandardButton standardButton(MsgAnswer answer) {
             return QMessageBox::No;
         case MsgAnswer::Cancel:
             return QMessageBox::Cancel;
+        case MsgAnswer::YesToAll:
+            return QMessageBox::YesToAll;
+        case MsgAnswer::NoToAll:
+            return QMessageBox::NoToAll;
         case MsgAnswer::Ok:
         case MsgAnswer::Discard:
             break;
@@ -198,6 +202,9 @@ MsgAnswer MainWindow::messageBox(const MessageBox& box) {
     if (box.buttons == MsgButtons::YesNo) buttons = QMessageBox::Yes | QMessageBox::No;
     if (box.buttons == MsgButtons::YesNoCancel)
         buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    if (box.buttons == MsgButtons::YesNoToAllCancel)
+        buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll |
+                  QMessageBox::NoToAll | QMessageBox::Cancel;
     QMessageBox dialog(icon, box.title.isEmpty() ? kProgramTitle : box.title, box.text,
                        buttons, this);
     dialog.setDefaultButton(standardButton(box.defaultButton));
@@ -208,12 +215,17 @@ MsgAnswer MainWindow::messageBox(const MessageBox& box) {
             return MsgAnswer::No;
         case QMessageBox::Cancel:
             return MsgAnswer::Cancel;
+        case QMessageBox::YesToAll:
+            return MsgAnswer::YesToAll;
+        case QMessageBox::NoToAll:
+            return MsgAnswer::NoToAll;
         default:
             break;
     }
     // Escape or the window frame: the box's own way out.
     if (box.buttons == MsgButtons::YesNo) return MsgAnswer::No;
-    if (box.buttons == MsgButtons::YesNoCancel) return MsgAnswer::Cancel;
+    if (box.buttons == MsgButtons::YesNoCancel || box.buttons == MsgButtons::YesNoToAllCancel)
+        return MsgAnswer::Cancel;
     return MsgAnswer::Ok;
 }
 

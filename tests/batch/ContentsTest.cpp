@@ -132,7 +132,7 @@ TEST_F(ContentsTest, UnzipFilesAfterAPreviewAsksBeforeReplacing) {
         ui.answers = {MsgAnswer::No, MsgAnswer::No};
         UnzipSelected(*session, mode);
         ASSERT_EQ(ui.boxes.size(), 2u);
-        EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::YesNoToAllCancel);
         EXPECT_TRUE(ui.boxes[1].text.contains("b.txt")) << ui.boxes[1].text.toStdString();
         EXPECT_EQ(test::ReadAll(out + "/b.txt"), "mine");
         EXPECT_EQ(test::ReadAll(out + "/a.txt"), "mine too");
@@ -152,6 +152,38 @@ TEST_F(ContentsTest, UnzipFilesAfterAPreviewAsksBeforeReplacing) {
     UnzipSelected(*session, UnzipMode::WorkDirAndOpen);
     EXPECT_TRUE(ui.boxes.isEmpty());
     EXPECT_EQ(test::ReadAll(work + "/b.txt"), "top b");
+}
+
+TEST_F(ContentsTest, ToAllAnswersTheRestOfOneUnzipAndTheNextUnzipAsksAgain) {
+    struct Case {
+        MsgAnswer answer;
+        const char* a;
+        const char* b;
+    };
+    const Case cases[] = {{MsgAnswer::YesToAll, "docs a", "top b"},
+                          {MsgAnswer::NoToAll, "mine too", "mine"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.answer));
+        ASSERT_TRUE(test::WriteAll(out + "/b.txt", "mine"));
+        ASSERT_TRUE(test::WriteAll(out + "/a.txt", "mine too"));
+        preview();
+        select({"docs/a.txt", "b.txt"});
+        ui.boxes.clear();
+        ui.directories.push_back(out);
+        ui.answers = {c.answer};
+        UnzipSelected(*session, UnzipMode::Pick);
+        EXPECT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(test::ReadAll(out + "/a.txt"), c.a);
+        EXPECT_EQ(test::ReadAll(out + "/b.txt"), c.b);
+        EXPECT_TRUE(ui.answers.empty());
+    }
+    // The answer held for that one unzip only.
+    select({"b.txt"});
+    ui.boxes.clear();
+    ui.directories.push_back(out);
+    ui.answers = {MsgAnswer::No};
+    UnzipSelected(*session, UnzipMode::Pick);
+    EXPECT_EQ(ui.boxes.size(), 1u);
 }
 
 TEST_F(ContentsTest, UnzipWithLaunchOpensTheFirstWhereTheEngineWroteIt) {

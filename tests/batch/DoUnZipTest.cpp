@@ -537,5 +537,78 @@ TEST_F(DoUnZipTest, WorkersReportFailuresAskAboutExtremeEntriesAndListLeftovers)
     expectIdle();
 }
 
+TEST_F(DoUnZipTest, ToAllAnswersTheRestOfTheBatchAndKeptFilesAreCountedAndListed) {
+    // Two archives of four files each, every file already in the target. With the same
+    // names the archives are extracted one after another; with other names by four workers.
+    struct Case {
+        const char* what;
+        bool sameNames;
+        std::deque<MsgAnswer> answers;
+        int questions;
+        int replaced;  // files that hold the new text afterwards, in batch order
+    };
+    const Case cases[] = {
+        {"Yes to All, names shared", true, {MsgAnswer::YesToAll}, 1, 8},
+        {"Yes to All, four workers", false, {MsgAnswer::YesToAll}, 1, 8},
+        {"No to All, names shared", true, {MsgAnswer::NoToAll}, 1, 0},
+        {"No to All, four workers", false, {MsgAnswer::NoToAll}, 1, 0},
+        {"Yes, No, then Yes to All", true, {MsgAnswer::Yes, MsgAnswer::No, MsgAnswer::YesToAll}, 3, 7},
+        {"Yes, then No to All", false, {MsgAnswer::Yes, MsgAnswer::NoToAll}, 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        makeOut();
+        state.BatchJobs = c.sameNames ? 1 : 4;
+        QStringList batch, names;
+        for (const char* archive : {"ONE", "TWO"}) {
+            QVector<FixtureEntry> entries;
+            for (int i = 1; i <= 4; ++i) {
+                const QString name = c.sameNames ? QStringLiteral("file%1.txt").arg(i)
+                                                 : QStringLiteral("%1-%2.txt").arg(QLatin1String(archive)).arg(i);
+                entries.push_back({name, QByteArray("new ") + archive});
+                if (!names.contains(name)) names << name;
+                EXPECT_TRUE(WriteAll(out(name), "old"));
+            }
+            batch << makeArchive(QLatin1String(archive) + QStringLiteral(".ZIP"), entries);
+        }
+        state.Dolist = batch;
+        state.statusOfFiles = StatusOfFiles();
+        ui.boxes.clear();
+        ui.extracts = {choice(ExtractChoice::Overwrite::Ask)};
+        ui.answers = c.answers;
+        ui.batchEnd.reset();
+
+        DoUnZip(*session);
+        session->waitForBatch();
+
+        EXPECT_EQ(ui.boxes.size(), c.questions);
+        for (const MessageBox& box : ui.boxes) EXPECT_EQ(box.buttons, MsgButtons::YesNoToAllCancel);
+        EXPECT_TRUE(ui.answers.empty());
+        // Replaced files hold their archive's text (the later archive's, for a shared name).
+        int replaced = 0;
+        for (const QString& name : names) replaced += ReadAll(out(name)) != "old";
+        const int kept = 8 - c.replaced;
+        if (c.sameNames)
+            EXPECT_EQ(replaced, c.replaced >= 4 ? 4 : c.replaced);
+        else
+            EXPECT_EQ(replaced, c.replaced);
+        ASSERT_TRUE(ui.batchEnd.has_value());
+        EXPECT_EQ(ui.batchEnd->written, c.replaced);
+        EXPECT_EQ(ui.batchEnd->skipped, kept);
+        // Every kept file has its line under its archive.
+        const QStringList lines =
+            state.statusOfFiles.messages.filter(QStringLiteral(", file is already up to date."));
+        EXPECT_EQ(lines.size(), kept) << state.statusOfFiles.messages.join('\n').toStdString();
+        for (const QString& line : lines)
+            EXPECT_TRUE(line.startsWith(batch[0] + "  Can't process '") ||
+                        line.startsWith(batch[1] + "  Can't process '"))
+                << line.toStdString();
+        EXPECT_TRUE(ui.statusOfFilesShown > 0 || kept == 0);
+        ui.statusOfFilesShown = 0;
+        ui.controlsHistory.clear();
+    }
+}
+
 }  // namespace
 }  // namespace quarrow

@@ -55,29 +55,39 @@ TEST(OnStatus, MovesTheFileBarAndLetsTheWindowTakeInput) {
     EXPECT_EQ(ui.processEventsCalls, 1);
 }
 
-TEST(OnReplace, YesReplacesNoKeepsCancelStopsTheOperation) {
+TEST(OnReplace, YesReplacesNoKeepsCancelStopsTheOperationAndToAllAnswersTheRest) {
     struct Case {
         MsgAnswer answer;
         ReplaceReply reply;
         bool cancelled;
+        std::optional<ReplaceReply> kept;  // what answers the later questions unasked
     };
     const Case cases[] = {
-        {MsgAnswer::Yes, ReplaceReply::Replace, false},
-        {MsgAnswer::No, ReplaceReply::Skip, false},
-        {MsgAnswer::Cancel, ReplaceReply::Skip, true},
+        {MsgAnswer::Yes, ReplaceReply::Replace, false, std::nullopt},
+        {MsgAnswer::No, ReplaceReply::Skip, false, std::nullopt},
+        {MsgAnswer::Cancel, ReplaceReply::Skip, true, std::nullopt},
+        {MsgAnswer::YesToAll, ReplaceReply::Replace, false, ReplaceReply::Replace},
+        {MsgAnswer::NoToAll, ReplaceReply::Skip, false, ReplaceReply::Skip},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.answer));
         FakeUi ui;
         ScriptedEngine engine;
         ui.answers = {c.answer};
-        EXPECT_EQ(OnReplace(ui, engine, QStringLiteral("/out/readme.txt")), c.reply);
+        std::optional<ReplaceReply> toAll;
+        EXPECT_EQ(OnReplace(ui, engine, QStringLiteral("/out/readme.txt"), &toAll), c.reply);
         EXPECT_EQ(engine.CancelOperation, c.cancelled);
+        EXPECT_EQ(toAll, c.kept);
         ASSERT_EQ(ui.boxes.size(), 1);
         EXPECT_EQ(ui.boxes[0].text, QStringLiteral("The file '/out/readme.txt' already exists. Do "
                                                    "you want to replace this file?"));
-        EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::YesNoCancel);
+        EXPECT_EQ(ui.boxes[0].buttons, MsgButtons::YesNoToAllCancel);
         EXPECT_TRUE(ui.boxes[0].title.isEmpty());  // the program's title
+        if (c.kept) {
+            // The next file is not asked about.
+            EXPECT_EQ(OnReplace(ui, engine, QStringLiteral("/out/other.txt"), &toAll), *c.kept);
+            EXPECT_EQ(ui.boxes.size(), 1);
+        }
     }
 }
 
