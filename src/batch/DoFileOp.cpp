@@ -7,6 +7,7 @@
 
 #include "batch/DoUnZip.h"
 #include "batch/SafeCopy.h"
+#include "core/DirectoryScan.h"
 #include "core/Favorites.h"
 #include "core/FileHelpers.h"
 
@@ -19,10 +20,20 @@ namespace {
 // the files after it.
 class Run {
 public:
-    Run(int kind, const bool* toTrash) : kind_(kind), toTrash_(toTrash) {}
+    // onlyPatterns, when not empty: files whose names match none of them are left alone
+    // (files dropped from elsewhere, of which the table takes only archives).
+    Run(int kind, const bool* toTrash, QString onlyPatterns = {})
+        : kind_(kind), toTrash_(toTrash), onlyPatterns_(std::move(onlyPatterns)) {}
 
     void file(StepContext& ctx) {
         const QString& path = ctx.archive;
+        if (!onlyPatterns_.isEmpty() &&
+            !(QFileInfo(path).isFile() && MatchesListPattern(FileNameOf(path), onlyPatterns_))) {
+            report(ctx, (kind_ == kCopyFiles ? QStringLiteral("Not copied")
+                                              : QStringLiteral("Not moved")) +
+                            QStringLiteral(": only archive files are taken into the file table."));
+            return;
+        }
         if (kind_ == kDeleteFiles) {
             ctx.status(QStringLiteral("Deleting File:") + path);
             QFile file(path);
@@ -101,6 +112,7 @@ private:
 
     const int kind_;
     const bool* toTrash_;  // the answer to the delete question, given before the first step
+    const QString onlyPatterns_;
     int replaceState_ = 0;  // 0 "NO", 1 "YES", 2 "YES to ALL": the last answer of this run
     int lastAnswer_ = -1;
     // A target that appeared after the batch started is asked about from a worker.
@@ -185,6 +197,36 @@ void DoFileOp(Session& session, int kind) {
         // again.
         if (kind != kCopyFiles) ui.removeSelectedFileRows();
         (void)totals;
+    };
+    plan.finished = [&ui](const BatchTotals& totals) {
+        if (totals.linesAdded > 0) ui.showStatusOfFiles();
+    };
+    session.runBatch(std::move(plan));
+}
+
+void DropFiles(Session& session, const QStringList& paths, const QString& dir, bool move,
+               const QString& patterns) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    if (paths.isEmpty()) return;
+    const int kind = move ? kMoveFiles : kCopyFiles;
+    auto toTrash = std::make_shared<bool>(false);
+    auto run = std::make_shared<Run>(kind, toTrash.get(),
+                                     patterns.trimmed().isEmpty() ? QStringLiteral("*") : patterns);
+    state.Dolist = paths;
+    state.PickedDir = WithSeparator(dir);
+
+    BatchPlan plan;
+    plan.sequential = true;  // as for "Copy Files": an answer holds for the files after it
+    plan.started = [&state, &ui] {
+        const QString size = QString::number(state.Dolist.size());
+        ui.setTotalText(size);
+        ui.setFilesLeftText(size);
+        ui.setFileProgress(0);
+    };
+    plan.step = [run](StepContext& ctx) { run->file(ctx); };
+    plan.ending = [&state, run](const BatchTotals&) {
+        if (run->lastAnswer() >= 0) state.ReplaceAnswer = qint16(run->lastAnswer());
     };
     plan.finished = [&ui](const BatchTotals& totals) {
         if (totals.linesAdded > 0) ui.showStatusOfFiles();

@@ -15,6 +15,13 @@ enum FileOpKind : int { kDeleteFiles = 0, kCopyFiles = 1, kMoveFiles = 2 };
 // Empties the batch.
 void DoFileOp(Session& session, int kind);
 
+// Files dropped on the file table: copied (move: moved) into dir, the shown directory, with
+// the replace prompt of "Copy Files". Only regular files whose names match patterns (the
+// table's archive patterns, ';' between them) are taken; each other one gets a line. The
+// table's rows are not touched: the window reads the directory again afterwards.
+void DropFiles(Session& session, const QStringList& paths, const QString& dir, bool move,
+               const QString& patterns);
+
 // The delete confirmation: "Are you sure u want to delete ?" and the files it is about, by
 // name (the first few and the count when there are many).
 QString DeleteQuestion(const QStringList& paths);

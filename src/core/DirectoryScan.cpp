@@ -97,22 +97,32 @@ QString ShortDateTimeText(const QDateTime& when) {
     return QLocale().toString(when, QLocale::ShortFormat);
 }
 
-QStringList ListFiles(const QString& dir, const QString& pattern) {
-    // Special files (fifos, sockets, devices) are left out: reading one would block.
-    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
-    // Several patterns may be given, separated by ';': a name matching any one is listed.
+namespace {
+// Several patterns may be given, separated by ';': a name matching any one is listed.
+QStringList SplitPatterns(const QString& pattern) {
     QStringList patterns;
     for (const QString& p : pattern.split(QLatin1Char(';')))
         if (!p.trimmed().isEmpty()) patterns << p.trimmed();
+    return patterns;
+}
+bool MatchesOne(const QString& name, const QStringList& patterns) {
+    for (const QString& p : patterns)
+        if (MatchesWildcard(name, p)) return true;
+    return false;
+}
+}  // namespace
+
+bool MatchesListPattern(const QString& name, const QString& pattern) {
+    return MatchesOne(name, SplitPatterns(pattern));
+}
+
+QStringList ListFiles(const QString& dir, const QString& pattern) {
+    // Special files (fifos, sockets, devices) are left out: reading one would block.
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
+    const QStringList patterns = SplitPatterns(pattern);
     QStringList names;
-    for (const QString& name : entries) {
-        for (const QString& p : patterns) {
-            if (MatchesWildcard(name, p)) {
-                names << name;
-                break;
-            }
-        }
-    }
+    for (const QString& name : entries)
+        if (MatchesOne(name, patterns)) names << name;
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;

@@ -32,6 +32,8 @@ QString ShortDateTimeText(const QDateTime& when);
 // of several separated by ';') without regard to case, hidden and read-only ones included, sorted without regard to
 // case.
 QStringList ListFiles(const QString& dir, const QString& pattern = kZipPattern);
+// Whether a file name is one ListFiles lists for pattern.
+bool MatchesListPattern(const QString& name, const QString& pattern);
 
 // One row per listed name that still exists; progress(done, total) is called as rows are
 // built so a window can move a bar and take input.

@@ -1,6 +1,9 @@
 #include "ui/FileTable.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMouseEvent>
@@ -146,6 +149,11 @@ void FileTable::watch(QAbstractItemView* view) {
     view->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    // Rows are dragged out as their files; files from elsewhere are dropped in.
+    view->setDragDropMode(QAbstractItemView::DragDrop);
+    view->setDefaultDropAction(Qt::CopyAction);
+    view->setAcceptDrops(true);
+    view->setDragEnabled(false);
     connect(view, &QAbstractItemView::clicked, this, [this] { emit rowClicked(); });
 }
 
@@ -231,12 +239,62 @@ void FileTable::restoreMarks(const Marks& marks) {
     if (current >= 0) currentView()->scrollTo(model_->index(current, 0));
 }
 
+namespace {
+// The local files a drag brings, empty when it brings anything else.
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths << url.toLocalFile();
+    }
+    return paths;
+}
+}  // namespace
+
+bool FileTable::dragEvent(QAbstractItemView* view, QEvent* event) {
+    if (event->type() == QEvent::DragLeave) return true;
+    // QDragEnterEvent and QDragMoveEvent are drop events too.
+    auto* drop = static_cast<QDropEvent*>(event);
+    // Rows dragged within the table are already in its directory.
+    const bool fromHere = drop->source() == view || drop->source() == view->viewport();
+    const QStringList paths = fromHere ? QStringList() : LocalFiles(drop->mimeData());
+    if (paths.isEmpty()) {
+        event->ignore();
+        return true;
+    }
+    const bool move = drop->modifiers().testFlag(Qt::ShiftModifier);
+    drop->setDropAction(move ? Qt::MoveAction : Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) emit filesDropped(paths, move);
+    return true;
+}
+
 bool FileTable::eventFilter(QObject* watched, QEvent* event) {
+    auto* view = qobject_cast<QAbstractItemView*>(watched);
+    if (!view && watched->parent()) view = qobject_cast<QAbstractItemView*>(watched->parent());
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            if (view) return dragEvent(view, event);
+            break;
+        default:
+            break;
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
             emit rightPressed(mouse->globalPosition().toPoint());
             return true;
+        }
+        // A press on a highlighted row drags the highlighted files out; elsewhere the mouse
+        // drags a highlight over rows as before.
+        if (view && watched == view->viewport() && mouse->button() == Qt::LeftButton) {
+            const QModelIndex at = view->indexAt(mouse->position().toPoint());
+            view->setDragEnabled(at.isValid() && mouse->modifiers() == Qt::NoModifier &&
+                                 selection_->isRowSelected(at.row()));
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

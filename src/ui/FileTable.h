@@ -62,12 +62,16 @@ signals:
     void selectionChanged();
     // The row holding the focus moved.
     void currentRowChanged();
+    // Local files were dropped on the table from elsewhere; move when Shift was held.
+    void filesDropped(const QStringList& paths, bool move);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void watch(QAbstractItemView* view);
+    // A drag or drop over a view: taken when it brings local files from outside the table.
+    bool dragEvent(QAbstractItemView* view, QEvent* event);
     // Item sizes of the list and icon views that hold every name of the listing.
     void fitNames();
 

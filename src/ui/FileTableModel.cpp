@@ -1,6 +1,10 @@
 #include "ui/FileTableModel.h"
 
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
 #include <algorithm>
+#include <set>
 
 namespace quarrow {
 
@@ -19,6 +23,28 @@ void FileTableModel::setRows(QVector<FileRow> rows) {
     rows_ = std::move(rows);
     sortRows();
     endResetModel();
+}
+
+Qt::ItemFlags FileTableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid()) flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList FileTableModel::mimeTypes() const {
+    return {QStringLiteral("text/uri-list")};
+}
+
+QMimeData* FileTableModel::mimeData(const QModelIndexList& indexes) const {
+    std::set<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (index.isValid() && index.row() < rows_.size()) rows.insert(index.row());
+    if (rows.empty() || dir_.isEmpty()) return nullptr;
+    QList<QUrl> urls;
+    for (const int row : rows) urls << QUrl::fromLocalFile(QDir(dir_).filePath(rows_[row].name));
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
 }
 
 void FileTableModel::sort(int column, Qt::SortOrder order) {

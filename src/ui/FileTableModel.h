@@ -43,6 +43,14 @@ public:
     const QStringList& releaseColumns() const { return releaseColumns_; }
     void setReleaseMarks(const QHash<QString, ReleaseMarks>* marks, const QString& dir);
 
+    // The directory the rows are in: rows dragged out of the table are its files.
+    void setDirectory(const QString& dir) { dir_ = dir; }
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    QStringList mimeTypes() const override;
+    // The files of the indexes' rows as URLs, in table order, each row once.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
 private:
     QVariant releaseData(const FileRow& row, int column, int role) const;
 
@@ -56,6 +64,7 @@ private:
     QStringList releaseColumns_;
     const QHash<QString, ReleaseMarks>* marks_ = nullptr;
     QString marksDir_;
+    QString dir_;
 };
 
 // The archive icon of the file table (small for report and list, large for icon view).

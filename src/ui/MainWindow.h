@@ -189,6 +189,8 @@ private:
     void openArchiveView();
     void fileRowClicked();
     void deleteKeyReleased();
+    // Files dropped on the file table: copied (move: moved) into the shown directory.
+    void filesDropped(const QStringList& paths, bool move);
     void contentsDoubleClicked();
     void openSetup(int tab);
     void showAbout();

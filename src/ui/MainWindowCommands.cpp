@@ -133,6 +133,7 @@ void MainWindow::connectCommands() {
             [this](const QPoint& at) { popUp(fileMenu_, at); });
     connect(fileTable_, &FileTable::rowClicked, this, &MainWindow::fileRowClicked);
     connect(fileTable_, &FileTable::deleteReleased, this, &MainWindow::deleteKeyReleased);
+    connect(fileTable_, &FileTable::filesDropped, this, &MainWindow::filesDropped);
     connect(fileTable_, &FileTable::selectionChanged, this, &MainWindow::fileSelectionChanged);
     connect(fileTable_, &FileTable::currentRowChanged, this, [this] {
         if (!busy_ && !restoringMarks_) previewTimer_->start();
@@ -162,6 +163,7 @@ void MainWindow::scanDirectory() {
     SetStatus(QStringLiteral("Setting up Directory..."));
     FileTableModel* model = fileTable_->model();
     model->setRows({});
+    model->setDirectory(dirPane_->path());
     const int count = int(listing_.size());
     const bool showPopup = count > kQuietScanLimit;
     QProgressBar* bar = scanProgress_->bar();
@@ -358,6 +360,13 @@ void MainWindow::fileRowClicked() {
 
 void MainWindow::openArchiveView() {
     if (session_) OpenArchiveView(*session_);
+}
+
+void MainWindow::filesDropped(const QStringList& paths, bool move) {
+    if (!session_ || busy_) return;
+    runBatchCommand(move ? QStringLiteral("move") : QStringLiteral("copy"), [this, paths, move] {
+        DropFiles(*session_, paths, currentDir(), move, ArchivePatterns(state_));
+    });
 }
 
 void MainWindow::deleteKeyReleased() {

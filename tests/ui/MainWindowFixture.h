@@ -69,6 +69,17 @@ public:
         ++extractDialogs;
         return extractAnswer;
     }
+    // What the "File Already Exists" prompt answers, in turn ("NO" when none is left); the
+    // existing files asked about.
+    std::deque<int> fileExistsAnswers;
+    QStringList fileExistsAsked;
+    int askFileExists(const FileFacts& existing, const FileFacts&) override {
+        fileExistsAsked << existing.path;
+        if (fileExistsAnswers.empty()) return 0;
+        const int answer = fileExistsAnswers.front();
+        fileExistsAnswers.pop_front();
+        return answer;
+    }
     QStringList chooseOpenFiles(const QString& title, const QString&, bool) override {
         openTitles << title;
         return {};
