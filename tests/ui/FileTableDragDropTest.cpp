@@ -51,6 +51,7 @@ protected:
         QApplication::sendEvent(viewport, &move);
         QDropEvent dropped(at, offered, &data, Qt::LeftButton, modifiers);
         QApplication::sendEvent(viewport, &dropped);
+        waitForBatch();
         EXPECT_EQ(dropped.dropAction(),
                   modifiers.testFlag(Qt::ShiftModifier) ? Qt::MoveAction : Qt::CopyAction);
         return dropped.isAccepted();

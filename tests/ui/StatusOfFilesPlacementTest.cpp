@@ -36,6 +36,7 @@ protected:
     void runOnAll(const char* key) {
         window->selectAllFiles();
         window->toolbarButtonClicked(QString::fromLatin1(key));
+        waitForBatch();
     }
 };
 
