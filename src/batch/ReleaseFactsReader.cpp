@@ -8,6 +8,7 @@
 
 #include "batch/Preview.h"
 #include "core/DescriptionRules.h"
+#include "zip/ArchiveKind.h"
 #include "zip/ResultMessages.h"
 
 namespace quarrow {
@@ -101,6 +102,8 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
         if (!e.IsDirectory) facts.contents.append({e.EntrySize, e.Crc});
     std::sort(facts.contents.begin(), facts.contents.end());
     facts.hasNfo = holdsNfo(entries, options.nfoList);
+    // Only ZIP listings carry the entries' CRCs.
+    if (!facts.contents.isEmpty() && DetectArchiveKind(path) != ArchiveKind::Zip) facts.fileHash = Sha256OfFile(path);
 
     const int diz = descriptionEntry(entries);
     if (diz < 0) return facts;

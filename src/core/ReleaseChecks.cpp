@@ -147,6 +147,16 @@ void evaluateSet(const QVector<Member*>& members, const QVector<ReleaseFacts>& f
     report.sets << set;
 }
 
+// What two archives of the same content share; empty when nothing is known of it.
+QString contentKey(const ReleaseFacts& f) {
+    if (!f.listed || f.contents.isEmpty()) return {};
+    if (!f.fileHash.isEmpty()) return QStringLiteral("sha256:") + f.fileHash;
+    QString key;
+    for (const auto& [size, crc] : f.contents)
+        key += QString::number(size) + QLatin1Char(':') + QString::number(crc, 16) + QLatin1Char(';');
+    return key;
+}
+
 QString dizMark(const QVector<Finding>& findings, bool hasDescription) {
     if (!hasDescription) return QStringLiteral("missing");
     QStringList broken;
@@ -235,12 +245,8 @@ CheckReport EvaluateReleases(const QVector<ReleaseFacts>& facts, const CheckLimi
     QHash<QString, QVector<int>> byContent, byName, byDiz;
     for (int i = 0; i < n; ++i) {
         const ReleaseFacts& f = facts[i];
-        if (f.listed && !f.contents.isEmpty()) {
-            QString key;
-            for (const auto& [size, crc] : f.contents)
-                key += QString::number(size) + QLatin1Char(':') + QString::number(crc, 16) + QLatin1Char(';');
-            byContent[key] << i;
-        }
+        const QString key = contentKey(f);
+        if (!key.isEmpty()) byContent[key] << i;
         byName[fileNameOf(f.path).toLower()] << i;
         if (!members[i].description.trimmed().isEmpty()) byDiz[members[i].description] << i;
     }
@@ -273,10 +279,7 @@ CheckReport EvaluateReleases(const QVector<ReleaseFacts>& facts, const CheckLimi
             if (!f.hasNfo) findings.append({FindingKind::NfoMissing, QStringLiteral("no NFO")});
         }
 
-        if (f.listed && !f.contents.isEmpty()) {
-            QString key;
-            for (const auto& [size, crc] : f.contents)
-                key += QString::number(size) + QLatin1Char(':') + QString::number(crc, 16) + QLatin1Char(';');
+        if (const QString key = contentKey(f); !key.isEmpty()) {
             for (int j : others(byContent, key, i)) {
                 findings.append({FindingKind::Duplicate,
                                  QStringLiteral("same content as ") + otherName(f, facts[j])});

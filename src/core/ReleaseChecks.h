@@ -32,6 +32,9 @@ struct ReleaseFacts {
     // Size and CRC of every file entry, sorted: two archives holding the same files, in any
     // order and under any comment, have the same list.
     QVector<std::pair<qint64, quint32>> contents;
+    // For a format whose listing gives no CRCs: the archive file's SHA-256, compared instead
+    // of the contents (sizes alone would make look-alikes duplicates).
+    QString fileHash;
     QString catalogued;  // "already released as NAME on DATE"; empty when not
 };
 
