@@ -273,10 +273,10 @@ void ClickPreview(Session& session) {
     finishStatus(session, workDirFound, unread);
 }
 
-void OpenArchiveView(Session& session) {
+bool OpenArchiveView(Session& session) {
     AppState& state = session.state;
     Ui& ui = session.ui;
-    if (state.CmdArgCount < 1) return;
+    if (state.CmdArgCount < 1) return true;
     const QString archive = state.CmdArgs.value(1);
 
     state.DizText.clear();
@@ -297,6 +297,7 @@ void OpenArchiveView(Session& session) {
     const QString unlisted = listContents(session);
     if (!unlisted.isEmpty()) unread = unlisted;
     finishStatus(session, workDirFound, unread);
+    return unread.isEmpty();
 }
 
 EncodingChoice TextEncodingFor(const AppState& state) {

@@ -12,8 +12,9 @@ namespace quarrow {
 // The file table's click: previews the current row's archive of the current directory.
 // A click that arrives while a preview runs (pending events are let through) is ignored.
 void ClickPreview(Session& session);
-// The start-up preview of the archive named by the first command-line argument.
-void OpenArchiveView(Session& session);
+// The start-up preview of the archive named by the first command-line argument. False when
+// the archive is damaged (the status says so).
+bool OpenArchiveView(Session& session);
 
 // Removes the work directory's *.nfo files and its file_id.diz (names compared without
 // regard to case; a symbolic link is removed as a link, its target is left alone; a file

@@ -295,6 +295,22 @@ TEST_F(Cli, PreviewShowsDescriptionAndNfoAsUtf8) {
         << none.out.toStdString();
 }
 
+TEST_F(Cli, PreviewOfADamagedArchiveSaysSoAndFails) {
+    for (const QString corpus : {"libzip-regress/bogus.zip", "libzip-regress/incons-cdoffset.zip"}) {
+        SCOPED_TRACE(corpus.toStdString());
+        QFile::remove(root + "/d.zip");
+        ASSERT_TRUE(QFile::copy(Corpus(corpus), root + "/d.zip"));
+        const Result r = run({"preview", "d.zip"});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.out.contains("== Nfo: NO NFO File!\n")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("This archive is damaged: ")) << r.err.toStdString();
+    }
+    good("fine.zip");
+    const Result fine = run({"preview", "fine.zip"});
+    EXPECT_EQ(fine.exitCode, 0);
+    EXPECT_FALSE(fine.err.contains("damaged")) << fine.err.toStdString();
+}
+
 TEST_F(Cli, DeleteAsksAndCopyMove) {
     const QString a = good("a.zip"), b = good("b.zip");
     Result r = run({"delete", "a.zip"});

@@ -395,7 +395,7 @@ int run(Command& cmd) {
         state.CmdArgCount = 1;
         if (cmd.encoding != EncodingChoice::Auto)
             state.TextEncodings.insert(cmd.archives[0], cmd.encoding);
-        OpenArchiveView(session);
+        const bool readWhole = OpenArchiveView(session);
         // "No File Iddiz" has no line end of its own; the next heading must not join it.
         const auto printText = [](const QString& text) {
             std::fputs(text.toUtf8().constData(), stdout);
@@ -412,7 +412,7 @@ int run(Command& cmd) {
         printText(ui.nfoText());
         printSauce(state.NfoSource);
         ui.flushStatusOfFiles();
-        return QFileInfo(cmd.archives[0]).isFile() ? 0 : 1;
+        return QFileInfo(cmd.archives[0]).isFile() && readWhole ? 0 : 1;
     }
     if (name == QLatin1String("render")) return renderPictures(cmd, session);
     ui.flushStatusOfFiles();
