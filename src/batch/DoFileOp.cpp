@@ -7,6 +7,7 @@
 
 #include "batch/DoUnZip.h"
 #include "batch/SafeCopy.h"
+#include "batch/Trash.h"
 #include "core/DirectoryScan.h"
 #include "core/Favorites.h"
 #include "core/FileHelpers.h"
@@ -40,10 +41,11 @@ public:
             // A file the trash refuses stays where it is: it is never removed for good
             // unless the user chose that.
             const bool trash = *toTrash_;
-            if (trash ? !file.moveToTrash() : !file.remove())
+            QString error;
+            if (trash ? !MoveToTrash(path, &error) : !file.remove())
                 report(ctx, (trash ? QStringLiteral("Could not move the file to the trash: ")
                                    : QStringLiteral("Could not delete the file: ")) +
-                                file.errorString());
+                                (trash ? error : file.errorString()));
             return;
         }
         const bool copy = kind_ == kCopyFiles;
