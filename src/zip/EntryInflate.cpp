@@ -28,14 +28,31 @@ struct EntryInflater::Buffer {
     unsigned char* data;
 };
 
-EntryInflater::EntryInflater(int fd)
-    : fd_(fd), in_(std::make_unique<Buffer>(size_t(kInBlock))),
-      out_(std::make_unique<Buffer>(size_t(kOutBlock))) {
+// Each thread keeps one pair: a batch maps no memory per archive. With many workers in one
+// process that matters: every unmapping interrupts the cores the other workers run on, and
+// fresh pages are faulted in and zeroed each time.
+struct EntryInflater::Buffers {
+    std::unique_ptr<Buffer> in;
+    std::unique_ptr<Buffer> out;
+};
+
+EntryInflater::Buffers& EntryInflater::spare() {
+    thread_local Buffers buffers;
+    return buffers;
+}
+
+EntryInflater::EntryInflater(int fd) : fd_(fd) {
+    Buffers& kept = spare();
+    in_ = kept.in ? std::move(kept.in) : std::make_unique<Buffer>(size_t(kInBlock));
+    out_ = kept.out ? std::move(kept.out) : std::make_unique<Buffer>(size_t(kOutBlock));
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
 }
 
 EntryInflater::~EntryInflater() {
     if (zReady_) inflateEnd(&z_);
+    Buffers& kept = spare();
+    if (!kept.in) kept.in = std::move(in_);
+    if (!kept.out) kept.out = std::move(out_);
 }
 
 const unsigned char* EntryInflater::view(qint64 offset, qint64 want, qint64& length) {

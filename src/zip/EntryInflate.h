@@ -53,6 +53,9 @@ private:
 
     int fd_;
     struct Buffer;
+    // The buffers the last inflater of this thread gave back, for the next one.
+    struct Buffers;
+    static Buffers& spare();
     std::unique_ptr<Buffer> in_;
     std::unique_ptr<Buffer> out_;
     qint64 blockStart_ = 0;
