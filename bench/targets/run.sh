@@ -171,6 +171,8 @@ measure comment_q "$copy" "$engine" comment "$scratch/w.zip" "$corpus/comment.tx
 measure remove_q "$copy" "$engine" remove "$scratch/w.zip" file_id.diz
 measure add_q "$copy" "$engine" add "$scratch/w.zip" "$corpus/add1k.txt"
 measure cp_ref "rm -f \"\$scratch/c.zip\"" cp "$changed" "$scratch/c.zip"
+# What a change pays beyond cp: putting the new copy in place frees the old archive's blocks.
+measure release_ref "cp \"\$changed\" \"\$scratch/c.zip\"" rm "$scratch/c.zip"
 echo "  changes done" >&2
 measure preview_many "$none" env QT_QPA_PLATFORM=offscreen "$preview" "$many" "$scratch/workdir" 1
 measure list_many "$none" sh -c 'unzip -l "$1" >/dev/null; unzip -p "$1" FILE_ID.DIZ >/dev/null; unzip -p "$1" release.nfo >/dev/null' sh "$many"
@@ -255,3 +257,4 @@ below "abort latency, all cores, $n-archive TEST" "${abort_all_ms:--} ms at ${al
 echo
 echo "for scale: unzip -l + 2x unzip -p of the 100,000-entry archive $(secs "$list_many_s"), ${list_many_mb} MB;"
 echo "Info-ZIP process peak ${process_zip_mb} MB; floor probe peak ${floor_one_mb} MB."
+echo "rm of a copy of $(basename "$changed") (the blocks a change frees when its new copy replaces the archive) $(secs "$release_ref_s")."
