@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -227,6 +228,56 @@ TEST_F(BusyTest, ProcessRunsBehindTheLiveWindowAndAbortStopsInsideALargeArchive)
     EXPECT_EQ(statusText(), QStringLiteral("Aborted: processed 0 of 2 archives: 0 good, 0 bad"));
     EXPECT_FALSE(window->isBusy());
     EXPECT_FALSE(lowerPane()->isHidden());
+}
+
+TEST_F(BusyTest, ReplaceQuestionsOfSeveralWorkersAreAskedByTheLiveWindowOneAtATime) {
+    state.BatchJobs = 4;
+    const QString out = home.filePath(QStringLiteral("out"));
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(MakeZip(inDir(QStringLiteral("a%1.zip").arg(i)),
+                            {{QStringLiteral("keep%1.txt").arg(i), "new keep"},
+                             {QStringLiteral("swap%1.txt").arg(i), "new swap"},
+                             {QStringLiteral("fresh%1.txt").arg(i), "new fresh"}}));
+        ASSERT_TRUE(WriteAll(out + QStringLiteral("/keep%1.txt").arg(i), "old"));
+        ASSERT_TRUE(WriteAll(out + QStringLiteral("/swap%1.txt").arg(i), "old"));
+    }
+    goTo(dir.path());
+    window->selectAllFiles();
+    ASSERT_EQ(state.Dolist.size(), 6);
+    ExtractChoice choice;
+    choice.files = ExtractChoice::Files::All;
+    choice.overwrite = ExtractChoice::Overwrite::Ask;
+    choice.target = out;
+    window->extractAnswer = choice;
+    int questions = 0, offThread = 0, nested = 0, open = 0;
+    window->messageBoxHook = [&](const MessageBox& box) {
+        boxes << box;
+        if (box.buttons == MsgButtons::Ok) return MsgAnswer::Ok;
+        ++questions;
+        if (QThread::currentThread() != qApp->thread()) ++offThread;
+        if (open++ > 0) ++nested;
+        // A moment with the question open, as a user takes: the other workers wait meanwhile.
+        QTest::qWait(2);
+        --open;
+        return box.text.contains(QStringLiteral("/keep")) ? MsgAnswer::No : MsgAnswer::Yes;
+    };
+    window->toolbarButtonClicked(QStringLiteral("unzip"));
+    EXPECT_TRUE(window->isBusy());
+    waitForBatch();
+
+    EXPECT_EQ(questions, 12);  // one for each file that was there
+    EXPECT_EQ(offThread, 0);
+    EXPECT_EQ(nested, 0);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/keep%1.txt").arg(i)), "old");
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/swap%1.txt").arg(i)), "new swap");
+        EXPECT_EQ(ReadAll(out + QStringLiteral("/fresh%1.txt").arg(i)), "new fresh");
+    }
+    // The fresh and the replaced files written; each kept by the answer No skipped, with its line.
+    EXPECT_EQ(statusText(), QStringLiteral("Extracted 6 archives: 12 files written, 6 skipped "
+                                           "(6 messages in Status of Files)"));
+    EXPECT_FALSE(window->isBusy());
 }
 
 TEST_F(BusyTest, AnEmptyBatchIsRefusedAndTheWindowStaysIdle) {
