@@ -195,9 +195,6 @@ void StatusOfFilesWindow::refresh() {
     for (const QString& line : status.messages) shown << ShownAsCp437(line);
     messages_->addItems(shown);
     messages_->scrollToBottom();
-    // With no bad archive to show, the lines are what the run has to say (a failure, a stale
-    // temporary file removed): an empty table in front would hide them.
-    if (status.badZips.isEmpty() && !status.messages.isEmpty()) tabs_->setCurrentWidget(messages_);
 
     // One branch per archive or set, its findings below it; notes in grey.
     checks_->clear();
