@@ -141,6 +141,16 @@ bool Catalogue::holdsSize(qint64 size, QString* error) const {
     return sizes_->contains(size);
 }
 
+std::optional<QSet<qint64>> Catalogue::sizes(QString* error) const {
+    QString failed;
+    holdsSize(0, &failed);
+    if (!failed.isEmpty() || !sizes_) {
+        if (error) *error = failed;
+        return std::nullopt;
+    }
+    return sizes_;
+}
+
 bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);

@@ -41,6 +41,8 @@ public:
     // Whether some release of that size is recorded: an archive of another size needs no
     // hash to be told apart. The sizes are read once.
     bool holdsSize(qint64 size, QString* error) const;
+    // Every size recorded; nullopt (and *error set) when they cannot be read.
+    std::optional<QSet<qint64>> sizes(QString* error) const;
     bool add(const CatalogueEntry& entry, QString* error);
     const QString& path() const { return path_; }
 

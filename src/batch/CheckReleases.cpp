@@ -1,6 +1,7 @@
 #include "batch/CheckReleases.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,7 +19,7 @@ namespace {
 QString dirOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
 void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, CheckReport& report,
-                    QStringList& errors) {
+                    QStringList& errors, const QHash<QString, quint32>& known) {
     QHash<QString, int> indexOf;
     for (int i = 0; i < report.archives.size(); ++i) indexOf.insert(report.archives[i].path, i);
     for (const QString& dir : dirs) {
@@ -26,7 +27,7 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
         for (const QString& sfvName : sfvFiles) {
             const QString sfvPath = QDir(dir).filePath(sfvName);
             QString error;
-            const QVector<SfvVerdict> verdicts = VerifySfv(sfvPath, &error);
+            const QVector<SfvVerdict> verdicts = VerifySfv(sfvPath, &error, &known);
             if (!error.isEmpty()) {
                 errors << error;
                 continue;
@@ -71,13 +72,29 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
     QSet<QString> checked;
     QStringList dirs;
     QVector<ReleaseFacts> read;
+    QSet<QString> peersRead;
+    QHash<QString, quint32> crcs;
     for (ReleaseFacts& f : facts) {
-        // An archive given twice is checked once; one not reached (Abort) not at all.
-        if (f.path.isEmpty() || checked.contains(f.path)) continue;
+        if (f.path.isEmpty()) continue;  // not reached (Abort)
+        if (f.crc32) crcs.insert(f.path, *f.crc32);
+        if (!f.checked) {
+            // Another archive of the directories, already read by the caller.
+            if (!peersRead.contains(f.path)) {
+                peersRead.insert(f.path);
+                read << std::move(f);
+            }
+            continue;
+        }
+        // An archive given twice is checked once.
+        if (checked.contains(f.path)) continue;
         checked.insert(f.path);
         if (!dirs.contains(dirOf(f.path))) dirs << dirOf(f.path);
         read << std::move(f);
     }
+    // A peer that was checked as well counts as checked.
+    read.erase(std::remove_if(read.begin(), read.end(),
+                              [&](const ReleaseFacts& f) { return !f.checked && checked.contains(f.path); }),
+               read.end());
 
     std::unique_ptr<Catalogue> catalogue;
     if (!options.catalogPath.isEmpty() && (options.catalogRequired || QFileInfo::exists(options.catalogPath))) {
@@ -86,9 +103,11 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
         if (!catalogue) outcome.errors << error;
     }
     for (ReleaseFacts& f : read) {
-        if (!catalogue || !QFileInfo(f.path).isFile()) continue;
+        if (!catalogue || !f.checked || !QFileInfo(f.path).isFile()) continue;
         QString error;
-        const QString hash = catalogue->holdsSize(f.size, &error) ? Sha256OfFile(f.path, &error) : QString();
+        const QString hash = !catalogue->holdsSize(f.size, &error) ? QString()
+                             : !f.sha256.isEmpty()                  ? f.sha256
+                                                                    : Sha256OfFile(f.path, &error);
         if (!hash.isEmpty()) {
             if (const auto entry = catalogue->findByHash(hash, &error)) f.catalogued = AlreadyReleasedText(*entry);
         }
@@ -102,7 +121,7 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
         for (const QString& dir : dirs) {
             for (const QString& name : ListFiles(dir)) {
                 const QString path = QDir(dir).filePath(name);
-                if (checked.contains(path)) continue;
+                if (checked.contains(path) || peersRead.contains(path)) continue;
                 ReleaseFacts f = ReadReleaseFacts(engine, path, peer);
                 f.checked = false;
                 read << f;
@@ -111,7 +130,7 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
     }
 
     outcome.report = EvaluateReleases(read, options.limits);
-    addSfvFindings(dirs, checked, outcome.report, outcome.errors);
+    addSfvFindings(dirs, checked, outcome.report, outcome.errors, crcs);
     return outcome;
 }
 

@@ -2,14 +2,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <memory>
 
 #include "batch/BatchRunner.h"
 #include "batch/BusyState.h"
+#include "batch/Catalogue.h"
 #include "batch/CatalogueCommands.h"
 #include "batch/CheckReleases.h"
 #include "batch/Session.h"
+#include "batch/SfvFiles.h"
 #include "core/CheckSettings.h"
+#include "core/DirectoryScan.h"
 
 namespace quarrow {
 
@@ -50,15 +54,20 @@ void endBusy(BusyState& busy, Session& s) {
 
 }  // namespace
 
-void DoCheckReleases(Session& s, std::function<void()> done) {
+void DoCheckReleases(Session& s, std::function<void(const QString& summary)> done) {
     AppState& state = s.state;
     Ui& ui = s.ui;
-    // Each worker reads its archives' facts into their own slots; the rest (catalogue, the
-    // other archives of the directories, sets, SFV) needs them all and runs at the end.
+    // The workers read the checked archives and then the other archives of their directories
+    // (for sets and duplicates), each with the hashes the catalogue and the SFV files will
+    // ask for; what needs them all (sets, duplicates, the catalogue's answers) comes at the end.
     struct Run {
         CheckOptions options;
         FactsOptions read;
         QVector<ReleaseFacts> facts;
+        int checkedCount = 0;
+        QSet<qint64> catalogSizes;
+        QSet<QString> sfvDirs;
+        QString summary;
     };
     auto run = std::make_shared<Run>();
     BatchPlan plan;
@@ -68,13 +77,48 @@ void DoCheckReleases(Session& s, std::function<void()> done) {
         run->options.limits = settings.limits;
         run->options.nfoList = state.NfoList;
         run->options.catalogPath = CatalogPath(state, settings);
+        run->options.directoryPeers = false;  // read here, by the workers
         run->read.nfoList = state.NfoList;
+        if (QFileInfo::exists(run->options.catalogPath)) {
+            // Any trouble with it is told once the checks are done.
+            QString error;
+            if (const auto catalogue = Catalogue::open(run->options.catalogPath, Catalogue::Mode::ReadOnly, &error))
+                run->catalogSizes = catalogue->sizes(&error).value_or(QSet<qint64>());
+        }
+        QSet<QString> given;
+        QStringList dirs;
+        for (const QString& archive : state.Dolist) {
+            const QFileInfo info(archive);
+            given.insert(info.absoluteFilePath());
+            if (!dirs.contains(info.absolutePath())) dirs << info.absolutePath();
+        }
+        run->checkedCount = int(state.Dolist.size());
+        for (const QString& dir : dirs) {
+            if (!ListFiles(dir, QStringLiteral("*.sfv")).isEmpty()) run->sfvDirs.insert(dir);
+            for (const QString& name : ListFiles(dir)) {
+                const QString path = QDir(dir).filePath(name);
+                if (!given.contains(path)) {
+                    given.insert(path);
+                    state.Dolist << path;
+                }
+            }
+        }
         run->facts.resize(state.Dolist.size());
         return true;
     };
     plan.step = [run](StepContext& ctx) {
-        ctx.status(QStringLiteral("Checking:") + ctx.archive);
-        run->facts[ctx.index] = ReadReleaseFacts(ctx.engine, QFileInfo(ctx.archive).absoluteFilePath(), run->read);
+        const bool checked = ctx.index < run->checkedCount;
+        ctx.status((checked ? QStringLiteral("Checking:") : QStringLiteral("Comparing with:")) + ctx.archive);
+        const QString path = QFileInfo(ctx.archive).absoluteFilePath();
+        FactsOptions read = run->read;
+        read.test = checked;
+        ReleaseFacts facts = ReadReleaseFacts(ctx.engine, path, read);
+        facts.checked = checked;
+        if (checked && run->catalogSizes.contains(facts.size))
+            facts.sha256 = facts.fileHash.isEmpty() ? Sha256OfFile(path) : facts.fileHash;
+        if (run->sfvDirs.contains(QFileInfo(path).absolutePath()) && !ctx.abortRequested())
+            facts.crc32 = Crc32OfFile(path);
+        run->facts[ctx.index] = std::move(facts);
         ctx.record.verdict = QStringLiteral("done");
     };
     plan.ending = [&s, &state, &ui, run](const BatchTotals& totals) {
@@ -89,12 +133,16 @@ void DoCheckReleases(Session& s, std::function<void()> done) {
         int faults = 0;
         for (const CheckRow& row : status.checks)
             if (!row.note) ++faults;
-        ui.SetStatus(faults == 0 ? QStringLiteral("Checked %1 archive(s): nothing found.").arg(totals.done)
-                                 : QStringLiteral("Checked %1 archive(s): %2 finding(s).").arg(totals.done).arg(faults));
+        int done = 0;
+        for (int i = 0; i < run->checkedCount && i < run->facts.size(); ++i)
+            if (!run->facts[i].path.isEmpty()) ++done;
+        run->summary = faults == 0 ? QStringLiteral("Checked %1 archive(s): nothing found.").arg(done)
+                                   : QStringLiteral("Checked %1 archive(s): %2 finding(s).").arg(done).arg(faults);
+        ui.SetStatus(run->summary);
         ui.showStatusOfFiles();
     };
-    plan.finished = [done](const BatchTotals&) {
-        if (done) done();
+    plan.finished = [run, done](const BatchTotals&) {
+        if (done) done(run->summary);
     };
     s.runBatch(std::move(plan));
 }

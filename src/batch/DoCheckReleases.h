@@ -14,8 +14,9 @@ class Session;
 
 // Through the batch runner: the archives are read by its workers, the findings go to the
 // status-of-files window's release-check page, the catalogue's or an SFV file's troubles to
-// its report, the marks to state.releaseMarks; done runs once the batch has ended.
-void DoCheckReleases(Session& s, std::function<void()> done = {});
+// its report, the marks to state.releaseMarks; done runs once the batch has ended, with the
+// status line that says how many archives were checked and what was found.
+void DoCheckReleases(Session& s, std::function<void(const QString& summary)> done = {});
 // Records the selected archives in the catalogue of the settings; one report line each.
 void DoAddToCatalogue(Session& s);
 

@@ -54,7 +54,8 @@ bool isCompanion(const QFileInfo& info) {
 
 }  // namespace
 
-QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error) {
+QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error,
+                              const QHash<QString, quint32>* known) {
     QFile file(sfvPath);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = QStringLiteral("%1: %2").arg(sfvPath, file.errorString());
@@ -87,7 +88,9 @@ QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error) {
             v.status = SfvVerdict::Status::Missing;
         } else {
             v.path = path;
-            const std::optional<quint32> crc = Crc32OfFile(path);
+            const auto taken = known ? known->constFind(QFileInfo(path).absoluteFilePath()) : QHash<QString, quint32>::const_iterator();
+            const std::optional<quint32> crc =
+                known && taken != known->constEnd() ? std::optional<quint32>(*taken) : Crc32OfFile(path);
             // A file that cannot be read cannot be shown to be good.
             v.actual = crc.value_or(~entry.crc);
             v.status = crc && *crc == entry.crc ? SfvVerdict::Status::Ok : SfvVerdict::Status::Bad;

@@ -2,6 +2,7 @@
 
 // Verifying a directory's SFV file against the files beside it, and writing one.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -28,7 +29,9 @@ QString SfvStatusText(SfvVerdict::Status status);
 // case), then the files of the directory that it does not list: release files, not the SFV
 // files themselves, NFO, descriptions or hidden files. Empty with *error set when the SFV
 // file cannot be read.
-QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error);
+// known holds CRCs already taken of files, by absolute path; they are not read again.
+QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error,
+                              const QHash<QString, quint32>* known = nullptr);
 
 // Writes an SFV file listing the files (by their path relative to its directory), replacing
 // it only once it is complete. false with *error set when a file cannot be read or the SFV

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 #include <QVector>
+#include <optional>
 #include <utility>
 
 #include "core/DescriptionRules.h"
@@ -35,6 +36,10 @@ struct ReleaseFacts {
     // For a format whose listing gives no CRCs: the archive file's SHA-256, compared instead
     // of the contents (sizes alone would make look-alikes duplicates).
     QString fileHash;
+    // Read along with the facts when the catalogue or an SFV file will ask: the archive
+    // file's SHA-256 and CRC-32.
+    QString sha256;
+    std::optional<quint32> crc32;
     QString catalogued;  // "already released as NAME on DATE"; empty when not
 };
 

@@ -29,7 +29,14 @@ namespace quarrow {
 
 void MainWindow::connectCheckCommands() {
     menuCommands_.insert(QStringLiteral("MnuCheckReleases"), [this] {
-        if (session_) DoCheckReleases(*session_, [this] { releaseMarksChanged(); });
+        if (!session_) return;
+        DoCheckReleases(*session_, [this](const QString& summary) {
+            releaseMarksChanged();
+            // The last word: the batch's own count takes in the archives compared with.
+            if (!summary.isEmpty())
+                connect(this, &MainWindow::batchFinished, this, [this, summary] { SetStatus(summary); },
+                        Qt::SingleShotConnection);
+        });
     });
     menuCommands_.insert(QStringLiteral("MnuAddCatalogue"), [this] {
         if (session_) DoAddToCatalogue(*session_);

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTextDocument>
 #include <QTabWidget>
+#include <QItemSelectionModel>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -34,6 +35,17 @@ protected:
         makeArchive("grp-set03.zip", "Set by GRP\r\n[03/03]\r\n");
         ASSERT_TRUE(MakeZip(inDir("bare.zip"), {{QStringLiteral("readme.txt"), "x"}}));
         goTo(dir.path());
+    }
+    // Highlights the one row of that name, as a click would, and makes it the batch.
+    void selectOnly(const QString& name) {
+        const QVector<FileRow>& rows = fileModel()->rows();
+        int at = 0;
+        while (at < rows.size() && rows[at].name != name) ++at;
+        ASSERT_LT(at, rows.size());
+        window->fileTable()->selectionModel()->setCurrentIndex(
+            fileModel()->index(at, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        window->rebuildSelection();
+        ASSERT_EQ(state.Dolist, QStringList{inDir(name)});
     }
     QStringList selectedNames() const {
         QStringList names;
@@ -249,6 +261,55 @@ TEST_F(ReleaseChecksWindowTest, AbortStopsAfterTheArchiveInProgressAndSaysSo) {
     EXPECT_FALSE(window->isBusy());
     // Idle again, the batch what is still highlighted.
     EXPECT_EQ(state.Dolist, archives);
+}
+
+TEST_F(ReleaseChecksWindowTest, TheOtherArchivesOfTheDirectoryAreReadByTheWorkersWithProgressAndAbort) {
+    window->show();
+    QApplication::processEvents();
+    struct Row {
+        const char* name;
+        const char* abortAt;  // the status text whose arrival clicks Abort; empty: none
+        bool setJudged;       // every other archive was read: the set is judged
+    } rows[] = {
+        {"the other volume and the bare archive are read and compared", "", true},
+        {"Abort while the others are read stops the check", "Comparing with:", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        state.BatchJobs = 1;  // one after another: the checked archive first, then the others
+        QStringList statuses;
+        bool clicked = false;
+        window->onStatus = [&](const QString& text) {
+            statuses << text;
+            if (!clicked && *row.abortAt && text.startsWith(QLatin1String(row.abortAt))) {
+                clicked = true;
+                PostClick(window->statusFrame()->abortButton());
+            }
+        };
+        window->rescanDirectory();
+        ASSERT_NO_FATAL_FAILURE(selectOnly("grp-set01.zip"));
+        window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+        waitForBatch();
+        window->onStatus = nullptr;
+
+        EXPECT_TRUE(statuses.contains("Checking:" + inDir("grp-set01.zip")));
+        QStringList rowsShown;
+        for (const CheckRow& r : state.statusOfFiles.checks) rowsShown << r.subject + " | " + r.finding;
+        // The checked archive's own findings are there either way.
+        EXPECT_TRUE(rowsShown.contains("grp-set01.zip | no NFO")) << rowsShown.join("\n").toStdString();
+        if (row.setJudged) EXPECT_TRUE(rowsShown.contains("set grp-set | missing volumes: 2"));
+        const bool stopped = state.statusOfFiles.messages.contains("Check Releases was stopped: not every archive was checked.");
+        EXPECT_EQ(stopped, *row.abortAt != 0);
+        if (!*row.abortAt) {
+            EXPECT_TRUE(statuses.contains("Comparing with:" + inDir("grp-set03.zip")));
+            EXPECT_TRUE(statuses.contains("Comparing with:" + inDir("bare.zip")));
+            // Only the highlighted archive was checked; the others were compared with.
+            EXPECT_FALSE(rowsShown.join("\n").contains("bare.zip | no description"));
+            EXPECT_EQ(statusText(), "Checked 1 archive(s): 2 finding(s).");  // no NFO, a volume missing
+        }
+        EXPECT_FALSE(window->isBusy());
+        state.statusOfFiles = StatusOfFiles();
+    }
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {
