@@ -272,12 +272,28 @@ TEST_F(StatusOfFilesWindowTest, TheBadArchivesSortByTheClickedHeaderByValueAcros
 
     // The next run's rows come in that order too.
     state.statusOfFiles.badZips.clear();
-    add({"e.zip", 10, 0});
-    add({"D.zip", 20, 0});
-    add({"a0.zip", 30, 0});
+    add({"e.zip", 30, 0});
+    add({"D.zip", 10, 0});
+    add({"a0.zip", 20, 0});
     window.refresh();
     EXPECT_EQ(names(), "a0.zip D.zip e.zip");
     EXPECT_EQ(table->header()->sortIndicatorSection(), 0);
+
+    // An order kept in a header's saved state (the remembered layout of a later start) sorts
+    // the rows of a new window the same way.
+    clickHeader(1);
+    clickHeader(1);  // sizes, largest first
+    const QByteArray saved = table->header()->saveState();
+    StatusOfFilesWindow later(state);
+    auto* laterTable = Child<QTreeWidget>(later, "LstBadZips");
+    laterTable->header()->restoreState(saved);
+    later.refresh();
+    QStringList laterNames;
+    for (int i = 0; i < laterTable->topLevelItemCount(); ++i)
+        laterNames << laterTable->topLevelItem(i)->text(0);
+    EXPECT_EQ(laterNames.join(' '), "e.zip a0.zip D.zip");
+    EXPECT_EQ(laterTable->header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(laterTable->header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 }  // namespace
