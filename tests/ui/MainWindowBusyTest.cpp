@@ -214,7 +214,13 @@ TEST_F(BusyTest, ProcessRunsBehindTheLiveWindowAndAbortStopsInsideALargeArchive)
     // The command is back while the batch runs on its worker, the window's loop live.
     EXPECT_TRUE(window->isBusy());
     EXPECT_TRUE(window->statusFrame()->isVisible());
+    // Other commands reached meanwhile are ignored: no second batch, no delete question.
+    const qsizetype boxesBefore = boxes.size();
+    window->toolbarButtonClicked(QStringLiteral("test"));
+    window->action(QStringLiteral("MnuDeleteFiles"))->trigger();
+    EXPECT_EQ(boxes.size(), boxesBefore);
     waitForBatch();
+    EXPECT_TRUE(QFile::exists(big) && QFile::exists(next));
     watch.stop();
 
     ASSERT_GT(barAtClick, 0) << "the large archive was never seen in work";
