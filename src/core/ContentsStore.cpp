@@ -51,8 +51,8 @@ void ContentsStore::clear() {
     // Everything is given back: the next archive may be far smaller.
     std::deque<Slot>().swap(slots_);
     std::vector<std::unique_ptr<char[]>>().swap(narrow_);
-    std::vector<std::unique_ptr<QChar[]>>().swap(wide_);
-    narrowUsed_ = wideUsed_ = 0;
+    std::vector<std::unique_ptr<char16_t[]>>().swap(wide_);
+    narrowUsed_ = wideUsed_ = narrowCapacity_ = wideCapacity_ = 0;
     std::vector<QString>().swap(paths_);
     pathIds_ = QHash<QString, quint32>();
     std::vector<ContentsRow>().swap(loose_);
@@ -105,11 +105,15 @@ quint32 ContentsStore::pathId(const QString& path) {
 
 template <typename Char>
 bool ContentsStore::place(std::vector<std::unique_ptr<Char[]>>& blocks, qsizetype& used,
-                          qsizetype length, quint32& position) {
+                          qsizetype& capacity, qsizetype length, quint32& position) {
     if (length > kBlockChars) return false;
-    if (blocks.empty() || used + length > kBlockChars || used >= kBlockChars) {
+    if (blocks.empty() || used + length > capacity || used >= kBlockChars) {
         if (blocks.size() >= 0x10000) return false;
-        blocks.push_back(std::make_unique<Char[]>(size_t(kBlockChars)));
+        // The first block is small (a one-row store is made for every sorted insertion),
+        // the others full size; none is cleared, every character is written before it is
+        // read.
+        capacity = blocks.empty() ? std::max<qsizetype>(length, 1024) : kBlockChars;
+        blocks.push_back(std::make_unique_for_overwrite<Char[]>(size_t(capacity)));
         used = 0;
     }
     position = quint32(blocks.size() - 1) << 16 | quint32(used);
@@ -130,8 +134,8 @@ void ContentsStore::insert(qsizetype at, const ContentsRow& row) {
     }
     if (fits) {
         s.flags = latin1 ? 0 : kWide;
-        fits = latin1 ? place(narrow_, narrowUsed_, length, s.position)
-                      : place(wide_, wideUsed_, length, s.position);
+        fits = latin1 ? place(narrow_, narrowUsed_, narrowCapacity_, length, s.position)
+                      : place(wide_, wideUsed_, wideCapacity_, length, s.position);
     }
     if (!fits) {
         // An unusual row (a very long name, a date of another form) is kept as it came.
@@ -147,7 +151,7 @@ void ContentsStore::insert(qsizetype at, const ContentsRow& row) {
         qsizetype to = s.position & 0xffff;
         for (const QString* text : texts) {
             if (s.flags & kWide) {
-                std::copy(text->begin(), text->end(), wide_[block].get() + to);
+                std::copy(text->utf16(), text->utf16() + text->size(), wide_[block].get() + to);
             } else {
                 char* out = narrow_[block].get() + to;
                 for (const QChar c : *text) *out++ = char(c.unicode());

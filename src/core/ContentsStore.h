@@ -84,13 +84,15 @@ private:
     quint32 pathId(const QString& path);
     template <typename Char>
     static bool place(std::vector<std::unique_ptr<Char[]>>& blocks, qsizetype& used,
-                      qsizetype length, quint32& position);
+                      qsizetype& capacity, qsizetype length, quint32& position);
 
     std::deque<Slot> slots_;
     std::vector<std::unique_ptr<char[]>> narrow_;
-    std::vector<std::unique_ptr<QChar[]>> wide_;
-    qsizetype narrowUsed_ = 0;  // of the last block
+    std::vector<std::unique_ptr<char16_t[]>> wide_;
+    qsizetype narrowUsed_ = 0;  // of the last block, and what it holds
+    qsizetype narrowCapacity_ = 0;
     qsizetype wideUsed_ = 0;
+    qsizetype wideCapacity_ = 0;
     std::vector<QString> paths_;
     QHash<QString, quint32> pathIds_;
     std::vector<ContentsRow> loose_;

@@ -108,5 +108,26 @@ TEST(ContentsStoreTest, InsertRemoveReorderAndClearKeepTheRowsTogether) {
     }
 }
 
+TEST(ContentsStoreTest, RowsAcrossManyTextBlocksComeBackWhole) {
+    // Enough text to fill several blocks, with empty and wide rows between, and rows that
+    // keep their texts aside (a name too long for a block, a date of another form).
+    QVector<ContentsRow> rows;
+    for (int i = 0; i < 6000; ++i) {
+        ContentsRow r{QString("entry%1-%2.txt").arg(i).arg(QString(i % 37, QLatin1Char('x'))),
+                      "01-02-03", "04:05", QString(" %1").arg(i * 7), QString(" %1").arg(i),
+                      QString(" %1%").arg(i % 100), QString("dir%1").arg(i % 13)};
+        if (i % 500 == 0) r = ContentsRow{};
+        if (i % 777 == 0) r.name = QString::fromUtf8("\xe4\xb8\x96") + r.name;
+        if (i % 1999 == 0) r.name = QString(70000, QLatin1Char('n'));
+        if (i % 2500 == 1) r.date = "8-1-97";
+        rows << r;
+    }
+    ContentsStore store;
+    for (const ContentsRow& r : rows) store.append(r);
+    ASSERT_EQ(store.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i)
+        ASSERT_TRUE(Same(store.at(i), rows[i])) << i << ": " << Shown(store.at(i)).left(80).toStdString();
+}
+
 }  // namespace
 }  // namespace quarrow
