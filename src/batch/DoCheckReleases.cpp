@@ -14,6 +14,7 @@
 #include "batch/SfvFiles.h"
 #include "core/CheckSettings.h"
 #include "core/DirectoryScan.h"
+#include "core/ReleaseMarksFile.h"
 
 namespace quarrow {
 
@@ -128,8 +129,16 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         for (const QString& error : outcome.errors) status.messages << error;
         if (outcome.aborted)
             status.messages << QStringLiteral("Check Releases was stopped: not every archive was checked.");
-        for (auto it = outcome.report.marks.cbegin(); it != outcome.report.marks.cend(); ++it)
-            state.releaseMarks.insert(it.key(), it.value());
+        for (auto it = outcome.report.marks.cbegin(); it != outcome.report.marks.cend(); ++it) {
+            // Stamped with the archive as it is now, so that a later change retires the mark.
+            ReleaseMarks mark = it.value();
+            const QFileInfo info(it.key());
+            mark.size = info.size();
+            mark.modified = info.lastModified();
+            state.releaseMarks.insert(it.key(), mark);
+        }
+        if (!SaveReleaseMarks(state, state.releaseMarks))
+            status.messages << QStringLiteral("The release checks' marks could not be kept in ") + ReleaseMarksPath(state);
         int faults = 0;
         for (const CheckRow& row : status.checks)
             if (!row.note) ++faults;

@@ -5,6 +5,7 @@
 // archives is batch/'s work.
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 #include <QVector>
@@ -54,6 +55,9 @@ struct ReleaseMarks {
     QString nfo;   // "yes" or "no"
     QString set;   // "3/15", "?/15" for a volume not told, empty outside a set
     QString dupe;  // the archive it duplicates, empty when none
+    // The archive as it was checked; size below 0: not told.
+    qint64 size = -1;
+    QDateTime modified;
 };
 
 struct CheckReport {

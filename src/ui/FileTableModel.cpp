@@ -103,13 +103,9 @@ std::function<bool(const FileRow&, const FileRow&)> FileTableModel::lessThan() c
                 return down ? byName(b, a) : byName(a, b);
             };
         default:
-            // A release-check column: by what it shows.
+            // A release-check column: by the value it shows.
             return [this, down, column = sortColumn_](const FileRow& a, const FileRow& b) {
-                const int c = releaseData(a, column, Qt::DisplayRole)
-                                  .toString()
-                                  .compare(releaseData(b, column, Qt::DisplayRole).toString(),
-                                           Qt::CaseInsensitive);
-                return down ? c > 0 : c < 0;
+                return releaseLess(a, b, column, down);
             };
     }
 }

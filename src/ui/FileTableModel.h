@@ -53,6 +53,7 @@ public:
 
 private:
     QVariant releaseData(const FileRow& row, int column, int role) const;
+    bool releaseLess(const FileRow& a, const FileRow& b, int column, bool down) const;
 
     void sortRows();
     std::function<bool(const FileRow&, const FileRow&)> lessThan() const;

@@ -18,6 +18,7 @@
 #include "batch/Session.h"
 #include "core/CheckSettings.h"
 #include "core/DescriptionRules.h"
+#include "core/ReleaseMarksFile.h"
 #include "ui/DescriptionRuler.h"
 #include "ui/ReleaseTextBox.h"
 #include "ui/DirectoryPane.h"
@@ -84,6 +85,8 @@ void MainWindow::connectCheckCommands() {
         connect(trim, &QAction::triggered, this, [this] { changeDescription(&TrimDescription); });
     };
 
+    // What earlier sessions found, for the archives still as they were checked.
+    if (state_.releaseMarks.isEmpty()) state_.releaseMarks = LoadReleaseMarks(state_);
     model->setReleaseColumns(shown);
     fitReleaseColumns();
     model->setReleaseMarks(&state_.releaseMarks, dirPane_->path());
