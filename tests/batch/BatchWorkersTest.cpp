@@ -105,6 +105,8 @@ public:
         QDir().mkpath(work);
         ui.state = &state;
         state.HomeDir = dir.path();
+        // The copy's directory picker writes the configuration: into the run's directory.
+        state.ProgramDir = state.ConfigDir = dir.path();
         state.BatchJobs = jobs;
         state.settings.WorkPath = work;
         state.settings.CommentFile = dir.filePath(QStringLiteral("comment.txt"));
