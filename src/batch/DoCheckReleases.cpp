@@ -14,6 +14,7 @@
 #include "batch/SfvFiles.h"
 #include "core/CheckSettings.h"
 #include "core/DirectoryScan.h"
+#include "core/FormatSettings.h"
 #include "core/ReleaseMarksFile.h"
 
 namespace quarrow {
@@ -94,9 +95,11 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
             if (!dirs.contains(info.absolutePath())) dirs << info.absolutePath();
         }
         run->checkedCount = int(state.Dolist.size());
+        const QString patterns = ArchivePatterns(state);
         for (const QString& dir : dirs) {
             if (!ListFiles(dir, QStringLiteral("*.sfv")).isEmpty()) run->sfvDirs.insert(dir);
-            for (const QString& name : ListFiles(dir)) {
+            // Every archive the file table lists: a 7z volume is compared with the other 7z ones.
+            for (const QString& name : ListFiles(dir, patterns)) {
                 const QString path = QDir(dir).filePath(name);
                 if (!given.contains(path)) {
                     given.insert(path);

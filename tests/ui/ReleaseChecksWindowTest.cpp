@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "MainWindowFixture.h"
+#include "support/FormatFixtures.h"
 #include "ui/DescriptionRuler.h"
 #include "ui/FileTableModel.h"
 #include "ui/ReleaseTextBox.h"
@@ -310,6 +311,24 @@ TEST_F(ReleaseChecksWindowTest, TheOtherArchivesOfTheDirectoryAreReadByTheWorker
         EXPECT_FALSE(window->isBusy());
         state.statusOfFiles = StatusOfFiles();
     }
+}
+
+TEST_F(ReleaseChecksWindowTest, AVolumeOfAnotherFormatIsComparedWithTheOtherVolumesListed) {
+    for (int n : {1, 2}) {
+        const QString src = home.filePath(QStringLiteral("src%1").arg(n));
+        ASSERT_TRUE(WriteTree(src, {{"FILE_ID.DIZ", QStringLiteral("Big Game by GRP\r\n[0%1/03]\r\n").arg(n).toLatin1()},
+                                    {"GAME.DAT", QByteArray(1000 * n, 'g')}}));
+        ASSERT_TRUE(Make7z(inDir(QStringLiteral("big-game0%1.7z").arg(n)), src));
+    }
+    window->rescanDirectory();
+    ASSERT_NO_FATAL_FAILURE(selectOnly("big-game01.7z"));
+    window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+    waitForBatch();
+    QStringList rowsShown;
+    for (const CheckRow& r : state.statusOfFiles.checks) rowsShown << r.subject + " | " + r.finding;
+    // Volume 2 was read beside it: only 3 is missing.
+    EXPECT_TRUE(rowsShown.contains("set big-game | missing volumes: 3")) << rowsShown.join("\n").toStdString();
+    EXPECT_EQ(state.releaseMarks.value(inDir("big-game02.7z")).set, "2/3");
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {
