@@ -17,6 +17,9 @@ PACKAGES="$PACKAGES libarchive-dev arj 7zip jlha-utils"
 # clang, libclang-rt-14-dev, libfuzzer-14-dev: the "asan" and "fuzz" presets (sanitizer
 # runtimes and libFuzzer; the normal build replays the fuzz inputs without them).
 PACKAGES="$PACKAGES clang libclang-rt-14-dev libfuzzer-14-dev"
+# xvfb, xdotool, imagemagick: scripts/screenshots drives the window on a virtual display and
+# grabs the README's pictures.
+PACKAGES="$PACKAGES xvfb xdotool imagemagick"
 
 missing=""
 for p in $PACKAGES; do
