@@ -125,6 +125,9 @@ TEST_F(ArchiveLockTest, EnginesOnSeveralThreadsAddingToOneArchiveLoseNoFile) {
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 LibzipEngine e;
+                // Six changes queue for one lock; on a loaded machine the last may wait longer
+                // than the usual bound, and this test is about files lost, not about the wait.
+                e.LockWaitMs = 120000;
                 e.ArchivePath = zip;
                 e.FileSpec = files[t] + "\r";
                 codes[size_t(t)] = e.AddFiles(0);
