@@ -43,7 +43,21 @@ DirectoryTree::DirectoryTree(QWidget* parent) : QTreeView(parent) {
     connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
         if (!following_ || !(current_ + QLatin1Char('/')).startsWith(WithSlash(loaded))) return;
         // The rows of the directory just read are inserted after this signal.
-        QTimer::singleShot(0, this, [this] { showCurrent(); });
+        showCurrentSoon();
+    });
+    // Rows read later are appended and sorted afterwards, which moves the directory shown
+    // up or down: follow it until the user takes over.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { showCurrentSoon(); });
+    connect(model_, &QAbstractItemModel::layoutChanged, this, [this] { showCurrentSoon(); });
+}
+
+void DirectoryTree::showCurrentSoon() {
+    if (!following_ || showPending_) return;
+    showPending_ = true;
+    // After the pending sort and layout, and once the viewport has its size.
+    QTimer::singleShot(0, this, [this] {
+        showPending_ = false;
+        showCurrent();
     });
 }
 
@@ -56,7 +70,25 @@ void DirectoryTree::showCurrent() {
 
 void DirectoryTree::showEvent(QShowEvent* event) {
     QTreeView::showEvent(event);
-    QTimer::singleShot(0, this, [this] { showCurrent(); });
+    showCurrentSoon();
+}
+
+// A click (an expand arrow included) or a key is the user taking over: opening another
+// directory must not pull the view back.
+void DirectoryTree::mousePressEvent(QMouseEvent* event) {
+    following_ = false;
+    QTreeView::mousePressEvent(event);
+}
+
+void DirectoryTree::keyPressEvent(QKeyEvent* event) {
+    following_ = false;
+    QTreeView::keyPressEvent(event);
+}
+
+void DirectoryTree::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    // The dialog's first layout and the window manager size the viewport after opening.
+    showCurrentSoon();
 }
 
 bool DirectoryTree::setCurrentDir(const QString& dir) {

@@ -24,16 +24,22 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void nodeChosen(const QModelIndex& index);
     // Open the tree down to the directory shown and bring it into view, until the user
     // takes over.
     void showCurrent();
+    // showCurrent once the events now pending are handled; many calls make one.
+    void showCurrentSoon();
 
     QFileSystemModel* model_ = nullptr;
     QString current_;
     bool following_ = false;
+    bool showPending_ = false;
 };
 
 }  // namespace quarrow

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileSystemModel>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "support/FakeUi.h"
+#include "ui/DirectoryPicker.h"
+#include "ui/ExtractDialog.h"
+
+namespace quarrow {
+namespace {
+
+using test::FakeUi;
+
+// The directory a dialog opens at must be on screen, however far down the tree it sits:
+// directories with many siblings on the way down push it well below the first screenful.
+class DirectoryTreeInViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(temp.isValid());
+        state.HomeDir = temp.filePath("home");
+        ASSERT_TRUE(QDir().mkpath(state.HomeDir));
+        for (int i = 0; i < 60; ++i) {
+            ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("s%1/mid").arg(i, 2, 10, QLatin1Char('0')))));
+            ASSERT_TRUE(QDir().mkpath(temp.filePath(QStringLiteral("s40/mid/t%1").arg(i, 2, 10, QLatin1Char('0')))));
+        }
+        deep = QDir::cleanPath(temp.filePath("s40/mid/t45"));
+    }
+
+    // Shows the dialog, waits until its tree shows `dir` as current and in view, and keeps
+    // watching a moment longer so that late directory reads cannot push it out again.
+    static void ExpectInView(QDialog& dialog, const QString& treeName, const QString& dir) {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* tree = dialog.findChild<QTreeView*>(treeName);
+        ASSERT_NE(tree, nullptr);
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        ASSERT_NE(model, nullptr);
+        const auto inView = [&] {
+            const QModelIndex current = tree->currentIndex();
+            return current.isValid() && model->filePath(current) == dir &&
+                   tree->visualRect(current).intersects(tree->viewport()->rect());
+        };
+        EXPECT_TRUE(QTest::qWaitFor(inView, 5000))
+            << "current " << model->filePath(tree->currentIndex()).toStdString() << " at "
+            << tree->visualRect(tree->currentIndex()).y() << ", viewport height "
+            << tree->viewport()->height() << ", scroll " << tree->verticalScrollBar()->value()
+            << " of " << tree->verticalScrollBar()->maximum();
+        QTest::qWait(300);
+        EXPECT_TRUE(inView());
+        // It had to scroll: the rows above it do not fit in the viewport.
+        EXPECT_GT(tree->verticalScrollBar()->value(), 0);
+    }
+
+    QTemporaryDir temp;
+    AppState state;
+    FakeUi ui;
+    QString deep;
+};
+
+TEST_F(DirectoryTreeInViewTest, ExtractDialogOpensWithItsDefaultPathInView) {
+    state.settings.DefaultPath = deep;
+    ExtractDialog dialog(state, ui, nullptr);
+    ExpectInView(dialog, "Dir1", deep);
+}
+
+TEST_F(DirectoryTreeInViewTest, ExtractDialogWithoutDefaultPathOpensWithHomeInView) {
+    state.HomeDir = deep;
+    ExtractDialog dialog(state, ui, nullptr);
+    ExpectInView(dialog, "Dir1", deep);
+}
+
+TEST_F(DirectoryTreeInViewTest, FolderPickerOpensWithItsStartDirectoryInView) {
+    DirectoryPicker picker(state, ui, "Selete Directory to Copy Files?", "Copy Files Now!", deep);
+    ExpectInView(picker, "FileDir1", deep);
+}
+
+TEST_F(DirectoryTreeInViewTest, FolderPickerWithAMissingStartOpensWithHomeInView) {
+    state.HomeDir = deep;
+    DirectoryPicker picker(state, ui, "t", "OK", temp.filePath("gone"));
+    ExpectInView(picker, "FileDir1", deep);
+}
+
+}  // namespace
+}  // namespace quarrow
