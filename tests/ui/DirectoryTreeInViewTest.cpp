@@ -85,5 +85,28 @@ TEST_F(DirectoryTreeInViewTest, FolderPickerWithAMissingStartOpensWithHomeInView
     ExpectInView(picker, "FileDir1", deep);
 }
 
+TEST_F(DirectoryTreeInViewTest, OpeningAnotherDirectoryIsNotPulledBackToTheStart) {
+    DirectoryPicker picker(state, ui, "t", "OK", deep);
+    ExpectInView(picker, "FileDir1", deep);
+    auto* tree = picker.findChild<QTreeView*>("FileDir1");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    // A directory far from the start, whose subdirectories are read only once opened.
+    const QModelIndex other = model->index(QStringLiteral("/usr"));
+    ASSERT_TRUE(other.isValid());
+    ASSERT_FALSE(tree->isExpanded(other));
+    tree->scrollTo(other, QAbstractItemView::PositionAtTop);
+    QRect row = tree->visualRect(other);
+    ASSERT_TRUE(row.intersects(tree->viewport()->rect()));
+    // Its expand arrow: the user opens it.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - tree->indentation() / 2, row.center().y()));
+    ASSERT_TRUE(tree->isExpanded(other));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(other) > 0; }, 5000));
+    QTest::qWait(300);
+    row = tree->visualRect(other);
+    EXPECT_TRUE(row.intersects(tree->viewport()->rect())) << "row at " << row.y();
+    EXPECT_EQ(model->filePath(tree->currentIndex()), deep);
+}
+
 }  // namespace
 }  // namespace quarrow
