@@ -44,27 +44,39 @@ QFont dosFace(const QString& family, qreal points, int pixels = 0) {
     return font;
 }
 
+// A text box set up as the description and NFO boxes draw (white on black, no margin, no
+// wrap), holding TEXT, and its viewport drawn at that device pixel ratio.
+struct DrawnBox {
+    QPlainTextEdit box;
+    QImage image;
+    DrawnBox(const QFont& font, qreal ratio, const QString& text, int side) {
+        box.setFont(font);
+        box.setFrameShape(QFrame::NoFrame);
+        box.setCursorWidth(0);
+        box.setLineWrapMode(QPlainTextEdit::NoWrap);
+        box.document()->setDocumentMargin(0);
+        QPalette palette = box.palette();
+        palette.setColor(QPalette::Base, Qt::black);
+        palette.setColor(QPalette::Text, Qt::white);
+        box.setPalette(palette);
+        box.setPlainText(text);
+        box.resize(side, side);
+        QPixmap pixels(box.viewport()->size() * ratio);
+        pixels.setDevicePixelRatio(ratio);
+        box.viewport()->render(&pixels);
+        image = pixels.toImage();
+    }
+};
+
 // Whether full blocks on two lines, and a lower half block over an upper one, join without
 // a gap in a text box drawn at that device pixel ratio. Lines are laid out on whole pixels
 // while an outline face's glyphs have their own height, so some sizes leave a seam under
 // every line.
 bool joinsLines(const QFont& font, qreal ratio) {
-    QPlainTextEdit box;
-    box.setFont(font);
-    box.setFrameShape(QFrame::NoFrame);
-    box.setCursorWidth(0);
-    box.setLineWrapMode(QPlainTextEdit::NoWrap);
-    box.document()->setDocumentMargin(0);
-    QPalette palette = box.palette();
-    palette.setColor(QPalette::Base, Qt::black);
-    palette.setColor(QPalette::Text, Qt::white);
-    box.setPalette(palette);
-    box.setPlainText(QStringLiteral("\u2588\u2588\n\u2588\u2588\n\u2584\u2584\n\u2580\u2580"));
-    box.resize(200, 200);
-    QPixmap pixels(box.viewport()->size() * ratio);
-    pixels.setDevicePixelRatio(ratio);
-    box.viewport()->render(&pixels);
-    const QImage image = pixels.toImage();
+    DrawnBox drawn(font, ratio,
+                   QStringLiteral("\u2588\u2588\n\u2588\u2588\n\u2584\u2584\n\u2580\u2580"), 200);
+    const QPlainTextEdit& box = drawn.box;
+    const QImage& image = drawn.image;
 
     auto at = [&box](int line, int column) {
         QTextCursor cursor(box.document()->findBlockByNumber(line));
@@ -88,22 +100,10 @@ bool joinsLines(const QFont& font, qreal ratio) {
 // horizontal line through three cells, without a break: at small sizes an outline face's
 // strokes can stop a pixel short of their cell.
 bool linesRunThrough(const QFont& font, qreal ratio) {
-    QPlainTextEdit box;
-    box.setFont(font);
-    box.setFrameShape(QFrame::NoFrame);
-    box.setCursorWidth(0);
-    box.setLineWrapMode(QPlainTextEdit::NoWrap);
-    box.document()->setDocumentMargin(0);
-    QPalette palette = box.palette();
-    palette.setColor(QPalette::Base, Qt::black);
-    palette.setColor(QPalette::Text, Qt::white);
-    box.setPalette(palette);
-    box.setPlainText(QStringLiteral("\u2502 \u2551\n\u2502 \u2551\n\u2502 \u2551\n\u2550\u2550\u2550"));
-    box.resize(400, 400);
-    QPixmap pixels(box.viewport()->size() * ratio);
-    pixels.setDevicePixelRatio(ratio);
-    box.viewport()->render(&pixels);
-    const QImage image = pixels.toImage();
+    DrawnBox drawn(font, ratio,
+                   QStringLiteral("\u2502 \u2551\n\u2502 \u2551\n\u2502 \u2551\n\u2550\u2550\u2550"), 400);
+    const QPlainTextEdit& box = drawn.box;
+    const QImage& image = drawn.image;
     auto lit = [&image](int x, int y) {
         return x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
                qGray(image.pixel(x, y)) >= 128;
