@@ -50,8 +50,11 @@ protected:
             << tree->visualRect(tree->currentIndex()).y() << ", viewport height "
             << tree->viewport()->height() << ", scroll " << tree->verticalScrollBar()->value()
             << " of " << tree->verticalScrollBar()->maximum();
+        // A read or sort that lands now moves the rows before the tree brings the directory
+        // back in its next turn: judge the settled view, which a tree that stopped following
+        // never brings back.
         QTest::qWait(300);
-        EXPECT_TRUE(inView());
+        EXPECT_TRUE(QTest::qWaitFor(inView, 2000));
         // It had to scroll: the rows above it do not fit in the viewport.
         EXPECT_GT(tree->verticalScrollBar()->value(), 0);
     }
@@ -103,8 +106,10 @@ TEST_F(DirectoryTreeInViewTest, OpeningAnotherDirectoryIsNotPulledBackToTheStart
     ASSERT_TRUE(tree->isExpanded(other));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(other) > 0; }, 5000));
     QTest::qWait(300);
-    row = tree->visualRect(other);
-    EXPECT_TRUE(row.intersects(tree->viewport()->rect())) << "row at " << row.y();
+    const auto otherInView = [&] {
+        return tree->visualRect(other).intersects(tree->viewport()->rect());
+    };
+    EXPECT_TRUE(QTest::qWaitFor(otherInView, 2000)) << "row at " << tree->visualRect(other).y();
     EXPECT_EQ(model->filePath(tree->currentIndex()), deep);
 }
 
