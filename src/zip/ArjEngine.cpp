@@ -370,7 +370,7 @@ qint16 ArjEngine::Extract(qint16) {
         chosen.push_back(i);
         if (e.isDirectory || e.isSpecial || e.garbled || !ConfineEntryName(e.name, true).ok)
             continue;
-        if (e.size > ExtremeSize && e.size / std::max<qint64>(e.packedSize, 1) > ExtremeRatio &&
+        if (IsExtreme(e.size, e.packedSize) &&
             ConfineEntryName(e.name, KeepPaths).ok) {
             const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
             if (CancelOperation) return ZipResult::Aborted;

@@ -35,11 +35,9 @@ public:
     int TimeLimitMs = 10 * 60 * 1000;
     qint64 MaxEntries = 1'000'000;
     qint64 MaxUnpackedBytes = qint64(64) << 30;
-    // As for ZIP: an entry over ExtremeSize bytes at more than ExtremeRatio times its packed
-    // size is extracted only when ExtremeEntry confirms it, asked before arj starts; else it
-    // is skipped with SkipReason::NotConfirmed.
-    qint64 ExtremeSize = qint64(1) << 30;
-    qint64 ExtremeRatio = 1000;
+    // As for ZIP, an extreme entry (IsExtreme, by the packed size arj lists) is extracted only
+    // when ExtremeEntry confirms it, asked before arj starts; else it is skipped with
+    // SkipReason::NotConfirmed.
 
     qint16 setCommentText(const QByteArray&) override { return ZipResult::NotChangeable; }
     QByteArray commentText() const override { return {}; }

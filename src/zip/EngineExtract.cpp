@@ -167,7 +167,7 @@ qint16 LibzipEngine::Extract(qint16) {
             !zip_compression_method_supported(e.method, 0) ||
             !ConfineEntryName(e.name, KeepPaths).ok)
             continue;
-        if (extreme(e.size, e.packedSize)) {
+        if (IsExtreme(e.size, e.packedSize)) {
             const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
             if (CancelOperation) return ZipResult::Aborted;
             if (!confirmed) {
@@ -312,10 +312,6 @@ qint16 LibzipEngine::Extract(qint16) {
     }
     if (failed) return ZipResult::TestFailed;
     return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
-}
-
-bool LibzipEngine::extreme(qint64 size, qint64 packedSize) const {
-    return size > ExtremeSize && size / std::max<qint64>(packedSize, 1) > ExtremeRatio;
 }
 
 }  // namespace quarrow

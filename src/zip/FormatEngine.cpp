@@ -80,6 +80,8 @@ void FormatEngine::configure(ZipEngine& e) {
     e.SafeMode = SafeMode;
     e.CompressLevel = CompressLevel;
     e.ExtractLimit = ExtractLimit;
+    e.ExtremeSize = ExtremeSize;
+    e.ExtremeRatio = ExtremeRatio;
 }
 
 ZipEngine& FormatEngine::zipEngine() {

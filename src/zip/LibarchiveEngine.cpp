@@ -235,10 +235,6 @@ void LibarchiveEngine::skip(const QString& name, qint16 reason) {
     if (SkippingFile) SkippingFile(name, reason);
 }
 
-bool LibarchiveEngine::extreme(qint64 size, qint64 archiveBytes) const {
-    return size > ExtremeSize && size / std::max<qint64>(archiveBytes, 1) > ExtremeRatio;
-}
-
 qint16 LibarchiveEngine::TestArchive(qint16) {
     CancelOperation = false;
     Opened o = Open(ArchivePath);
@@ -415,7 +411,7 @@ qint16 LibarchiveEngine::Extract(qint16) {
         bool asked = false;
         if (!e.isDirectory && !e.isSpecial && !e.encrypted &&
             ConfineEntryName(e.name, KeepPaths).ok && archive_entry_size_is_set(entry) &&
-            extreme(e.size, archiveBytes)) {
+            IsExtreme(e.size, archiveBytes)) {
             asked = true;
             const bool yes = confirmed(e.name, e.size);
             if (CancelOperation) return ZipResult::Aborted;
@@ -433,7 +429,7 @@ qint16 LibarchiveEngine::Extract(qint16) {
             bool refused = false;
             const auto guarded = [&](const char* data, size_t size) {
                 unpacked += qint64(size);
-                if (!asked && extreme(unpacked, archiveBytes)) {
+                if (!asked && IsExtreme(unpacked, archiveBytes)) {
                     asked = true;
                     refused = !confirmed(e.name, unpacked);
                     if (CancelOperation) {

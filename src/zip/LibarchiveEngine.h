@@ -32,14 +32,11 @@ public:
     // at and the bytes decompressed.
     qint64 MaxEntries = 1'000'000;
     qint64 MaxUnpackedBytes = qint64(64) << 30;
-    // An entry is extreme when it unpacks to more than ExtremeSize bytes at more than
-    // ExtremeRatio times what it came from. libarchive tells no packed sizes: the whole
-    // archive file stands for them, so a tiny archive declaring gigabytes (a bomb, a sparse
-    // entry) is asked about through ExtremeEntry before it is written, and an entry that
-    // grows so far while it is written is asked about then. Refused, it is skipped with
+    // Extreme entries (IsExtreme): libarchive tells no packed sizes, so the whole archive
+    // file stands for them; a tiny archive declaring gigabytes (a bomb, a sparse entry) is
+    // asked about through ExtremeEntry before it is written, and an entry that grows so far
+    // while it is written is asked about then. Refused, it is skipped with
     // SkipReason::NotConfirmed and nothing of it is left.
-    qint64 ExtremeSize = qint64(1) << 30;
-    qint64 ExtremeRatio = 1000;
 
     qint16 setCommentText(const QByteArray&) override { return ZipResult::NotChangeable; }
     QByteArray commentText() const override { return {}; }
@@ -55,7 +52,6 @@ public:
 
 private:
     void skip(const QString& name, qint16 reason);
-    bool extreme(qint64 size, qint64 archiveBytes) const;
 };
 
 }  // namespace quarrow

@@ -94,10 +94,6 @@ public:
 
     // How long a change waits for another change of the same archive before it gives 180.
     int LockWaitMs = 10000;
-    // An entry is extreme when it unpacks to more than ExtremeSize bytes at more than
-    // ExtremeRatio times its packed size.
-    qint64 ExtremeSize = qint64(1) << 30;
-    qint64 ExtremeRatio = 1000;
     // Extract and ListContents read an archive of more entries than this without libzip's
     // open, which holds every entry (some 270 bytes each): its central directory is walked
     // record by record, the named entries read straight from the file. Records that libzip
@@ -173,7 +169,6 @@ private:
     // Removes the stale temporary files of a folder, raising LeftoverRemoved for each.
     void removeLeftovers(int dirFd, const QByteArray& dirPath);
     void removeLeftovers(const QByteArray& dirPath);
-    bool extreme(qint64 size, qint64 packedSize) const;
 
     QByteArray comment_;
     std::unique_ptr<Pass> pass_;

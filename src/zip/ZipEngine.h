@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -171,6 +172,13 @@ public:
     // an extreme size for what it holds (a bomb, or a very large file of zeros); true extracts
     // it. Without a handler such an entry is skipped (SkipReason::NotConfirmed).
     std::function<bool(const QString& entryName, qint64 size, qint64 packedSize)> ExtremeEntry;
+    // An entry is extreme when it unpacks to more than ExtremeSize bytes at more than
+    // ExtremeRatio times what it came from (its packed size, or what the format knows of it).
+    qint64 ExtremeSize = qint64(1) << 30;
+    qint64 ExtremeRatio = 1000;
+    bool IsExtreme(qint64 size, qint64 packedSize) const {
+        return size > ExtremeSize && size / std::max<qint64>(packedSize, 1) > ExtremeRatio;
+    }
     // Raised for each stale temporary file (of a change or an extraction that was killed)
     // removed beside an archive being changed or in a folder being extracted into.
     std::function<void(const QString& removedPath)> LeftoverRemoved;

@@ -47,11 +47,6 @@ public:
     QTemporaryDir dir;
     QString target;
     RecordedEngine e;
-    // The program's engine hands ZIP archives to libzip's; its thresholds are set there.
-    LibzipEngine& engine() {
-        return dynamic_cast<LibzipEngine&>(dynamic_cast<FormatEngine&>(*e.engine).zipEngine());
-    }
-
     void SetUp() override {
         target = dir.filePath("out");
         QDir().mkpath(target);
@@ -75,8 +70,8 @@ TEST_F(ExtractGuards, AnArchiveFailingTheStructureCheckWritesNothing) {
 
 TEST_F(ExtractGuards, ExtremeEntriesAreExtractedOnlyWhenConfirmed) {
     // Small thresholds stand for the real ones: 4 MiB of zeros is "extreme", noise is not.
-    engine().ExtremeSize = 1 << 20;
-    engine().ExtremeRatio = 100;
+    e->ExtremeSize = 1 << 20;
+    e->ExtremeRatio = 100;
     const QString zip = dir.filePath("rel.zip");
     ASSERT_TRUE(MakeZip(zip, {{"zeros.bin", QByteArray(4 << 20, '\0')},
                               {"noise.bin", Noise(2 << 20, 1)},

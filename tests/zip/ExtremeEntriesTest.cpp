@@ -153,7 +153,7 @@ TEST_F(ExtremeEntries, AnArjEntryIsJudgedByThePackedSizeArjTells) {
         QTemporaryDir target;
         std::vector<Asked> asked;
         RecordedEngine e;
-        static_cast<FormatEngine*>(e.engine.get())->arj().ExtremeSize = r.extremeSize;
+        e.engine->ExtremeSize = r.extremeSize;
         EXPECT_EQ(extract(archive, target.path(), r.answer, 0, asked, e), r.code);
         EXPECT_EQ(EntriesIn(target.path()), r.written);
         ASSERT_EQ(asked.size(), r.asked);
