@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdint>
@@ -53,6 +55,25 @@ inline QByteArray ReadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+// After an engine has worked on the archive at `path` (written from `input` into `dir`) and
+// extracted into `target` inside `dir`: the archive is unchanged, nothing was written beside
+// it, and no link was made in the target.
+inline void CheckConfined(const QString& dir, const QString& path, const QByteArray& input,
+                          const QString& target) {
+    FUZZ_CHECK(ReadFile(path) == input);
+    const QString archiveName = QFileInfo(path).fileName();
+    const QString targetName = QFileInfo(target).fileName();
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).fileName();
+        FUZZ_CHECK(name == archiveName || name == targetName);
+    }
+    QDirIterator inside(target, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                    QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (inside.hasNext()) FUZZ_CHECK(!QFileInfo(inside.next()).isSymLink());
 }
 
 }  // namespace quarrow::fuzz

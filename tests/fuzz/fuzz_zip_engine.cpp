@@ -36,18 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine->ExtractLimit = 4 * 1024 * 1024;
     engine->Extract(0);
 
-    FUZZ_CHECK(ReadFile(path) == input);
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString name = QFileInfo(it.next()).fileName();
-        FUZZ_CHECK(name == QLatin1String("a.zip") || name == QLatin1String("out"));
-    }
-    QDirIterator inside(target, QDir::AllEntries | QDir::Hidden | QDir::System |
-                                    QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-    while (inside.hasNext()) {
-        const QFileInfo info(inside.next());
-        FUZZ_CHECK(!info.isSymLink());
-    }
+    CheckConfined(dir, path, input, target);
     return 0;
 }
