@@ -636,10 +636,11 @@ qint16 RewriteArchive(const QString& path, const ZipLayout& layout, const Rewrit
 qint16 CreateArchive(const QString& path, const RewriteRequest& request) {
     if (const qint16 code = ValidateRequest(nullptr, request)) return code;
     const ReplaceTarget target = ResolveTarget(path);
+    // A file that appeared since the caller looked was made by another change, which holds
+    // or held its lock: replacing it with only our files would lose that change's.
     struct stat st {};
-    const bool exists = ::stat(target.path.constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return ZipResult::AccessDenied;
-    return Replace(target, -1, exists ? &st : nullptr, ZipLayout(), {}, request);
+    if (::lstat(target.path.constData(), &st) == 0) return ZipResult::Busy;
+    return Replace(target, -1, nullptr, ZipLayout(), {}, request);
 }
 
 }  // namespace quarrow

@@ -84,8 +84,8 @@ std::vector<int> KeepAll(const ZipLayout& layout);
 // file it points to is replaced and the link kept.
 qint16 RewriteArchive(const QString& path, const ZipLayout& layout, const RewriteRequest& request);
 
-// Writes a new archive at path holding only the added files (path must not exist as an
-// archive; an existing file there is replaced the same safe way).
+// Writes a new archive at path holding only the added files. Anything at path, there
+// before or appearing meanwhile, is never replaced (180): add to it under its lock instead.
 qint16 CreateArchive(const QString& path, const RewriteRequest& request);
 
 }  // namespace quarrow

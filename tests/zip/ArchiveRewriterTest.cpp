@@ -562,6 +562,19 @@ TEST_F(ArchiveRewriter, CreatingANewArchive) {
     ExpectValidArchive(zip);
 }
 
+TEST_F(ArchiveRewriter, CreatingNeverReplacesAFileThatIsAlreadyThere) {
+    // Another change may have created the archive since the caller found the path empty.
+    ASSERT_TRUE(WriteAll(path("new.txt"), "new"));
+    const QString zip = path("made.zip");
+    ASSERT_TRUE(MakeZip(zip, {{"other.txt", "added by the other change"}}));
+    const QByteArray before = ReadAll(zip);
+    RewriteRequest request;
+    request.add = {{"new.txt", path("new.txt")}};
+    EXPECT_EQ(CreateArchive(zip, request), ZipResult::Busy);
+    EXPECT_EQ(ReadAll(zip), before);
+    EXPECT_EQ(FilesIn(dir_.path()).filter(".qtmp-"), QStringList());
+}
+
 TEST_F(ArchiveRewriter, Zip64RecordsWhereTheyAreNeeded) {
     // 70,000 entries: the end record cannot hold the count, so Zip64 end records follow.
     const QString zip = path("many.zip");
