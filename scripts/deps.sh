@@ -7,8 +7,9 @@ set -eu
 # parallel: GNU parallel, for the test of splitting a batch over hosts (quarrow-cli --json).
 # fonts-terminus-otb: a bitmap face whose cells the CP437 blocks and lines fill exactly, for
 # the description and NFO boxes (DejaVu Sans Mono is the fallback).
+# libdeflate-dev: its CRC-32, several times zlib's (every tested entry is CRC'd).
 # libansilove-dev: the VGA font renderer behind the pictures of descriptions and NFOs.
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev parallel $*"
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libdeflate-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev parallel $*"
 # libarchive-dev: the reader of 7z, RAR, LHA, CAB, ISO and tar archives.
 # arj: ARJ archives are read through the arj program (libarchive has no ARJ reader).
 # 7zip, jlha-utils: 7zz and lha make the 7z and LHA fixtures of the tests; 7zz is also the

@@ -173,6 +173,9 @@ measure add_q "$copy" "$engine" add "$scratch/w.zip" "$corpus/add1k.txt"
 measure cp_ref "rm -f \"\$scratch/c.zip\"" cp "$changed" "$scratch/c.zip"
 # What a change pays beyond cp: putting the new copy in place frees the old archive's blocks.
 measure release_ref "cp \"\$changed\" \"\$scratch/c.zip\"" rm "$scratch/c.zip"
+# Other safe ways to change it: Info-ZIP's comment change, and a copy renamed over the archive.
+measure zipz_ref "$copy" sh -c 'exec zip -q -z "$1" < "$2"' sh "$scratch/w.zip" "$corpus/comment.txt"
+measure cpmv_ref "$copy" sh -c 'cp "$1" "$1.new" && mv "$1.new" "$1"' sh "$scratch/w.zip"
 echo "  changes done" >&2
 measure preview_many "$none" env QT_QPA_PLATFORM=offscreen "$preview" "$many" "$scratch/workdir" 1
 measure list_many "$none" sh -c 'unzip -l "$1" >/dev/null; unzip -p "$1" FILE_ID.DIZ >/dev/null; unzip -p "$1" release.nfo >/dev/null' sh "$many"
@@ -258,3 +261,4 @@ echo
 echo "for scale: unzip -l + 2x unzip -p of the 100,000-entry archive $(secs "$list_many_s"), ${list_many_mb} MB;"
 echo "Info-ZIP process peak ${process_zip_mb} MB; floor probe peak ${floor_one_mb} MB."
 echo "rm of a copy of $(basename "$changed") (the blocks a change frees when its new copy replaces the archive) $(secs "$release_ref_s")."
+echo "other safe changes of $(basename "$changed"): Info-ZIP zip -z (comment) $(secs "$zipz_ref_s"), cp to a new file and mv over it $(secs "$cpmv_ref_s")."

@@ -1,7 +1,5 @@
 #include "batch/SfvFiles.h"
 
-#include <zlib.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +8,7 @@
 
 #include "core/AppState.h"
 #include "core/Sfv.h"
+#include "zip/Crc32.h"
 
 namespace quarrow {
 
@@ -19,7 +18,7 @@ std::optional<quint32> Crc32OfFile(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
-    uLong crc = crc32(0L, Z_NULL, 0);
+    quint32 crc = 0;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(buffer.data(), buffer.size());
@@ -28,9 +27,9 @@ std::optional<quint32> Crc32OfFile(const QString& path, QString* error) {
             return std::nullopt;
         }
         if (n == 0) break;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.constData()), uInt(n));
+        crc = Crc32(crc, buffer.constData(), size_t(n));
     }
-    return quint32(crc);
+    return crc;
 }
 
 QString SfvStatusText(SfvVerdict::Status status) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 
+#include "zip/Crc32.h"
 #include "zip/TempReplace.h"
 #include "zip/ZipEngine.h"
 #include "zip/ZipFormat.h"
@@ -318,7 +319,7 @@ QByteArray LocalHeader(quint16 needed, quint16 flags, quint16 method, quint16 do
 qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, bool counted,
                     quint32& crc, quint64& c, quint64& u) {
     if (::lseek(source.fd.get(), 0, SEEK_SET) < 0) return ZipResult::AccessDenied;
-    crc = quint32(crc32(0, nullptr, 0));
+    crc = 0;
     c = u = 0;
     Block in(static_cast<size_t>(kBlock));
     std::unique_ptr<Block> deflated;
@@ -344,7 +345,7 @@ qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, bo
         }
         end = n == 0;
         u += quint64(n);
-        crc = quint32(crc32(crc, reinterpret_cast<const Bytef*>(in.data()), uInt(n)));
+        crc = Crc32(crc, in.data(), size_t(n));
         if (level == 0) {
             if (const qint16 code = out.write(in.data(), size_t(n))) return code;
         } else {

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 #include <zip.h>
-#include <zlib.h>
 
 #include <QDateTime>
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <optional>
 
 #include "core/Cp437.h"
+#include "zip/Crc32.h"
 #include "zip/ZipFormat.h"
 #include "zip/ZipStructure.h"
 
@@ -121,9 +121,7 @@ std::optional<QByteArray> UnicodeExtra(const QByteArray& extra, quint16 id,
         if (b.id != id) continue;
         const char* q = extra.constData() + b.dataOffset;
         if (b.size < 5 || q[0] != 1) return std::nullopt;
-        const quint32 crc = quint32(
-            crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(stored.constData()),
-                  uInt(stored.size())));
+        const quint32 crc = Crc32(0, stored.constData(), size_t(stored.size()));
         if (zipformat::Get32(q + 1) != crc) return std::nullopt;
         const QByteArray text(q + 5, b.size - 5);
         if (text.isEmpty() || !LibzipUtf8(text)) return std::nullopt;

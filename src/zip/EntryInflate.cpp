@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "zip/Crc32.h"
+
 namespace quarrow {
 
 namespace {
@@ -97,7 +99,7 @@ StreamResult EntryInflater::read(const EntryData& entry,
         zReady_ = true;
     }
     const qint64 declared = qint64(std::min<quint64>(entry.size, quint64(INT64_MAX)));
-    uLong crc = crc32(0, nullptr, 0);
+    quint32 crc = 0;
     qint64 offset = entry.offset;
     quint64 left = entry.compressedSize;
     bool streamEnd = false;
@@ -158,7 +160,7 @@ StreamResult EntryInflater::read(const EntryData& entry,
                 result.outcome = StreamOutcome::CorruptData;  // inflates beyond its size
                 return result;
             }
-            crc = crc32(crc, produced, uInt(have));
+            crc = Crc32(crc, produced, size_t(have));
             result.bytes += have;
             if (sink && !sink(reinterpret_cast<const char*>(produced), have)) {
                 result.outcome = StreamOutcome::SinkFailed;
@@ -170,7 +172,7 @@ StreamResult EntryInflater::read(const EntryData& entry,
             }
         }
     }
-    if (quint32(crc) != entry.crc)
+    if (crc != entry.crc)
         result.outcome = StreamOutcome::BadCrc;
     else if (result.bytes != declared)
         result.outcome = StreamOutcome::CorruptData;
