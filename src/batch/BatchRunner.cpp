@@ -34,6 +34,19 @@ qint64 nowMs() {
 }
 }  // namespace
 
+void CountSkip(ArchiveRecord& record, qint16 reason) {
+    switch (reason) {
+        case SkipReason::UpToDate:      // an existing file kept
+        case SkipReason::NotConfirmed:  // an extreme entry the user did not want
+            ++record.skipped;
+            break;
+        case SkipReason::FileNotFound:  // a name that matched no entry: no file at all
+            break;
+        default:
+            ++record.failedFiles;
+    }
+}
+
 void ResetEngine(ZipEngine& engine) {
     engine.ArchivePath.clear();
     engine.FileSpec.clear();
@@ -47,6 +60,7 @@ void ResetEngine(ZipEngine& engine) {
     engine.CompressLevel = 2;
     engine.ExtractLimit = 0;
     engine.CutFiles.clear();
+    engine.FilesWritten = 0;
 }
 
 int WorkerCount(int jobs) {
@@ -445,10 +459,9 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
     };
     engine.SkippingFile = [ctx](const QString& name, qint16 reason) {
         OnSkippingFile(ctx->state, name, reason);
-        ++ctx->record.skipped;
+        CountSkip(ctx->record, reason);
     };
     engine.Status = [this, ctx, worker, &engine, &sh](const StatusInfo& status) {
-        ctx->filesProcessed = status.FilesProcessed;
         if (sh.inlineRun) {
             ui_.setFileProgress(status.PercentDone);
             ui_.processEvents();
@@ -716,6 +729,7 @@ void BatchRunner::apply(int index) {
     }
     totals_.written += record.written;
     totals_.skipped += record.skipped;
+    totals_.failedFiles += record.failedFiles;
     totals_.failedSteps += record.failedSteps;
     if (index == totals_.size - 1) totals_.lastContents = record.contents;
     for (const MessageBox& box : record.notices) ui_.messageBox(box);
@@ -735,7 +749,7 @@ void BatchRunner::finish() {
     if (plan_.finished) plan_.finished(totals_);
     ui_.batchEnded({totals_.size, totals_.done, totals_.good, totals_.bad, totals_.written,
                     totals_.skipped, totals_.failedSteps, totals_.linesAdded,
-                    totals_.ranThrough});
+                    totals_.ranThrough, totals_.failedFiles});
 }
 
 }  // namespace quarrow

@@ -40,7 +40,8 @@ struct ArchiveRecord {
     StatusOfFiles log;
     int good = 0, bad = 0;    // the good/bad counters
     int written = 0;          // files written (extraction)
-    int skipped = 0;          // files skipped (extraction)
+    int skipped = 0;          // files left alone: an existing one kept, an entry declined
+    int failedFiles = 0;      // entries that could not be extracted (damaged, unreadable)
     int failedSteps = 0;      // steps that did not do what was asked
     QVector<MessageBox> notices;  // OK boxes, shown when the record is applied
     // Rows for the contents table, when the step listed for it.
@@ -60,7 +61,7 @@ struct ArchiveRecord {
 struct BatchTotals {
     int size = 0;      // entries in the batch
     int done = 0;      // entries worked on to their end
-    int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0;
+    int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0, failedFiles = 0;
     int linesAdded = 0;  // message lines added to the status-of-files model
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
     // The contents rows of the last entry of the batch, when its step listed them.
@@ -108,8 +109,6 @@ public:
     // Abort stopped the engine inside this archive: the step ends without further calls.
     bool cancelled() const { return cancelled_; }
 
-    // FilesProcessed of the engine's last Status event.
-    int filesProcessed = 0;
     // The replace question was answered Cancel: this archive's extraction stopped.
     bool replaceCancelled = false;
 
@@ -175,6 +174,10 @@ struct BatchPlan {
     // After everything, the window idle again and the batch emptied.
     std::function<void(const BatchTotals&)> finished;
 };
+
+// A skip report counted as what it says: a file left alone by choice is skipped, an entry
+// the engine could not extract has failed.
+void CountSkip(ArchiveRecord& record, qint16 reason);
 
 // Every engine property back to its value of a new engine, with overwriting off: nothing an
 // earlier operation set decides what a later one does.

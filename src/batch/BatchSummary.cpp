@@ -55,6 +55,7 @@ QString BatchSummaryText(const BatchOutcome& o) {
         details << QStringLiteral("%1 good").arg(o.good) << QStringLiteral("%1 bad").arg(o.bad);
     if (o.filesWritten >= 0) details << counted(o.filesWritten, "file written", "files written");
     if (o.skipped >= 0) details << QStringLiteral("%1 skipped").arg(o.skipped);
+    if (o.failed > 0) details << QStringLiteral("%1 failed").arg(o.failed);
     if (!details.isEmpty()) text += QStringLiteral(": ") + details.join(QStringLiteral(", "));
     if (o.problems > 0)
         text += QStringLiteral(" (") + counted(o.problems, "message", "messages") +

@@ -18,11 +18,13 @@ struct BatchOutcome {
     int bad = -1;
     int filesWritten = -1;  // extraction: files written and files skipped; below 0: unknown
     int skipped = -1;
+    int failed = 0;  // extraction: entries that could not be extracted; named when above 0
     int problems = 0;  // lines and rows the batch added to the status of files
 };
 
 // E.g. "Tested 300 archives: 296 good, 4 bad", "Extracted 4 archives: 16 files written,
-// 9 skipped", "Deleted 2 files", "Aborted: tested 3 of 10 archives: 3 good, 0 bad".
+// 9 skipped", "Extracted 5 archives: 6 files written, 12 skipped, 2 failed", "Deleted 2 files",
+// "Aborted: tested 3 of 10 archives: 3 good, 0 bad".
 QString BatchSummaryText(const BatchOutcome& outcome);
 
 }  // namespace quarrow

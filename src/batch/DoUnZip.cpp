@@ -160,10 +160,9 @@ void DoUnZip(Session& s) {
     plan.step = [](StepContext& ctx) {
         ctx.status(QStringLiteral("Unziping File:") + ctx.archive);
         ctx.engine.ArchivePath = ctx.archive;
-        ctx.filesProcessed = 0;
         const qint16 code = ctx.engine.Extract(0);
         ctx.record.code = code;
-        ctx.record.written = ctx.filesProcessed;
+        ctx.record.written = ctx.engine.FilesWritten;
         if (ctx.cancelled()) return;
         // Skipped files have their own lines. A Cancel in the replace question stops this
         // archive by the user's wish.

@@ -51,6 +51,7 @@ struct BatchEnd {
     int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0;
     int linesAdded = 0;  // lines added to the status of files
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
+    int failedFiles = 0;  // extraction: entries that could not be extracted
 };
 
 // The "File Status" frame and the window's busy state. The texts are computed by the

@@ -314,6 +314,7 @@ void MainWindow::finishBatch() {
         if (batchOperation_ == QLatin1String("unzip")) {
             outcome.filesWritten = end.written;
             outcome.skipped = end.skipped;
+            outcome.failed = end.failedFiles;
         }
         outcome.problems = end.linesAdded + newBadRows;
     } else {

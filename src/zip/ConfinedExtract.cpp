@@ -17,6 +17,7 @@ namespace quarrow {
 ConfinedExtractor::ConfinedExtractor(ZipEngine& engine)
     : engine_(engine), spec_(engine.FileSpec), patternUsed_(size_t(spec_.patternCount()), false) {
     engine_.CutFiles.clear();
+    engine_.FilesWritten = 0;
 }
 
 qint16 ConfinedExtractor::checkTarget() const {
@@ -135,6 +136,8 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
             if (!out.commit(e.modified, engine_.SafeMode)) {
                 if (StopsExtraction(out.error())) return CodeForErrno(out.error());
                 skip(e.name, SkipReason::CannotOpen);
+            } else {
+                ++engine_.FilesWritten;
             }
             return ZipResult::Success;
         case ReadVerdict::WriteFailed:

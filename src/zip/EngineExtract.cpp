@@ -70,6 +70,7 @@ bool LibzipEngine::selectFromCentral(int fd, ZipLayout& ends, const FileSpecMatc
 qint16 LibzipEngine::Extract(qint16) {
     CancelOperation = false;
     CutFiles.clear();
+    FilesWritten = 0;
     pass_.reset();
     walkedCentral_ = false;
     // One open file serves libzip, the structure check and a listing that follows.
@@ -297,6 +298,8 @@ qint16 LibzipEngine::Extract(qint16) {
             if (r.outcome == StreamOutcome::SinkFailed || !out.commit(e.modified, SafeMode)) {
                 if (StopsExtraction(out.error())) return CodeForErrno(out.error());
                 skipEntry(SkipReason::CannotOpen);
+            } else {
+                ++FilesWritten;
             }
         } else if (const qint16 code = readOutcome(e, r, skipped, failed)) {
             return code;

@@ -134,8 +134,10 @@ qint16 FormatEngine::ListContents() {
 qint16 FormatEngine::Extract(qint16 option) {
     // Only an extraction tells which files it cut; a listing after it leaves them named.
     return forward(pick(), [&](ZipEngine& e) {
+        e.FilesWritten = 0;  // an engine may end before it counts
         const qint16 code = e.Extract(option);
         CutFiles = e.CutFiles;
+        FilesWritten = e.FilesWritten;
         return code;
     });
 }

@@ -129,6 +129,9 @@ public:
     qint64 ExtractLimit = 0;
     // Set by each Extract: the names, in TargetDir, of the files it cut at ExtractLimit.
     QStringList CutFiles;
+    // Set by each Extract: the files it put in place in TargetDir (a cut one too). An entry
+    // that failed its check or could not be put in place is not one of them.
+    int FilesWritten = 0;
     // Set by each method: the system's or libzip's words for its failure ("Permission
     // denied", "Not a zip archive"); empty after a success or when none were given.
     QString FailureReason;

@@ -28,11 +28,18 @@ TEST(BatchSummaryText, SaysWhatWasDoneToHowManyAndHowItWent) {
     BatchOutcome oneWritten = outcome("unzip", 1, 1);
     oneWritten.filesWritten = 1;
     oneWritten.skipped = 0;
+    BatchOutcome damaged = outcome("unzip", 5, 5);
+    damaged.filesWritten = 3;
+    damaged.skipped = 10;
+    damaged.failed = 2;
+    damaged.problems = 16;
 
     const std::pair<BatchOutcome, const char*> cases[] = {
         {tested, "Tested 300 archives: 296 good, 4 bad"},
         {extracted, "Extracted 4 archives: 16 files written, 9 skipped"},
         {oneWritten, "Extracted 1 archive: 1 file written, 0 skipped"},
+        {damaged, "Extracted 5 archives: 3 files written, 10 skipped, 2 failed "
+                  "(16 messages in Status of Files)"},
         {aborted, "Aborted: processed 3 of 10 archives: 2 good, 1 bad"},
         {withMessages, "Copied 2 files (1 message in Status of Files)"},
         {outcome("trash", 1, 1), "Moved 1 file to the trash"},

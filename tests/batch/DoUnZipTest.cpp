@@ -610,5 +610,97 @@ TEST_F(DoUnZipTest, ToAllAnswersTheRestOfTheBatchAndKeptFilesAreCountedAndListed
     }
 }
 
+// A byte in the middle of a stored entry's data: the entry fails its CRC, the rest of the
+// archive reads well.
+void DamageStoredEntry(const QString& archive, const QByteArray& data) {
+    QByteArray bytes = ReadAll(archive);
+    const qsizetype at = bytes.indexOf(data);
+    ASSERT_GE(at, 0) << archive.toStdString();
+    bytes[at + data.size() / 2] = char(bytes[at + data.size() / 2] ^ 0x55);
+    ASSERT_TRUE(WriteAll(archive, bytes));
+}
+
+TEST_F(DoUnZipTest, EntriesThatFailTheirCheckAreCountedFailedNotSkipped) {
+    // Five releases share FILE_ID.DIZ and RELEASE.NFO, both already in the target and kept by
+    // No to All; each has a payload of its own, damaged in two of them.
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        QDir(path(QStringLiteral("out"))).removeRecursively();
+        makeOut();
+        ASSERT_TRUE(WriteAll(out(QStringLiteral("FILE_ID.DIZ")), "old diz"));
+        ASSERT_TRUE(WriteAll(out(QStringLiteral("RELEASE.NFO")), "old nfo"));
+        QStringList batch;
+        for (const char* name : {"REL1", "REL2", "REL3", "REL4", "REL5"}) {
+            const QByteArray payload = QByteArray("payload of ") + name + QByteArray(4000, '.');
+            const QString archive = makeArchive(
+                QLatin1String(name) + QStringLiteral(".ZIP"),
+                {{QLatin1String(name) + QStringLiteral(".BIN"), payload, true},
+                 {QStringLiteral("FILE_ID.DIZ"), QByteArray("diz of ") + name},
+                 {QStringLiteral("RELEASE.NFO"), QByteArray("nfo of ") + name}});
+            if (qstrcmp(name, "REL2") == 0 || qstrcmp(name, "REL4") == 0)
+                DamageStoredEntry(archive, payload);
+            batch << archive;
+        }
+        state.BatchJobs = jobs;
+        state.Dolist = batch;
+        state.statusOfFiles = StatusOfFiles();
+        ui.boxes.clear();
+        ui.extracts = {choice(ExtractChoice::Overwrite::Ask)};
+        ui.answers = {MsgAnswer::NoToAll};
+        ui.batchEnd.reset();
+
+        DoUnZip(*session);
+        session->waitForBatch();
+
+        EXPECT_EQ(ui.boxes.size(), 1);
+        EXPECT_EQ(ReadAll(out(QStringLiteral("FILE_ID.DIZ"))), "old diz");
+        EXPECT_EQ(ReadAll(out(QStringLiteral("RELEASE.NFO"))), "old nfo");
+        EXPECT_EQ(QDir(out(QString())).entryList({QStringLiteral("*.BIN")}, QDir::Files),
+                  (QStringList{"REL1.BIN", "REL3.BIN", "REL5.BIN"}));
+        ASSERT_TRUE(ui.batchEnd.has_value());
+        EXPECT_EQ(ui.batchEnd->written, 3);
+        EXPECT_EQ(ui.batchEnd->skipped, 10);
+        EXPECT_EQ(ui.batchEnd->failedFiles, 2);
+        // Each failed entry has its line under its archive, as each kept file has.
+        const QStringList crc = state.statusOfFiles.messages.filter(QStringLiteral("CRC does not"));
+        EXPECT_EQ(crc, (QStringList{batch[1] + "  Can't process 'REL2.BIN', CRC does not check out.",
+                                    batch[3] + "  Can't process 'REL4.BIN', CRC does not check out."}));
+        EXPECT_EQ(state.statusOfFiles.messages.filter(QStringLiteral("already up to date")).size(), 10);
+    }
+}
+
+TEST_F(DoUnZipTest, AFileThatCannotBePutInPlaceIsCountedOnceAsFailed) {
+    // While the large entry is unpacked a folder of its name appears in the target, so the
+    // finished file cannot take its place; the small entry after it is written.
+    makeOut();
+    const QString archive = path(QStringLiteral("BIG.ZIP"));
+    ASSERT_TRUE(MakeZipWithLargeEntry(archive, QStringLiteral("big.bin"), "0123456789abcdef",
+                                      8 << 20, {{QStringLiteral("small.txt"), "small"}}));
+    bool blocked = false;
+    ui.onProcessEvents = [&] {
+        if (!blocked && ui.fileProgress > 0 && ui.fileProgress < 100)
+            blocked = QDir(out(QString())).mkdir(QStringLiteral("big.bin"));
+    };
+    state.BatchJobs = 1;
+    state.Dolist = {archive};
+    ui.extracts = {choice()};
+
+    DoUnZip(*session);
+    session->waitForBatch();
+    ui.onProcessEvents = nullptr;
+
+    ASSERT_TRUE(blocked) << "the large entry gave no progress inside it";
+    EXPECT_TRUE(QFileInfo(out(QStringLiteral("big.bin"))).isDir());
+    EXPECT_EQ(ReadAll(out(QStringLiteral("small.txt"))), "small");
+    ASSERT_TRUE(ui.batchEnd.has_value());
+    EXPECT_EQ(ui.batchEnd->written, 1);
+    EXPECT_EQ(ui.batchEnd->skipped, 0);
+    EXPECT_EQ(ui.batchEnd->failedFiles, 1);
+    EXPECT_EQ(state.statusOfFiles.messages,
+              QStringList{archive + "  Can't process 'big.bin', unable to open file."});
+    // Nothing of the unfinished file is left beside it.
+    EXPECT_EQ(EntriesIn(out(QString())), (QStringList{"big.bin", "small.txt"}));
+}
+
 }  // namespace
 }  // namespace quarrow

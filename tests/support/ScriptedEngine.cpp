@@ -116,7 +116,12 @@ qint16 ScriptedEngine::ListContents() {
     return run(QStringLiteral("ListContents"), [](ZipEngine& e) { return e.ListContents(); });
 }
 qint16 ScriptedEngine::Extract(qint16 option) {
-    return run(QStringLiteral("Extract"), [&](ZipEngine& e) { return e.Extract(option); });
+    FilesWritten = 0;
+    return run(QStringLiteral("Extract"), [&](ZipEngine& e) {
+        const qint16 code = e.Extract(option);
+        FilesWritten = e.FilesWritten;
+        return code;
+    });
 }
 qint16 ScriptedEngine::AddFiles(qint16 option) {
     return run(QStringLiteral("AddFiles"), [&](ZipEngine& e) { return e.AddFiles(option); });

@@ -2,6 +2,7 @@
 // every command disabled, and "Abort" reaching a running batch through pending events.
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
@@ -284,6 +285,50 @@ TEST_F(BusyTest, ReplaceQuestionsOfSeveralWorkersAreAskedByTheLiveWindowOneAtATi
     EXPECT_EQ(statusText(), QStringLiteral("Extracted 6 archives: 12 files written, 6 skipped "
                                            "(6 messages in Status of Files)"));
     EXPECT_FALSE(window->isBusy());
+}
+
+TEST_F(BusyTest, TheExtractSummaryTellsKeptFilesFromEntriesThatFailed) {
+    // Five releases with the same description and NFO, both already in the target; the
+    // stored payloads of two are damaged. "No to All" keeps ten files; two entries fail.
+    const QString out = home.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(WriteAll(out + QStringLiteral("/FILE_ID.DIZ"), "old"));
+    ASSERT_TRUE(WriteAll(out + QStringLiteral("/RELEASE.NFO"), "old"));
+    for (int i = 1; i <= 5; ++i) {
+        const QString archive = inDir(QStringLiteral("rel%1.zip").arg(i));
+        const QByteArray payload = "payload " + QByteArray::number(i) + QByteArray(3000, '-');
+        ASSERT_TRUE(MakeZip(archive, {{QStringLiteral("PAY%1.BIN").arg(i), payload, true},
+                                      {QStringLiteral("FILE_ID.DIZ"), "diz"},
+                                      {QStringLiteral("RELEASE.NFO"), "nfo"}}));
+        if (i == 2 || i == 4) {
+            QByteArray bytes = ReadAll(archive);
+            const qsizetype at = bytes.indexOf(payload);
+            ASSERT_GE(at, 0);
+            bytes[at + 100] = 'X';
+            ASSERT_TRUE(WriteAll(archive, bytes));
+        }
+    }
+    goTo(dir.path());
+    window->selectAllFiles();
+    ASSERT_EQ(state.Dolist.size(), 5);
+    ExtractChoice choice;
+    choice.files = ExtractChoice::Files::All;
+    choice.overwrite = ExtractChoice::Overwrite::Ask;
+    choice.target = out;
+    window->extractAnswer = choice;
+    answers.push_back(MsgAnswer::NoToAll);
+    window->toolbarButtonClicked(QStringLiteral("unzip"));
+    waitForBatch();
+
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(ReadAll(out + QStringLiteral("/FILE_ID.DIZ")), "old");
+    EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/PAY3.BIN")));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/PAY2.BIN")));
+    // In Status of Files: ten kept files, two failed entries and two damaged archives, each
+    // with its line, and the two archives' rows.
+    EXPECT_EQ(state.statusOfFiles.messages.size(), 14);
+    EXPECT_EQ(state.statusOfFiles.badZips.size(), 2);
+    EXPECT_EQ(statusText(), QStringLiteral("Extracted 5 archives: 3 files written, 10 skipped, "
+                                           "2 failed (16 messages in Status of Files)"));
 }
 
 TEST_F(BusyTest, AnEmptyBatchIsRefusedAndTheWindowStaysIdle) {
