@@ -54,6 +54,10 @@ qint16 TestOneArchive(StepContext& ctx, SkippedReport skipped) {
 void DoTest(Session& s) {
     AppState& state = s.state;
     Ui& ui = s.ui;
+    // A window that previews its current row keeps showing that archive: its caption and
+    // texts stay, so the contents table and the viewed archive follow them. Otherwise the
+    // contents table shows the last tested archive.
+    const QString shown = ui.currentRowArchive();
     BatchPlan plan;
     plan.counters = BatchPlan::Counters::On;
     plan.beforeCheck = [&state] { state.statusOfFiles.badZips.clear(); };
@@ -63,23 +67,25 @@ void DoTest(Session& s) {
         ui.setGoodText(QStringLiteral("0"));
         state.AbortFlag = 0;
     };
-    plan.step = [](StepContext& ctx) {
+    plan.step = [shown](StepContext& ctx) {
         ctx.status(QStringLiteral("Testing:") + ctx.archive);
         TestOneArchive(ctx, SkippedReport::Line);
-        // The contents table shows the last archive once the whole batch was tested.
+        // The contents table is listed again once the whole batch was tested.
         if (ctx.last && !ctx.cancelled()) {
             ctx.clearRows();
-            ctx.engine.ArchivePath = ctx.archive;
+            ctx.engine.ArchivePath = shown.isEmpty() ? ctx.archive : shown;
             ctx.engine.FileSpec = QStringLiteral("*.*");
             ctx.engine.ListContents();
             ctx.record.contents = ctx.rows();
         }
     };
-    plan.ending = [&ui](const BatchTotals& totals) {
+    plan.ending = [&state, &ui, shown](const BatchTotals& totals) {
         if (totals.ranThrough && totals.lastContents) {
             ui.clearContents();
             for (const ContentsRow& row : *totals.lastContents) ui.addContentsRow(row);
         }
+        // The contents commands work on the archive the table shows.
+        if (!shown.isEmpty()) state.ZipName = shown;
         ui.showStatusOfFiles();
     };
     s.runBatch(std::move(plan));

@@ -102,6 +102,10 @@ public:
     virtual QString rebuildSelection() = 0;
     // How many names the current directory's listing holds.
     virtual int listedFileCount() const = 0;
+    // The full path of the file table's current row, whose preview a window shows (the "View
+    // Zip" caption, the texts, the contents); empty when the window has none, so that what
+    // follows a batch is left to the batch.
+    virtual QString currentRowArchive() const { return {}; }
 
     virtual void clearContents() = 0;
     virtual void addContentsRow(const ContentsRow& row) = 0;

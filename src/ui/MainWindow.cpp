@@ -343,6 +343,12 @@ QString MainWindow::rebuildSelection() {
     return result.name;
 }
 
+QString MainWindow::currentRowArchive() const {
+    const int row = fileTable_->currentRow();
+    const QVector<FileRow>& rows = fileTable_->model()->rows();
+    return row >= 0 && row < rows.size() ? currentDir() + rows[row].name : QString();
+}
+
 void MainWindow::clearContents() {
     contents_->contents()->clear();
 }

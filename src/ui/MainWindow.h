@@ -128,6 +128,7 @@ public:
     void removeSelectedFileRows() override;
     bool canTrash() const override { return true; }
     QString rebuildSelection() override;
+    QString currentRowArchive() const override;
     int listedFileCount() const override { return int(listing_.size()); }
     void clearContents() override;
     void addContentsRow(const ContentsRow& row) override;
@@ -267,6 +268,7 @@ private:
     QStringList listing_;  // File1: the names of the current directory's archives
     bool busy_ = false;
     bool inClickPreview_ = false;
+    QString previewedArchive_;  // the archive whose texts the tabs show
     bool restoringMarks_ = false;
     QTimer* previewTimer_ = nullptr;
     // The batch under way, for the line the status bar keeps after it.

@@ -333,10 +333,15 @@ void MainWindow::finishBatch() {
     if (counted) outcome.problems -= newBadRows;
     lastBatchEnd_.reset();
     // A test changes nothing on disk; every other batch may have changed sizes or files.
-    if (batchOperation_ != QLatin1String("test"))
+    if (batchOperation_ != QLatin1String("test")) {
         refreshFromDisk();
-    else
+    } else {
         rebuildSelection();
+        // The test listed the current row's archive; its texts come along when the tabs
+        // showed another one's (a preview still due when the test started).
+        const QString current = currentRowArchive();
+        if (!current.isEmpty() && current != previewedArchive_) previewCurrentRow();
+    }
     SetStatus(BatchSummaryText(outcome));
     emit batchFinished();
     if (closeAfterBatch_) QTimer::singleShot(0, this, &QWidget::close);
@@ -352,15 +357,19 @@ void MainWindow::fileRowClicked() {
     previewTimer_->stop();
     if (busy_ || inClickPreview_) return;
     inClickPreview_ = true;
-    if (session_)
+    if (session_) {
         ClickPreview(*session_);
-    else
+        previewedArchive_ = state_.ZipName;
+    } else {
         rebuildSelection();
+    }
     inClickPreview_ = false;
 }
 
 void MainWindow::openArchiveView() {
-    if (session_) OpenArchiveView(*session_);
+    if (!session_) return;
+    OpenArchiveView(*session_);
+    previewedArchive_ = state_.ZipName;
 }
 
 void MainWindow::filesDropped(const QStringList& paths, bool move) {

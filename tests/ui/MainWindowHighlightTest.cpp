@@ -123,6 +123,48 @@ TEST_F(HighlightTest, TheHighlightStaysTheBatchAfterABatchEnds) {
     EXPECT_EQ(window->extractDialogs, 2);
 }
 
+TEST_F(HighlightTest, AfterATestCaptionContentsAndTextsShowTheCurrentRowsArchive) {
+    // Archives told apart by their entries and descriptions.
+    for (const char* name : {"a", "d", "e"})
+        ASSERT_TRUE(MakeZip(inDir(QLatin1String(name) + QStringLiteral(".zip")),
+                            {{QStringLiteral("file_id.diz"), QByteArray("Release ") + name + "\r\n"},
+                             {QLatin1String(name) + QStringLiteral("-only.txt"), "x"}}));
+    window->action(QStringLiteral("MnuReFresh"))->trigger();
+    const auto contentsNames = [&] {
+        QStringList names;
+        for (const ContentsRow& row : window->contentsRows()) names << row.name;
+        return names;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> highlight;
+        const char* shown;  // the archive every part of the view names afterwards
+        int batch;
+    };
+    const Case cases[] = {
+        // e.zip is tested last; the current row, a.zip, was previewed by its click.
+        {"current row first, previewed", [&] { click(4); click(0, Qt::ShiftModifier); }, "a", 5},
+        // The key moved the current row and the test started before its preview was due.
+        {"preview still due", [&] { click(4); key(Qt::Key_Up); }, "d", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.highlight();
+        ASSERT_EQ(state.Dolist.size(), c.batch);
+        window->toolbarButtonClicked(QStringLiteral("test"));
+        waitForBatch();
+        const QString name = QLatin1String(c.shown) + QStringLiteral(".zip");
+        EXPECT_EQ(window->tabs()->tabText(1), name);
+        EXPECT_EQ(contentsNames(), (QStringList{"file_id.diz", QLatin1String(c.shown) + QStringLiteral("-only.txt")}));
+        EXPECT_EQ(window->descriptionText(), QStringLiteral("Release ") + QLatin1String(c.shown) + "\r\n");
+        // The contents commands work on the archive the table shows.
+        EXPECT_EQ(state.ZipName, inDir(name));
+        EXPECT_EQ(statusText(), QStringLiteral("Tested %1 archive%2: %1 good, 0 bad")
+                                    .arg(c.batch)
+                                    .arg(c.batch == 1 ? "" : "s"));
+    }
+}
+
 TEST_F(HighlightTest, KeysAndDragMoveTheBatchAndTheCurrentRowIsPreviewedOnceItRests) {
     click(0);
     EXPECT_EQ(state.ZipName, inDir("a.zip"));
