@@ -1,6 +1,8 @@
 // The status-of-files window opens where the user sees it: in front of the main window,
 // wholly on the screen, on the page that holds what the batch wrote.
 
+#include <QFile>
+#include <QListWidget>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -129,6 +131,29 @@ TEST_F(StatusPlacementTest, ItOpensInFrontOfTheMainWindowAndWhollyOnTheScreen) {
             << window->frameGeometry().x() << "," << window->frameGeometry().y() << "; " 
             << status->frameGeometry().x() << "," << status->frameGeometry().y() << " "
             << status->frameGeometry().width() << "x" << status->frameGeometry().height();
+    }
+}
+
+TEST_F(StatusPlacementTest, TheSummaryCountsTheLinesThisBatchWrote) {
+    // One damaged archive writes one line for each entry it could not give and one for its
+    // result: five lines to read, and its row is the "1 bad" already said. A second run
+    // counts its own five, while the window keeps the first run's above them.
+    ASSERT_TRUE(QFile::copy(Corpus(QStringLiteral("libzip-regress/broken.zip")), inDir("broken.zip")));
+    makeArchive(QStringLiteral("good1.zip"));
+    makeArchive(QStringLiteral("good2.zip"));
+    goTo(dir.path());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        runOnAll("test");
+        EXPECT_EQ(statusText(),
+                  QStringLiteral("Tested 3 archives: 2 good, 1 bad (5 messages in Status of Files)"));
+        auto* lines = statusWindow()->findChild<QListWidget*>(QStringLiteral("List1"));
+        ASSERT_NE(lines, nullptr);
+        ASSERT_EQ(lines->count(), 5 * run);
+        for (int i = 5 * (run - 1); i < lines->count(); ++i)
+            EXPECT_TRUE(lines->item(i)->text().startsWith(inDir("broken.zip") + "  "))
+                << lines->item(i)->text().toStdString();
+        EXPECT_EQ(badRows(), 1);
     }
 }
 
