@@ -174,6 +174,11 @@ void StepContext::progress(int percent) {
     sh.percent[size_t(worker_)] = percent;
 }
 
+bool StepContext::goOn(int percent) {
+    runner_.stepProgress(worker_, *this, percent);
+    return !cancelled_;
+}
+
 MsgAnswer StepContext::ask(const MessageBox& box) {
     Ui& ui = runner_.ui_;
     return runner_.askOnWindow(worker_, [&ui, box] { return int(ui.messageBox(box)); });
@@ -461,20 +466,8 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         OnSkippingFile(ctx->state, name, reason);
         CountSkip(ctx->record, reason);
     };
-    engine.Status = [this, ctx, worker, &engine, &sh](const StatusInfo& status) {
-        if (sh.inlineRun) {
-            ui_.setFileProgress(status.PercentDone);
-            ui_.processEvents();
-            if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
-        } else {
-            sh.percent[size_t(worker)] = status.PercentDone;
-        }
-        // Every mode, the sequential run on the calling thread too: a large archive is not
-        // worked through to its end after Abort, whatever the number of workers.
-        if (ctx->cancellable_ && plan_.pollsAbort && sh.abortOverdue()) {
-            engine.CancelOperation = true;
-            ctx->cancelled_ = true;
-        }
+    engine.Status = [this, ctx, worker, &engine](const StatusInfo& status) {
+        if (stepProgress(worker, *ctx, status.PercentDone)) engine.CancelOperation = true;
     };
     engine.Replace = [this, ctx, &engine, &sh](const QString& existingPath) {
         Ui& ui = ui_;
@@ -518,6 +511,22 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
                }) == MsgAnswer::Yes;
     };
     engine.LeftoverRemoved = [ctx](const QString& path) { OnLeftoverRemoved(ctx->state, path); };
+}
+
+bool BatchRunner::stepProgress(int worker, StepContext& ctx, int percent) {
+    Shared& sh = *shared_;
+    if (sh.inlineRun) {
+        ui_.setFileProgress(percent);
+        ui_.processEvents();
+        if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
+    } else {
+        sh.percent[size_t(worker)] = percent;
+    }
+    // Every mode, the sequential run on the calling thread too: a large archive is not
+    // worked through to its end after Abort, whatever the number of workers.
+    if (!ctx.cancellable_ || !plan_.pollsAbort || !sh.abortOverdue()) return false;
+    ctx.cancelled_ = true;
+    return true;
 }
 
 MsgAnswer BatchRunner::askOnWindow(int, const std::function<int()>& question) {

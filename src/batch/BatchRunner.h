@@ -87,6 +87,10 @@ public:
     void status(const QString& text);
     // The per-file bar, for steps that do work of their own (copying a file).
     void progress(int percent);
+    // Between two blocks of a step's own long work (hashing a file): the per-file bar at
+    // percent, as the engine's Status event moves it, and whether to go on. False once Abort
+    // has stopped this archive inside (cancelled() then holds): the step ends there.
+    bool goOn(int percent);
     // A question on the window's thread; the worker waits for the answer.
     MsgAnswer ask(const MessageBox& box);
     int askFileExists(const FileFacts& existing, const FileFacts& incoming);
@@ -229,6 +233,8 @@ private:
     void workerLoop(int worker);
     void runStep(int worker, ZipEngine& engine, int index);
     void connectEvents(int worker, ZipEngine& engine, StepContext* ctx);
+    // The per-file bar moved inside a step; true when Abort stops the archive now.
+    bool stepProgress(int worker, StepContext& ctx, int percent);
     void pump();
     void apply(int index);
     void showStatuses(int index);

@@ -159,7 +159,8 @@ bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
     query.addBindValue(entry.name);
     query.addBindValue(entry.size);
     query.addBindValue(entry.sha256);
-    query.addBindValue(entry.description);
+    // An archive without a description has an empty one: a null text would be bound as NULL.
+    query.addBindValue(entry.description.isNull() ? QStringLiteral("") : entry.description);
     query.addBindValue(entry.added.toString(Qt::ISODate));
     if (!query.exec()) {
         if (error) *error = explain(path_, query.lastError());

@@ -21,46 +21,54 @@ CatalogueLine failedLine(const QString& path, const QString& why) {
 
 }  // namespace
 
+CatalogueCandidate ReadForCatalogue(ZipEngine& engine, const QString& archive,
+                                    const std::function<bool(qint64 done, qint64 total)>& goOn) {
+    CatalogueCandidate read;
+    read.path = QFileInfo(archive).absoluteFilePath();
+    const QFileInfo info(read.path);
+    if (!info.isFile()) {
+        read.failure = QStringLiteral("no such archive");
+        return read;
+    }
+    read.size = info.size();
+    QString error;
+    read.sha256 = Sha256OfFile(read.path, &error, goOn);
+    if (read.sha256.isEmpty()) {
+        if (error.isEmpty())
+            read.stopped = true;
+        else
+            read.failure = QStringLiteral("cannot be read: ") + error;
+        return read;
+    }
+    FactsOptions options;
+    options.test = false;
+    const ReleaseFacts facts = ReadReleaseFacts(engine, read.path, options);
+    if (!facts.description.isEmpty()) read.description = PlainTextOf(facts.description);
+    return read;
+}
+
+CatalogueLine RecordInCatalogue(Catalogue& catalogue, const CatalogueCandidate& candidate) {
+    if (!candidate.failure.isEmpty()) return failedLine(candidate.path, candidate.failure);
+    QString error;
+    if (const auto earlier = catalogue.findByHash(candidate.sha256, &error))
+        return CatalogueLine{candidate.path, AlreadyReleasedText(*earlier), true, false};
+    if (!error.isEmpty()) return failedLine(candidate.path, error);
+    CatalogueEntry entry;
+    entry.name = QFileInfo(candidate.path).fileName();
+    entry.size = candidate.size;
+    entry.sha256 = candidate.sha256;
+    entry.description = candidate.description;
+    entry.added = QDateTime::currentDateTime();
+    if (!catalogue.add(entry, &error)) return failedLine(candidate.path, error);
+    return CatalogueLine{candidate.path, QStringLiteral("added to the catalogue"), false, false};
+}
+
 CatalogueOutcome AddToCatalogue(ZipEngine& engine, const QString& catalogPath, const QStringList& archives) {
     CatalogueOutcome outcome;
     std::unique_ptr<Catalogue> catalogue = Catalogue::open(catalogPath, Catalogue::Mode::Create, &outcome.error);
     if (!catalogue) return outcome;
-    FactsOptions read;
-    read.test = false;
-    for (const QString& given : archives) {
-        const QString path = QFileInfo(given).absoluteFilePath();
-        if (!QFileInfo(path).isFile()) {
-            outcome.lines << failedLine(path, QStringLiteral("no such archive"));
-            continue;
-        }
-        QString error;
-        const QString hash = Sha256OfFile(path, &error);
-        if (hash.isEmpty()) {
-            outcome.lines << failedLine(path, QStringLiteral("cannot be read: ") + error);
-            continue;
-        }
-        if (const auto earlier = catalogue->findByHash(hash, &error)) {
-            CatalogueLine line{path, AlreadyReleasedText(*earlier), true, false};
-            outcome.lines << line;
-            continue;
-        }
-        if (!error.isEmpty()) {
-            outcome.lines << failedLine(path, error);
-            continue;
-        }
-        const ReleaseFacts facts = ReadReleaseFacts(engine, path, read);
-        CatalogueEntry entry;
-        entry.name = QFileInfo(path).fileName();
-        entry.size = QFileInfo(path).size();
-        entry.sha256 = hash;
-        entry.description = facts.description.isEmpty() ? QString() : PlainTextOf(facts.description);
-        entry.added = QDateTime::currentDateTime();
-        if (!catalogue->add(entry, &error)) {
-            outcome.lines << failedLine(path, error);
-            continue;
-        }
-        outcome.lines << CatalogueLine{path, QStringLiteral("added to the catalogue"), false, false};
-    }
+    for (const QString& given : archives)
+        outcome.lines << RecordInCatalogue(*catalogue, ReadForCatalogue(engine, given));
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 #include "zip/ZipEngine.h"
 
@@ -22,6 +23,26 @@ struct CatalogueOutcome {
     QVector<CatalogueLine> lines;
     QString error;  // the catalogue itself could not be used; no line then
 };
+
+class Catalogue;
+
+// What the catalogue records of one archive: read on any thread (a batch's worker), recorded
+// later on the catalogue's own thread.
+struct CatalogueCandidate {
+    QString path;  // absolute
+    qint64 size = 0;
+    QString sha256;
+    QString description;  // as text
+    QString failure;      // why nothing can be recorded ("no such archive", ...); empty when read
+    bool stopped = false; // goOn said no: not read to its end
+};
+
+// The archive's size, SHA-256 and description. goOn(done, total) between blocks of the hash.
+CatalogueCandidate ReadForCatalogue(ZipEngine& engine, const QString& archive,
+                                    const std::function<bool(qint64 done, qint64 total)>& goOn = {});
+// Records it (dated now) unless its content is there already. Candidates recorded one after
+// another in the same order give the same catalogue, wherever they were read.
+CatalogueLine RecordInCatalogue(Catalogue& catalogue, const CatalogueCandidate& candidate);
 
 // Records each archive (name, size, SHA-256, description as text, now); an archive whose
 // content is there already is not recorded twice. Creates the catalogue when there is none.

@@ -34,28 +34,6 @@ QVector<CheckRow> CheckRowsOf(const CheckReport& report) {
     return rows;
 }
 
-namespace {
-
-// The busy state's steps, the same for both commands; false when nothing is selected.
-bool startBusy(BusyState& busy, AppState& state) {
-    state.AbortFlag = 0;
-    if (!busy.CheckSelection()) return false;
-    busy.ResetProgress();
-    busy.ShowCounters(QStringLiteral("OFF"));
-    busy.ShowStatusFrame();
-    busy.DisableControls();
-    return true;
-}
-
-void endBusy(BusyState& busy, Session& s) {
-    s.ui.showStatusOfFiles();
-    busy.HideStatusFrame();
-    busy.EnableControls();
-    s.state.Dolist.clear();
-}
-
-}  // namespace
-
 void DoCheckReleases(Session& s, std::function<void(const QString& summary)> done) {
     AppState& state = s.state;
     Ui& ui = s.ui;
@@ -159,26 +137,64 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
     s.runBatch(std::move(plan));
 }
 
-void DoAddToCatalogue(Session& s) {
+void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> done) {
     AppState& state = s.state;
     Ui& ui = s.ui;
-    BusyState busy(state, ui);
-    if (!startBusy(busy, state)) return;
-    const QString path = CatalogPath(state, LoadCheckSettings(state));
-    ui.SetStatus(QStringLiteral("Adding to the catalogue..."));
-    const CatalogueOutcome outcome = AddToCatalogue(s.engine, path, state.Dolist);
-    if (!outcome.error.isEmpty()) {
-        ui.messageBox({outcome.error, QString(), MsgButtons::Ok, MsgIcon::Critical, MsgAnswer::Ok});
-    } else {
+    // The workers hash the archives and read their descriptions; the catalogue is written on
+    // the window's thread in batch order, so it comes out the same whatever the number of
+    // workers, and an archive stopped by Abort is not recorded at all.
+    struct Run {
+        QString path;
+        std::unique_ptr<Catalogue> catalogue;
+        QVector<CatalogueCandidate> read;
         int added = 0;
-        for (const CatalogueLine& line : outcome.lines) {
-            state.statusOfFiles.messages << line.path + QStringLiteral("  ") + line.text;
-            if (!line.found && !line.failed) ++added;
+        QString summary;
+    };
+    auto run = std::make_shared<Run>();
+    BatchPlan plan;
+    plan.counters = BatchPlan::Counters::Off;
+    plan.prepare = [&state, &ui, run] {
+        run->path = CatalogPath(state, LoadCheckSettings(state));
+        QString error;
+        run->catalogue = Catalogue::open(run->path, Catalogue::Mode::Create, &error);
+        if (!run->catalogue) {
+            ui.messageBox({error, QString(), MsgButtons::Ok, MsgIcon::Critical, MsgAnswer::Ok});
+            return false;
         }
-        ui.SetStatus(QStringLiteral("%1 archive(s) added to the catalogue %2.").arg(added).arg(path));
-    }
-    busy.entryDone(int(state.Dolist.size()), 0);
-    endBusy(busy, s);
+        run->read.resize(state.Dolist.size());
+        return true;
+    };
+    plan.started = [&ui] { ui.SetStatus(QStringLiteral("Adding to the catalogue...")); };
+    plan.step = [run](StepContext& ctx) {
+        ctx.status(QStringLiteral("Adding to the catalogue:") + ctx.archive);
+        CatalogueCandidate read = ReadForCatalogue(ctx.engine, ctx.archive, [&ctx](qint64 part, qint64 whole) {
+            return ctx.goOn(whole > 0 ? int(part * 100 / whole) : 100);
+        });
+        if (read.stopped || ctx.cancelled()) return;  // not applied: nothing recorded
+        run->read[ctx.index] = std::move(read);
+        ctx.record.verdict = QStringLiteral("done");
+    };
+    plan.commit = [&state, run](int index, const ArchiveRecord&) {
+        const CatalogueLine line = RecordInCatalogue(*run->catalogue, run->read[index]);
+        state.statusOfFiles.messages << line.path + QStringLiteral("  ") + line.text;
+        if (!line.found && !line.failed) ++run->added;
+        return true;
+    };
+    plan.ending = [&state, &ui, run](const BatchTotals& totals) {
+        run->catalogue.reset();  // the file is free for other programs again
+        run->summary = QStringLiteral("%1 archive(s) added to the catalogue %2.").arg(run->added).arg(run->path);
+        if (!totals.ranThrough) {
+            state.statusOfFiles.messages
+                << QStringLiteral("Add to Catalogue was stopped: not every archive was added.");
+            run->summary.prepend(QStringLiteral("Aborted: "));
+        }
+        ui.SetStatus(run->summary);
+        ui.showStatusOfFiles();
+    };
+    plan.finished = [run, done](const BatchTotals&) {
+        if (done) done(run->summary);
+    };
+    s.runBatch(std::move(plan));
 }
 
 }  // namespace quarrow

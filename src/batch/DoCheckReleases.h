@@ -17,8 +17,10 @@ class Session;
 // its report, the marks to state.releaseMarks; done runs once the batch has ended, with the
 // status line that says how many archives were checked and what was found.
 void DoCheckReleases(Session& s, std::function<void(const QString& summary)> done = {});
-// Records the selected archives in the catalogue of the settings; one report line each.
-void DoAddToCatalogue(Session& s);
+// Records the selected archives in the catalogue of the settings through the batch runner:
+// one report line each; done runs once the batch has ended, with the status line that says
+// how many were added.
+void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> done = {});
 
 // The page's rows: every finding of each archive, then of each set.
 QVector<CheckRow> CheckRowsOf(const CheckReport& report);

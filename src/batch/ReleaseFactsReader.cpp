@@ -126,16 +126,27 @@ void SetTestOutcome(ReleaseFacts& facts, qint16 testCode, qint16 verifyCode) {
     }
 }
 
-QString Sha256OfFile(const QString& path, QString* error) {
+QString Sha256OfFile(const QString& path, QString* error,
+                     const std::function<bool(qint64 done, qint64 total)>& goOn) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error) *error = file.errorString();
         return {};
     }
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file)) {
-        if (error) *error = file.errorString();
-        return {};
+    const qint64 total = file.size();
+    qint64 done = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            if (error) *error = file.errorString();
+            return {};
+        }
+        if (n == 0) break;
+        hash.addData(QByteArrayView(buffer.constData(), n));
+        done += n;
+        if (goOn && !goOn(done, total)) return {};
     }
     return QString::fromLatin1(hash.result().toHex());
 }

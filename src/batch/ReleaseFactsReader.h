@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/ReleaseChecks.h"
 #include "zip/ZipEngine.h"
@@ -27,6 +28,9 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
 void SetTestOutcome(ReleaseFacts& facts, qint16 testCode, qint16 verifyCode);
 
 // SHA-256 of the file's bytes in lower-case hex; empty (and *error set) when it cannot be read.
-QString Sha256OfFile(const QString& path, QString* error = nullptr);
+// goOn(done, total) is asked between blocks; when it says no, the hash stops there and is
+// empty (with *error empty).
+QString Sha256OfFile(const QString& path, QString* error = nullptr,
+                     const std::function<bool(qint64 done, qint64 total)>& goOn = {});
 
 }  // namespace quarrow

@@ -40,7 +40,15 @@ void MainWindow::connectCheckCommands() {
         });
     });
     menuCommands_.insert(QStringLiteral("MnuAddCatalogue"), [this] {
-        if (session_) DoAddToCatalogue(*session_);
+        if (!session_) return;
+        runBatchCommand(QStringLiteral("catalogue"), [this] {
+            DoAddToCatalogue(*session_, [this](const QString& summary) {
+                // The last word: how many were added, not how many were read.
+                if (!summary.isEmpty())
+                    connect(this, &MainWindow::batchFinished, this, [this, summary] { SetStatus(summary); },
+                            Qt::SingleShotConnection);
+            });
+        });
     });
     if (QAction* check = action(QStringLiteral("MnuCheckReleases"))) {
         check->setShortcut(QKeySequence(QStringLiteral("Ctrl+K")));

@@ -9,9 +9,15 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <QThread>
+#include <algorithm>
+
 #include "batch/Catalogue.h"
 #include "batch/CheckReleases.h"
+#include "batch/DoCheckReleases.h"
 #include "batch/ReleaseFactsReader.h"
+#include "batch/Session.h"
+#include "support/FakeUi.h"
 #include "support/ZipFixtures.h"
 #include "zip/LibzipEngine.h"
 
@@ -32,6 +38,10 @@ TEST(Catalogue, AddAndFindByContent) {
         auto catalogue = Catalogue::open(db, Catalogue::Mode::Create, &error);
         ASSERT_TRUE(catalogue) << error.toStdString();
         ASSERT_TRUE(catalogue->add(entry("game.zip", "aa11"), &error)) << error.toStdString();
+        // A release without a description is recorded too.
+        CatalogueEntry bare = entry("bare.zip", "dd44");
+        bare.description = QString();
+        ASSERT_TRUE(catalogue->add(bare, &error)) << error.toStdString();
         // A name that would end a statement is stored as a name.
         ASSERT_TRUE(catalogue->add(entry("x'); DROP TABLE releases;--.zip", "bb22"), &error));
     }
@@ -43,6 +53,7 @@ TEST(Catalogue, AddAndFindByContent) {
     EXPECT_EQ(found->description, "Super Game\r\n");
     EXPECT_EQ(AlreadyReleasedText(*found), "already released as game.zip on 2024-03-09");
     EXPECT_EQ(catalogue->findByHash("bb22", &error)->name, "x'); DROP TABLE releases;--.zip");
+    EXPECT_EQ(catalogue->findByHash("dd44", &error)->description, "");
     EXPECT_FALSE(catalogue->findByHash("cc33", &error).has_value());
     EXPECT_TRUE(error.isEmpty());
 }
@@ -142,6 +153,57 @@ TEST(Catalogue, DamagedMissingForeignAndLockedFilesGiveAClearMessage) {
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors[0].contains("damaged"));
     EXPECT_EQ(outcome.report.archives.size(), 1);
+}
+
+// "Add to Catalogue" with one worker on a file of 384 MiB and a small archive after it:
+// "Abort" a few blocks into the large file's hash. The window is slow to draw after the click
+// (10 ms a block), so the hash had its time to finish by itself long before its end: it must
+// have been stopped inside, and nothing of it, nor of the archive after it, recorded.
+TEST(Catalogue, AbortStopsTheHashOfALargeArchiveAndRecordsNothingOfIt) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString big = dir.filePath("BIG.ZIP");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(qint64(384) << 20));
+    }
+    const QString next = dir.filePath("NEXT.ZIP");
+    ASSERT_TRUE(MakeZip(next, {{"file_id.diz", "Next\r\n"}}));
+
+    AppState state;
+    FakeUi ui;
+    ui.state = &state;
+    state.HomeDir = state.ConfigDir = dir.path();
+    state.BatchJobs = 1;
+    state.Dolist = {big, next};
+    int percentAtAbort = -1, percentMost = 0;
+    ui.onProcessEvents = [&] {
+        if (state.AbortFlag == 0 && ui.fileProgress > 0 && ui.fileProgress < 100) {
+            state.AbortFlag = 1;
+            percentAtAbort = percentMost = ui.fileProgress;
+        } else if (state.AbortFlag == 1) {
+            percentMost = std::max(percentMost, ui.fileProgress);
+            QThread::msleep(10);
+        }
+    };
+    auto engine = createZipEngine();
+    Session session(state, ui, *engine);
+    QString summary;
+    DoAddToCatalogue(session, [&](const QString& text) { summary = text; });
+
+    ASSERT_GT(percentAtAbort, 0) << "Abort never came inside the large file";
+    EXPECT_LT(percentMost, 50);
+    const QString db = dir.filePath("catalogue.sqlite");
+    EXPECT_EQ(summary, "Aborted: 0 archive(s) added to the catalogue " + db + ".");
+    EXPECT_EQ(state.statusOfFiles.messages,
+              QStringList{"Add to Catalogue was stopped: not every archive was added."});
+    EXPECT_EQ(ui.overallValue, 0);
+    EXPECT_FALSE(ui.statusFrameVisible);
+    EXPECT_TRUE(ui.controlsEnabled);
+    QString error;
+    auto catalogue = Catalogue::open(db, Catalogue::Mode::ReadOnly, &error);
+    ASSERT_TRUE(catalogue) << error.toStdString();
+    EXPECT_EQ(catalogue->sizes(&error), QSet<qint64>{});
 }
 
 }  // namespace

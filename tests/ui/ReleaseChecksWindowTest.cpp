@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTextDocument>
 #include <QTabWidget>
 #include <QItemSelectionModel>
@@ -15,6 +17,7 @@
 #include <QTreeWidget>
 
 #include "MainWindowFixture.h"
+#include "batch/ReleaseFactsReader.h"
 #include "support/FormatFixtures.h"
 #include "ui/DescriptionRuler.h"
 #include "ui/FileTableModel.h"
@@ -47,6 +50,37 @@ protected:
             fileModel()->index(at, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         window->rebuildSelection();
         ASSERT_EQ(state.Dolist, QStringList{inDir(name)});
+    }
+    // The catalogue's records in the order they were added: name, size, SHA-256, description
+    // and (when asked) the date added.
+    static QStringList catalogueRows(const QString& db, bool withDate = false) {
+        QStringList rows;
+        {
+            QSqlDatabase sql = QSqlDatabase::addDatabase("QSQLITE", "test-catalogue");
+            sql.setDatabaseName(db);
+            sql.setConnectOptions("QSQLITE_OPEN_READONLY");
+            EXPECT_TRUE(sql.open());
+            QSqlQuery check(sql);
+            EXPECT_TRUE(check.exec("PRAGMA integrity_check") && check.next() && check.value(0).toString() == "ok");
+            QSqlQuery query(sql);
+            if (query.exec("SELECT name, size, sha256, description, added FROM releases ORDER BY id")) {
+                while (query.next()) {
+                    QString row = QStringList{query.value(0).toString(), query.value(1).toString(),
+                                              query.value(2).toString(), query.value(3).toString()}
+                                      .join(" | ");
+                    if (withDate) row += " | " + query.value(4).toString();
+                    rows << row;
+                }
+            }
+            sql.close();
+        }
+        QSqlDatabase::removeDatabase("test-catalogue");
+        return rows;
+    }
+    // The record an archive as it is now gets.
+    QString recordOf(const QString& name, const QString& description) const {
+        const QString path = inDir(name);
+        return QStringList{name, QString::number(QFileInfo(path).size()), Sha256OfFile(path), description}.join(" | ");
     }
     QStringList selectedNames() const {
         QStringList names;
@@ -329,6 +363,129 @@ TEST_F(ReleaseChecksWindowTest, AVolumeOfAnotherFormatIsComparedWithTheOtherVolu
     // Volume 2 was read beside it: only 3 is missing.
     EXPECT_TRUE(rowsShown.contains("set big-game | missing volumes: 3")) << rowsShown.join("\n").toStdString();
     EXPECT_EQ(state.releaseMarks.value(inDir("big-game02.7z")).set, "2/3");
+}
+
+TEST_F(ReleaseChecksWindowTest, AddToCatalogueRunsBehindTheLiveWindowAndWritesTheSameForOneAndEightWorkers) {
+    // The largest archive is started first by several workers; the copy of a volume holds
+    // the same content, so whichever comes first in the table is recorded and the other
+    // found; a 7z's description is read as a ZIP's is.
+    ASSERT_TRUE(MakeZip(inDir("big.zip"), {{"file_id.diz", "Big Game\r\n"}, {"GAME.DAT", NoiseBytes(400000)}}));
+    ASSERT_TRUE(QFile::copy(inDir("grp-set01.zip"), inDir("copy.zip")));
+    const QString src = home.filePath("src7z");
+    ASSERT_TRUE(WriteTree(src, {{"FILE_ID.DIZ", "Tool by GRP\r\n"}, {"TOOL.EXE", "MZ"}}));
+    ASSERT_TRUE(Make7z(inDir("tool.7z"), src));
+    ASSERT_TRUE(MakeZip(inDir("gone.zip"), {{"file_id.diz", "Gone\r\n"}}));
+    window->rescanDirectory();
+    window->show();
+    QApplication::processEvents();
+    const QString db = state.ConfigDir + "/catalogue.sqlite";
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+
+    QStringList firstRows, firstLines;
+    for (const int jobs : {1, 8}) {
+        SCOPED_TRACE(jobs);
+        QFile::remove(db);
+        state.statusOfFiles = StatusOfFiles();
+        state.BatchJobs = jobs;
+        window->selectAllFiles();
+        ASSERT_EQ(state.Dolist.size(), 7);
+        // Vanished after it was listed.
+        ASSERT_TRUE(QFile::rename(inDir("gone.zip"), home.filePath("gone.zip")));
+        window->action(QStringLiteral("MnuAddCatalogue"))->trigger();
+        // The command is back before anything was recorded: the work is on the workers and
+        // the window's own loop writes the records.
+        EXPECT_TRUE(window->batchInProgress());
+        EXPECT_TRUE(window->isBusy());
+        EXPECT_TRUE(window->statusFrame()->isVisible());
+        EXPECT_TRUE(catalogueRows(db).isEmpty());
+        waitForBatch();
+        EXPECT_EQ(statusText(), "5 archive(s) added to the catalogue " + db + ".");
+        ASSERT_TRUE(QFile::rename(home.filePath("gone.zip"), inDir("gone.zip")));
+        window->rescanDirectory();
+        EXPECT_FALSE(window->isBusy());
+        EXPECT_EQ(window->statusOfFilesShown, jobs == 1 ? 1 : 2);
+
+        const QStringList rows = catalogueRows(db);
+        EXPECT_EQ(rows, (QStringList{recordOf("bare.zip", ""), recordOf("big.zip", "Big Game\r\n"),
+                                     recordOf("copy.zip", "Set by GRP\r\n[01/03]\r\n"),
+                                     recordOf("grp-set03.zip", "Set by GRP\r\n[03/03]\r\n"),
+                                     recordOf("tool.7z", "Tool by GRP\r\n")}))
+            << rows.join("\n").toStdString();
+        const QStringList lines = state.statusOfFiles.messages;
+        EXPECT_EQ(lines, (QStringList{inDir("bare.zip") + "  added to the catalogue",
+                                      inDir("big.zip") + "  added to the catalogue",
+                                      inDir("copy.zip") + "  added to the catalogue",
+                                      inDir("gone.zip") + "  no such archive",
+                                      inDir("grp-set01.zip") + "  already released as copy.zip on " + today,
+                                      inDir("grp-set03.zip") + "  added to the catalogue",
+                                      inDir("tool.7z") + "  added to the catalogue"}))
+            << lines.join("\n").toStdString();
+        if (jobs == 1) {
+            firstRows = rows;
+            firstLines = lines;
+        } else {
+            EXPECT_EQ(rows, firstRows);
+            EXPECT_EQ(lines, firstLines);
+        }
+    }
+}
+
+TEST_F(ReleaseChecksWindowTest, AbortWhileAddingToTheCatalogueLeavesWholeRecordsOfWhatWasAdded) {
+    state.BatchJobs = 1;  // the sequential run, which reads the flag between entries
+    for (const char* other : {"bare.zip", "grp-set01.zip", "grp-set03.zip"}) QFile::remove(inDir(other));
+    QStringList archives, records;
+    for (int i = 1; i <= 5; ++i) {
+        const QString name = QStringLiteral("t%1.zip").arg(i);
+        const QString diz = QStringLiteral("Tool %1\r\n").arg(i);
+        ASSERT_TRUE(MakeZip(inDir(name), {{"file_id.diz", diz.toLatin1()}, {"DATA.BIN", NoiseBytes(1000 * i, i)}}));
+        archives << inDir(name);
+        records << recordOf(name, diz);
+    }
+    window->rescanDirectory();
+    window->show();
+    QApplication::processEvents();
+    const QString db = state.ConfigDir + "/catalogue.sqlite";
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+
+    window->onStatus = [&](const QString& text) {
+        if (text == "Adding to the catalogue:" + archives[1]) PostClick(window->statusFrame()->abortButton());
+    };
+    window->selectAllFiles();
+    window->action(QStringLiteral("MnuAddCatalogue"))->trigger();
+    waitForBatch();
+    window->onStatus = nullptr;
+    // The archive in work when the click came is recorded whole; none after it is started.
+    EXPECT_EQ(catalogueRows(db), records.mid(0, 2));
+    EXPECT_EQ(state.statusOfFiles.messages,
+              (QStringList{archives[0] + "  added to the catalogue", archives[1] + "  added to the catalogue",
+                           "Add to Catalogue was stopped: not every archive was added."}));
+    EXPECT_EQ(statusText(), "Aborted: 2 archive(s) added to the catalogue " + db + ".");
+    EXPECT_FALSE(window->isBusy());
+
+    // The same selection again adds the rest, once each.
+    state.statusOfFiles = StatusOfFiles();
+    window->selectAllFiles();
+    window->action(QStringLiteral("MnuAddCatalogue"))->trigger();
+    waitForBatch();
+    EXPECT_EQ(catalogueRows(db), records);
+    EXPECT_EQ(state.statusOfFiles.messages.mid(0, 3),
+              (QStringList{archives[0] + "  already released as t1.zip on " + today,
+                           archives[1] + "  already released as t2.zip on " + today,
+                           archives[2] + "  added to the catalogue"}));
+    EXPECT_EQ(statusText(), "3 archive(s) added to the catalogue " + db + ".");
+}
+
+TEST_F(ReleaseChecksWindowTest, ADamagedCatalogueIsNamedAndNothingStarts) {
+    const QString db = state.ConfigDir + "/catalogue.sqlite";
+    ASSERT_TRUE(WriteAll(db, QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x5a')));
+    window->selectAllFiles();
+    window->action(QStringLiteral("MnuAddCatalogue"))->trigger();
+    EXPECT_FALSE(window->batchInProgress());
+    EXPECT_FALSE(window->isBusy());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "The catalogue " + db + " cannot be used: the file is damaged or is not a database.");
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(state.statusOfFiles.messages.isEmpty());
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {
