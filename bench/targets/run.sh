@@ -12,6 +12,9 @@
 #   comment, remove, add 1 KB       the engine on big.zip (1 GB) / cp of it (<= 1.2x each)
 #   peak memory, test               largest peak of the test runs (< 64 MB + 16 MB per worker)
 #   preview, 100,000 entries        peak of the click preview (< 40 MB)
+#   the same into the table         into the real contents table (a widget, not shown): in
+#                                   listing order, sorted by its "Name" heading (the archive's
+#                                   own order) and by "Size" (another); time and peak, for scale
 #   window during a batch           longest gap between repaints while TEST runs (<= 100 ms)
 #   abort latency                   "Abort" clicked half-way through the window's TEST until the
 #                                   window is idle: inside big.zip with one worker, and in the
@@ -45,11 +48,12 @@ fi
 . "$root/bench/common.sh"
 
 bench_deps zip unzip time python3
-bench_build quarrow-cli bench-floor bench-engine bench-preview bench-window
+bench_build quarrow-cli bench-floor bench-engine bench-preview bench-preview-table bench-window
 cli="$build/bin/quarrow-cli"
 floor="$build/bench/targets/bench-floor"
 engine="$build/bench/engine/bench-engine"
 preview="$build/bench/preview/bench-preview"
+preview_table="$build/bench/preview/bench-preview-table"
 window="$build/bench/targets/bench-window"
 cores=$(nproc)
 
@@ -178,6 +182,9 @@ measure zipz_ref "$copy" sh -c 'exec zip -q -z "$1" < "$2"' sh "$scratch/w.zip" 
 measure cpmv_ref "$copy" sh -c 'cp "$1" "$1.new" && mv "$1.new" "$1"' sh "$scratch/w.zip"
 echo "  changes done" >&2
 measure preview_many "$none" env QT_QPA_PLATFORM=offscreen "$preview" "$many" "$scratch/workdir" 1
+measure preview_table "$none" env QT_QPA_PLATFORM=offscreen "$preview_table" "$many" "$scratch/workdir" 1
+measure preview_sorted "$none" env QT_QPA_PLATFORM=offscreen "$preview_table" "$many" "$scratch/workdir" 1 name
+measure preview_by_size "$none" env QT_QPA_PLATFORM=offscreen "$preview_table" "$many" "$scratch/workdir" 1 size
 measure list_many "$none" sh -c 'unzip -l "$1" >/dev/null; unzip -p "$1" FILE_ID.DIZ >/dev/null; unzip -p "$1" release.nfo >/dev/null' sh "$many"
 
 # A fast wrong result must not pass: the processed archives are read back by Info-ZIP, and
@@ -202,6 +209,11 @@ big_window_in=$(field big_window median_ms)
 gap_ms=$(field batch_window paint_gap_ms)
 stall_ms=$(field batch_window stall_ms)
 preview_in=$(grep '^median_ms' "$scratch/out.preview_many" | awk '{ print $2 }')
+preview_table_in=$(grep '^median_ms' "$scratch/out.preview_table" | awk '{ print $2 }')
+preview_sorted_in=$(grep '^median_ms' "$scratch/out.preview_sorted" | awk '{ print $2 }')
+preview_by_size_in=$(grep '^median_ms' "$scratch/out.preview_by_size" | awk '{ print $2 }')
+[ -n "$preview_sorted_in" ] && [ -n "$preview_by_size_in" ] ||
+    echo "WARNING: a sorted preview did not list every entry in its order" >&2
 # -1: the batch ended before the click came; no figure then.
 abort_one_ms=$(field abort_one abort_ms | awk '$1 >= 0')
 abort_one_done=$(field abort_one done)
@@ -254,11 +266,15 @@ row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref
 below "peak memory, test (all cores)" "$peak_all MB ($cores workers assumed)" "$peak_all" "<" "$limit_all" MB
 below "peak memory, test (one worker)" "$test_one_mb MB" "$test_one_mb" "<" 80 MB
 below "preview, 100,000 entries" "$preview_many_mb MB ($preview_in ms)" "$preview_many_mb" "<" 40 MB
+line "  into the table, unsorted" "${preview_table_in:--} ms, $preview_table_mb MB" "-" "-" "-" "for scale"
+line "  the table sorted by name" "${preview_sorted_in:--} ms, $preview_sorted_mb MB" "-" "-" "-" "for scale"
+line "  the table sorted by size" "${preview_by_size_in:--} ms, $preview_by_size_mb MB" "-" "-" "-" "for scale"
 below "window repaint gap, $n-archive TEST" "$gap_ms ms (timer stall $stall_ms ms)" "$gap_ms" "<=" 100 ms
 below "abort latency, one worker, big.zip" "${abort_one_ms:--} ms at ${one_half} ms ($abort_one_done of 1 done)" "$abort_one_ms" "<=" 200 ms
 below "abort latency, all cores, $n-archive TEST" "${abort_all_ms:--} ms at ${all_half} ms ($abort_all_done of $n done)" "$abort_all_ms" "<=" 200 ms
 echo
 echo "for scale: unzip -l + 2x unzip -p of the 100,000-entry archive $(secs "$list_many_s"), ${list_many_mb} MB;"
+echo "the table rows' peaks include the widget and the window's library (some 8 MB before a row)."
 echo "Info-ZIP process peak ${process_zip_mb} MB; floor probe peak ${floor_one_mb} MB."
 echo "rm of a copy of $(basename "$changed") (the blocks a change frees when its new copy replaces the archive) $(secs "$release_ref_s")."
 echo "other safe changes of $(basename "$changed"): Info-ZIP zip -z (comment) $(secs "$zipz_ref_s"), cp to a new file and mv over it $(secs "$cpmv_ref_s")."

@@ -70,8 +70,10 @@ void AddtoZip(Session& session) {
     };
     plan.ending = [&ui](const BatchTotals& totals) {
         ui.rescanDirectory();
-        if (totals.lastContents)
+        if (totals.lastContents) {
             for (const ContentsRow& row : *totals.lastContents) ui.addContentsRow(row);
+            ui.contentsListed();
+        }
     };
     plan.finished = [&ui](const BatchTotals& totals) {
         if (totals.linesAdded > 0) ui.showStatusOfFiles();

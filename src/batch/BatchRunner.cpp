@@ -440,6 +440,7 @@ void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
         connectEvents(worker, engine, &ctx);
         plan_.step(ctx);
         connectEvents(worker, engine, nullptr);
+        if (ctx.liveRows_) ui_.contentsListed();
     }
     if (ctx.cancelled_) record->complete = false;
     record->log = std::move(local.statusOfFiles);

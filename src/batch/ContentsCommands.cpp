@@ -179,6 +179,7 @@ void RemoveFile(Session& session) {
         ui.clearContents();
         engine.FileSpec = QStringLiteral("*.*");
         engine.ListContents();
+        ui.contentsListed();
         ui.SetStatus(QStringLiteral("Done! Removed:") + BusyState::blankNumber(removed) +
                      QStringLiteral(" File(s)... Not removed (no longer in the archive): ") +
                      kept.join(QStringLiteral(", ")));
@@ -191,6 +192,7 @@ void RemoveFile(Session& session) {
         ui.clearContents();
         engine.FileSpec = QStringLiteral("*.*");
         engine.ListContents();
+        ui.contentsListed();
         ui.SetStatus(QStringLiteral("Could not remove the files: ") +
                      failureText(engine, code, QStringLiteral("removing")));
         ui.rescanDirectory();
@@ -234,6 +236,7 @@ void AddFile(Session& session) {
     ui.clearContents();
     engine.FileSpec = QStringLiteral("*.*");
     engine.ListContents();
+    ui.contentsListed();
 }
 
 void CreateNewArchive(Session& session) {

@@ -233,6 +233,7 @@ void DoProcess(Session& s) {
         if (!record.contents) return;
         ui.clearContents();
         for (const ContentsRow& row : *record.contents) ui.addContentsRow(row);
+        ui.contentsListed();
     };
     plan.ending = [&ui](const BatchTotals&) {
         ui.showStatusOfFiles();

@@ -83,6 +83,7 @@ void DoTest(Session& s) {
         if (totals.ranThrough && totals.lastContents) {
             ui.clearContents();
             for (const ContentsRow& row : *totals.lastContents) ui.addContentsRow(row);
+            ui.contentsListed();
         }
         // The contents commands work on the archive the table shows.
         if (!shown.isEmpty()) state.ZipName = shown;

@@ -118,7 +118,9 @@ QString extractPreviewFiles(Session& session) {
 QString listContents(Session& session) {
     session.engine.FileSpec = QStringLiteral("*.*");
     session.engine.ArchivePath = session.state.ZipName;
-    return damageText(session.engine, session.engine.ListContents());
+    const qint16 code = session.engine.ListContents();
+    session.ui.contentsListed();
+    return damageText(session.engine, code);
 }
 
 // "Ready...", unless the work directory is missing or the archive is damaged: those stay in

@@ -109,7 +109,7 @@ bool ContentsStore::place(std::vector<std::unique_ptr<Char[]>>& blocks, qsizetyp
     if (length > kBlockChars) return false;
     if (blocks.empty() || used + length > capacity || used >= kBlockChars) {
         if (blocks.size() >= 0x10000) return false;
-        // The first block is small (a one-row store is made for every sorted insertion),
+        // The first block is small (most archives list a few rows),
         // the others full size; none is cleared, every character is written before it is
         // read.
         capacity = blocks.empty() ? std::max<qsizetype>(length, 1024) : kBlockChars;
@@ -170,9 +170,24 @@ void ContentsStore::remove(qsizetype at) {
 }
 
 void ContentsStore::reorder(const QVector<int>& order) {
-    std::deque<Slot> sorted;
-    for (int i : order) sorted.push_back(slots_[size_t(i)]);
-    slots_ = std::move(sorted);
+    // In place, cycle by cycle: a second copy of every slot would be the largest thing a
+    // sort of a big listing holds.
+    std::vector<bool> placed(slots_.size(), false);
+    for (size_t start = 0; start < slots_.size(); ++start) {
+        if (placed[start]) continue;
+        Slot first = slots_[start];
+        size_t at = start;
+        for (;;) {
+            placed[at] = true;
+            const size_t from = size_t(order[qsizetype(at)]);
+            if (from == start) {
+                slots_[at] = first;
+                break;
+            }
+            slots_[at] = slots_[from];
+            at = from;
+        }
+    }
 }
 
 QString ContentsStore::text(qsizetype row, Field field) const {

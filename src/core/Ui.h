@@ -109,6 +109,8 @@ public:
 
     virtual void clearContents() = 0;
     virtual void addContentsRow(const ContentsRow& row) = 0;
+    // The rows of one listing have all been added: a sorted table puts them in place.
+    virtual void contentsListed() {}
     virtual QVector<ContentsRow> contentsRows() const = 0;
     // Indexes of the selected rows of the contents table, in table order.
     virtual QVector<int> selectedContentsRows() const = 0;

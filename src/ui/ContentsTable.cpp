@@ -3,6 +3,9 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <algorithm>
+#include <numeric>
+#include <optional>
+#include <vector>
 
 namespace quarrow {
 
@@ -37,6 +40,31 @@ QString dateKey(const ContentsStore& rows, qsizetype row) {
            time;
 }
 
+// dateKey as a number, for the dates of the engine's form ("MM-DD-YY", "HH:MM", digits):
+// the same order as their keys' text.
+std::optional<qint64> dateNumber(const ContentsStore& rows, qsizetype row) {
+    char text[16];
+    int n = 0;
+    for (const ContentsStore::Field field : {ContentsStore::Date, ContentsStore::Time}) {
+        const bool ok = rows.visit(row, field, [&](auto view) {
+            if (view.size() != (field == ContentsStore::Date ? 8 : 5)) return false;
+            for (qsizetype i = 0; i < view.size(); ++i) text[n++] = char(view.at(i).unicode());
+            return true;
+        });
+        if (!ok) return std::nullopt;
+    }
+    const auto two = [&text](int at) -> int {
+        const char a = text[at], b = text[at + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+        return (a - '0') * 10 + (b - '0');
+    };
+    if (text[2] != '-' || text[5] != '-' || text[10] != ':') return std::nullopt;
+    const int month = two(0), day = two(3), year = two(6), hour = two(8), minute = two(11);
+    if (month < 0 || day < 0 || year < 0 || hour < 0 || minute < 0) return std::nullopt;
+    const qint64 fullYear = year < 80 ? 2000 + year : 1900 + year;
+    return (((fullYear * 100 + month) * 100 + day) * 100 + hour) * 100 + minute;
+}
+
 int compareText(const ContentsStore& a, qsizetype i, const ContentsStore& b, qsizetype k,
                 ContentsStore::Field field, Qt::CaseSensitivity cs) {
     return a.visit(i, field, [&](auto x) {
@@ -46,6 +74,7 @@ int compareText(const ContentsStore& a, qsizetype i, const ContentsStore& b, qsi
 }  // namespace
 
 void ContentsModel::clear() {
+    unsorted_ = false;
     if (rows_.isEmpty()) return;
     beginResetModel();
     rows_.clear();
@@ -53,24 +82,19 @@ void ContentsModel::clear() {
 }
 
 void ContentsModel::append(const ContentsRow& row) {
-    int at = int(rows_.size());
-    if (sortColumn_ >= 0) {
-        // The first row that sorts after the new one.
-        ContentsStore added;
-        added.append(row);
-        int low = 0, high = at;
-        while (low < high) {
-            const int mid = low + (high - low) / 2;
-            if (less(added, 0, rows_, mid))
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        at = low;
-    }
+    const int at = int(rows_.size());
     beginInsertRows({}, at, at);
-    rows_.insert(at, row);
+    rows_.append(row);
     endInsertRows();
+    if (sortColumn_ >= 0 && !unsorted_) {
+        unsorted_ = true;
+        // A listing is one call on the window's thread; its end comes before the loop turns.
+        QMetaObject::invokeMethod(this, &ContentsModel::listed, Qt::QueuedConnection);
+    }
+}
+
+void ContentsModel::listed() {
+    if (unsorted_) sort(sortColumn_, sortOrder_);
 }
 
 void ContentsModel::removeAt(int index) {
@@ -108,23 +132,55 @@ void ContentsModel::sort(int column, Qt::SortOrder order) {
     if (column >= kColumns) return;
     sortColumn_ = column;
     sortOrder_ = order;
+    unsorted_ = false;
     if (column < 0) return;
     // The rows are few (an archive's entries) and their selection is the user's: a reset
     // would drop it, so the persistent indexes move with their rows.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     QVector<int> order_(rows_.size());
-    for (int i = 0; i < order_.size(); ++i) order_[i] = i;
-    std::stable_sort(order_.begin(), order_.end(),
-                     [this](int a, int b) { return less(rows_, a, rows_, b); });
-    QVector<int> newRowOf(rows_.size());
-    for (int i = 0; i < order_.size(); ++i) newRowOf[order_[i]] = i;
-    rows_.reorder(order_);
+    std::iota(order_.begin(), order_.end(), 0);
+    {
+        const std::vector<qint64> keys = numberKeys();
+        const bool down = order == Qt::DescendingOrder;
+        if (!keys.empty()) {
+            std::stable_sort(order_.begin(), order_.end(), [&keys, down](int a, int b) {
+                return down ? keys[size_t(b)] < keys[size_t(a)] : keys[size_t(a)] < keys[size_t(b)];
+            });
+        } else {
+            std::stable_sort(order_.begin(), order_.end(),
+                             [this](int a, int b) { return less(rows_, a, rows_, b); });
+        }
+    }
     const QModelIndexList before = persistentIndexList();
-    QModelIndexList after;
-    for (const QModelIndex& index : before)
-        after << this->index(newRowOf.value(index.row(), index.row()), index.column());
-    changePersistentIndexList(before, after);
+    if (!before.isEmpty()) {
+        QVector<int> newRowOf(rows_.size());
+        for (int i = 0; i < order_.size(); ++i) newRowOf[order_[i]] = i;
+        QModelIndexList after;
+        for (const QModelIndex& index : before)
+            after << this->index(newRowOf.value(index.row(), index.row()), index.column());
+        changePersistentIndexList(before, after);
+    }
+    rows_.reorder(order_);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+std::vector<qint64> ContentsModel::numberKeys() const {
+    // Sizes and ratios, and dates of the engine's form, as numbers worked out once a row
+    // instead of twice a comparison; a date of another form is compared as less() does.
+    std::vector<qint64> keys;
+    const bool number = sortColumn_ >= 3 && sortColumn_ <= 5;
+    if (!number && sortColumn_ != 1) return keys;
+    keys.reserve(size_t(rows_.size()));
+    for (qsizetype i = 0; i < rows_.size(); ++i) {
+        if (number) {
+            keys.push_back(numberAt(rows_, i, ContentsStore::Field(sortColumn_)));
+            continue;
+        }
+        const std::optional<qint64> when = dateNumber(rows_, i);
+        if (!when) return {};
+        keys.push_back(*when);
+    }
+    return keys;
 }
 
 int ContentsModel::rowCount(const QModelIndex& parent) const {

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QTableView>
 #include <QVector>
+#include <vector>
 
 #include "core/ContentsStore.h"
 #include "core/Rows.h"
@@ -16,7 +17,12 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     void clear();
+    // Adds a row at the end. In a sorted table the rows of a listing wait there and take
+    // their places in one sort when it ends (listed(), or the next turn of the event loop
+    // when no one says so): a place found for each row would move all the rows after it.
     void append(const ContentsRow& row);
+    // The listing into the table has ended.
+    void listed();
     void removeAt(int index);
     const ContentsStore& store() const { return rows_; }
     // Every row as the engine listed it, in table order (made on demand).
@@ -33,9 +39,12 @@ public:
 private:
     static int alignment(int column);
     bool less(const ContentsStore& a, qsizetype i, const ContentsStore& b, qsizetype k) const;
+    // The sort column's values as numbers, one a row; empty when it is not sorted so.
+    std::vector<qint64> numberKeys() const;
 
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool unsorted_ = false;  // rows appended to a sorted table wait at its end
 
     ContentsStore rows_;
 };

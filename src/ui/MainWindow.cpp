@@ -355,6 +355,9 @@ void MainWindow::clearContents() {
 void MainWindow::addContentsRow(const ContentsRow& row) {
     contents_->contents()->append(row);
 }
+void MainWindow::contentsListed() {
+    contents_->contents()->listed();
+}
 QVector<ContentsRow> MainWindow::contentsRows() const {
     return contents_->contents()->rows();
 }

@@ -347,12 +347,13 @@ TEST(ContentsSort, SizesRatiosAndDatesByValueAndNewRowsInPlace) {
         model.sort(c.column, c.order);
         EXPECT_EQ(names(), c.expected) << c.column;
     }
-    // A new listing under the same order takes its places as it comes.
+    // A new listing under the same order takes its places when it ends.
     model.sort(3, Qt::AscendingOrder);
     model.clear();
     model.append(row("big", "01-01-01", " 5000", " 1%"));
     model.append(row("small", "01-01-01", " 7", " 1%"));
     model.append(row("mid", "01-01-01", " 80", " 1%"));
+    model.listed();
     EXPECT_EQ(names(), (QStringList{"small", "mid", "big"}));
 }
 

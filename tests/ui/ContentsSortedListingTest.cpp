@@ -1,0 +1,149 @@
+// A contents table sorted by a column before a listing fills it: after a preview or a batch it
+// holds exactly the archive's entries, in the order of that column.
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <random>
+
+#include "MainWindowFixture.h"
+#include "ui/ContentsTable.h"
+
+namespace quarrow::test {
+namespace {
+
+struct Entry {
+    QString path, name;
+    qint64 size = 0;
+    bool operator==(const Entry&) const = default;
+};
+
+// An entry name and size per shown row, in table order.
+QVector<Entry> Shown(const ContentsModel& model) {
+    QVector<Entry> shown;
+    for (const ContentsRow& row : model.rows())
+        shown << Entry{row.path, row.name, row.size.trimmed().toLongLong()};
+    return shown;
+}
+
+QVector<Entry> SortedCopy(QVector<Entry> entries) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.path, a.name, a.size) < std::tie(b.path, b.name, b.size);
+    });
+    return entries;
+}
+
+class ContentsSortedListingTest : public MainWindowTest {
+protected:
+    QVector<Entry> entries;
+
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        // Names in no order, letter case mixed, sizes apart from the names' order, in folders.
+        std::vector<int> numbers(3000);
+        std::iota(numbers.begin(), numbers.end(), 0);
+        std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
+        QVector<FixtureEntry> files;
+        for (const int n : numbers) {
+            const QString name = (n % 3 ? QStringLiteral("file%1.txt") : QStringLiteral("FILE%1.TXT"))
+                                     .arg(n, 4, 10, QLatin1Char('0'));
+            const QString folder = QStringLiteral("d%1").arg(n % 7);
+            const QByteArray data((n * 37) % 501, char('a' + n % 26));
+            files << FixtureEntry{folder + QLatin1Char('/') + name, data, true};
+            entries << Entry{folder, name, qint64(data.size())};
+        }
+        ASSERT_TRUE(MakeZip(inDir(QStringLiteral("many.zip")), files));
+        goTo(dir.path());
+        window->show();
+        QApplication::processEvents();
+    }
+    ContentsModel* contents() const { return window->contentsTable()->contents(); }
+    void clickArchive() {
+        QTableView* files = window->fileTable()->reportView();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                          files->visualRect(fileModel()->index(0, 0)).center());
+    }
+    // Whether the rows are in the order of column under order (the comparison of a row with
+    // the one after it).
+    template <typename Less>
+    static bool InOrder(const QVector<Entry>& rows, Less less) {
+        for (int i = 1; i < rows.size(); ++i)
+            if (less(rows[i], rows[i - 1])) return false;
+        return true;
+    }
+};
+
+TEST_F(ContentsSortedListingTest, APreviewIntoASortedTableListsEveryEntryInThatOrder) {
+    const auto byName = [](const Entry& a, const Entry& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    };
+    const auto bySizeDown = [](const Entry& a, const Entry& b) { return a.size > b.size; };
+    const struct {
+        int column;
+        Qt::SortOrder order;
+        std::function<bool(const Entry&, const Entry&)> less;
+    } cases[] = {
+        {0, Qt::AscendingOrder, byName},
+        {3, Qt::DescendingOrder, bySizeDown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        window->contentsTable()->sortByColumn(c.column, c.order);
+        clickArchive();
+        const QVector<Entry> shown = Shown(*contents());
+        ASSERT_EQ(shown.size(), entries.size());
+        EXPECT_EQ(SortedCopy(shown), SortedCopy(entries));
+        EXPECT_TRUE(InOrder(shown, c.less));
+        // The user's order is kept: the heading still says so.
+        const QHeaderView* header = window->contentsTable()->horizontalHeader();
+        EXPECT_EQ(header->sortIndicatorSection(), c.column);
+        EXPECT_EQ(header->sortIndicatorOrder(), c.order);
+    }
+}
+
+TEST_F(ContentsSortedListingTest, TheListingAtTheEndOfATestTakesTheTablesOrder) {
+    window->contentsTable()->sortByColumn(0, Qt::DescendingOrder);
+    window->selectAllFiles();
+    window->toolbarButtonClicked(QStringLiteral("test"));
+    waitForBatch();
+    const QVector<Entry> shown = Shown(*contents());
+    ASSERT_EQ(shown.size(), entries.size());
+    EXPECT_EQ(SortedCopy(shown), SortedCopy(entries));
+    EXPECT_TRUE(InOrder(shown, [](const Entry& a, const Entry& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) > 0;
+    }));
+}
+
+TEST(ContentsSortedModel, RowsOfAListingTakeTheirPlacesWhenItEnds) {
+    ContentsModel model;
+    QAbstractItemModelTester tester(&model);
+    auto row = [](const char* name) {
+        ContentsRow r;
+        r.name = QString::fromLatin1(name);
+        r.date = QStringLiteral("01-01-01");
+        r.time = QStringLiteral("12:00");
+        r.size = QStringLiteral(" 1");
+        return r;
+    };
+    auto names = [&] {
+        QStringList list;
+        for (const ContentsRow& r : model.rows()) list << r.name;
+        return list;
+    };
+    model.sort(0, Qt::AscendingOrder);
+    for (const char* name : {"c", "A", "b"}) model.append(row(name));
+    model.listed();
+    EXPECT_EQ(names(), (QStringList{"A", "b", "c"}));
+
+    // A listing whose end nobody tells is in order once the event loop has turned.
+    model.clear();
+    for (const char* name : {"z", "x", "Y"}) model.append(row(name));
+    QApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{"x", "Y", "z"}));
+}
+
+}  // namespace
+}  // namespace quarrow::test
