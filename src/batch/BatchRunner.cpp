@@ -729,6 +729,7 @@ void BatchRunner::apply(int index) {
     log.messages += record.log.messages;
     log.notices += record.log.notices;
     totals_.linesAdded += int(record.log.messages.size());
+    totals_.rowsAdded += int(record.log.badZips.size());
     if (record.good) {
         totals_.good += record.good;
         ui_.setGoodText(QString::number(totals_.good));
@@ -759,7 +760,7 @@ void BatchRunner::finish() {
     if (plan_.finished) plan_.finished(totals_);
     ui_.batchEnded({totals_.size, totals_.done, totals_.good, totals_.bad, totals_.written,
                     totals_.skipped, totals_.failedSteps, totals_.linesAdded,
-                    totals_.ranThrough, totals_.failedFiles});
+                    totals_.ranThrough, totals_.failedFiles, totals_.rowsAdded});
 }
 
 }  // namespace quarrow

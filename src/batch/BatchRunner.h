@@ -63,6 +63,7 @@ struct BatchTotals {
     int done = 0;      // entries worked on to their end
     int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0, failedFiles = 0;
     int linesAdded = 0;  // message lines added to the status-of-files model
+    int rowsAdded = 0;   // bad-archive rows added to it
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
     // The contents rows of the last entry of the batch, when its step listed them.
     std::optional<QVector<ContentsRow>> lastContents;

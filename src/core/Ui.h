@@ -52,6 +52,7 @@ struct BatchEnd {
     int linesAdded = 0;  // lines added to the status of files
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
     int failedFiles = 0;  // extraction: entries that could not be extracted
+    int rowsAdded = 0;    // bad-archive rows added to the status of files
 };
 
 // The "File Status" frame and the window's busy state. The texts are computed by the

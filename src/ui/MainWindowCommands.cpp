@@ -316,7 +316,10 @@ void MainWindow::finishBatch() {
             outcome.skipped = end.skipped;
             outcome.failed = end.failedFiles;
         }
-        outcome.problems = end.linesAdded + newBadRows;
+        // Test and process count bad archives themselves; the rows say no more than that.
+        // The rows are the ones this batch wrote: a batch empties the table first, so its
+        // size grows less when an earlier batch had listed the same archives.
+        outcome.problems = end.linesAdded + (counted ? 0 : end.rowsAdded);
     } else {
         outcome.archives = batchArchives_;
         outcome.done = batchDone_;
@@ -326,11 +329,9 @@ void MainWindow::finishBatch() {
             outcome.bad = std::max(0, batchBad_);
         }
         const qsizetype messages = state_.statusOfFiles.messages.size();
-        outcome.problems =
-            int(std::max<qsizetype>(0, messages - batchMessagesBefore_)) + newBadRows;
+        outcome.problems = int(std::max<qsizetype>(0, messages - batchMessagesBefore_)) +
+                           (counted ? 0 : newBadRows);
     }
-    // Test and process count bad archives themselves; the rows say no more than that.
-    if (counted) outcome.problems -= newBadRows;
     lastBatchEnd_.reset();
     // A test changes nothing on disk; every other batch may have changed sizes or files.
     if (batchOperation_ != QLatin1String("test")) {

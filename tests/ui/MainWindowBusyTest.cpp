@@ -310,6 +310,13 @@ TEST_F(BusyTest, TheExtractSummaryTellsKeptFilesFromEntriesThatFailed) {
     goTo(dir.path());
     window->selectAllFiles();
     ASSERT_EQ(state.Dolist.size(), 5);
+    // A test first lists the two damaged archives, each with its entry's line and its result.
+    window->toolbarButtonClicked(QStringLiteral("test"));
+    waitForBatch();
+    EXPECT_EQ(statusText(),
+              QStringLiteral("Tested 5 archives: 3 good, 2 bad (4 messages in Status of Files)"));
+    ASSERT_EQ(state.statusOfFiles.badZips.size(), 2);
+    const qsizetype linesBefore = state.statusOfFiles.messages.size();
     ExtractChoice choice;
     choice.files = ExtractChoice::Files::All;
     choice.overwrite = ExtractChoice::Overwrite::Ask;
@@ -324,8 +331,8 @@ TEST_F(BusyTest, TheExtractSummaryTellsKeptFilesFromEntriesThatFailed) {
     EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/PAY3.BIN")));
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/PAY2.BIN")));
     // In Status of Files: ten kept files, two failed entries and two damaged archives, each
-    // with its line, and the two archives' rows.
-    EXPECT_EQ(state.statusOfFiles.messages.size(), 14);
+    // with its line, and the two archives' rows, written again in place of the test's.
+    EXPECT_EQ(state.statusOfFiles.messages.size() - linesBefore, 14);
     EXPECT_EQ(state.statusOfFiles.badZips.size(), 2);
     EXPECT_EQ(statusText(), QStringLiteral("Extracted 5 archives: 3 files written, 10 skipped, "
                                            "2 failed (16 messages in Status of Files)"));
