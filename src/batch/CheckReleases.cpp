@@ -65,12 +65,53 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
 
 }  // namespace
 
+QStringList PeerArchives(const QStringList& checked, const QString& patterns) {
+    QSet<QString> given;
+    QStringList dirs;
+    for (const QString& archive : checked) {
+        const QFileInfo info(archive);
+        given.insert(info.absoluteFilePath());
+        if (!dirs.contains(info.absolutePath())) dirs << info.absolutePath();
+    }
+    QStringList peers;
+    for (const QString& dir : dirs) {
+        for (const QString& name : ListFiles(dir, patterns)) {
+            const QString path = QDir(dir).filePath(name);
+            if (given.contains(path)) continue;
+            given.insert(path);
+            peers << path;
+        }
+    }
+    return peers;
+}
+
+CheckHashes PrepareCheckHashes(const CheckOptions& options, const QStringList& checked) {
+    CheckHashes hashes;
+    if (!options.catalogPath.isEmpty() && QFileInfo::exists(options.catalogPath)) {
+        QString error;
+        if (const auto catalogue = Catalogue::open(options.catalogPath, Catalogue::Mode::ReadOnly, &error))
+            hashes.catalogSizes = catalogue->sizes(&error).value_or(QSet<qint64>());
+    }
+    for (const QString& archive : checked) {
+        const QString dir = dirOf(archive);
+        if (!hashes.sfvDirs.contains(dir) && !ListFiles(dir, QStringLiteral("*.sfv")).isEmpty())
+            hashes.sfvDirs.insert(dir);
+    }
+    return hashes;
+}
+
+void TakeCheckHashes(const CheckHashes& hashes, ReleaseFacts& facts, const std::function<bool()>& stop) {
+    if (facts.checked && hashes.catalogSizes.contains(facts.size))
+        facts.sha256 = facts.fileHash.isEmpty() ? Sha256OfFile(facts.path) : facts.fileHash;
+    if (hashes.sfvDirs.contains(dirOf(facts.path)) && !(stop && stop())) facts.crc32 = Crc32OfFile(facts.path);
+}
+
 CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const CheckOptions& options,
                          bool aborted) {
     CheckOutcome outcome;
     outcome.aborted = aborted;
     QSet<QString> checked;
-    QStringList dirs;
+    QStringList checkedInOrder, dirs;
     QVector<ReleaseFacts> read;
     QSet<QString> peersRead;
     QHash<QString, quint32> crcs;
@@ -88,6 +129,7 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
         // An archive given twice is checked once.
         if (checked.contains(f.path)) continue;
         checked.insert(f.path);
+        checkedInOrder << f.path;
         if (!dirs.contains(dirOf(f.path))) dirs << dirOf(f.path);
         read << std::move(f);
     }
@@ -118,14 +160,11 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
         FactsOptions peer;
         peer.test = false;
         peer.nfoList = options.nfoList;
-        for (const QString& dir : dirs) {
-            for (const QString& name : ListFiles(dir)) {
-                const QString path = QDir(dir).filePath(name);
-                if (checked.contains(path) || peersRead.contains(path)) continue;
-                ReleaseFacts f = ReadReleaseFacts(engine, path, peer);
-                f.checked = false;
-                read << f;
-            }
+        for (const QString& path : PeerArchives(checkedInOrder, options.archivePatterns)) {
+            if (peersRead.contains(path)) continue;
+            ReleaseFacts f = ReadReleaseFacts(engine, path, peer);
+            f.checked = false;
+            read << f;
         }
     }
 

@@ -5,9 +5,12 @@
 // and the findings gathered per archive and per set.
 
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "core/FormatSettings.h"
 
 #include "core/ReleaseChecks.h"
 #include "batch/ReleaseFactsReader.h"
@@ -25,6 +28,8 @@ struct CheckOptions {
     bool catalogRequired = false;
     // Compare with the other archives of the checked ones' directories.
     bool directoryPeers = true;
+    // Which files of those directories are archives: the patterns the file table lists.
+    QString archivePatterns = kDefaultArchivePatterns;
 };
 
 struct CheckOutcome {
@@ -32,6 +37,24 @@ struct CheckOutcome {
     QStringList errors;  // the catalogue or an SFV file could not be used
     bool aborted = false;
 };
+
+// The other archives of the checked ones' directories that they are compared with: every
+// file there that the patterns list (what the file table shows), in directory order, the
+// checked ones left out.
+QStringList PeerArchives(const QStringList& checked, const QString& patterns);
+
+// The hashes a check's batch takes along with the facts, so that its end only looks them up:
+// the SHA-256 of a checked archive whose size the catalogue holds, the CRC-32 of an archive in
+// a directory with an SFV file.
+struct CheckHashes {
+    QSet<qint64> catalogSizes;
+    QSet<QString> sfvDirs;
+};
+// Reads the catalogue's sizes (when it is there; its troubles are told at the end) and finds
+// the directories with an SFV file.
+CheckHashes PrepareCheckHashes(const CheckOptions& options, const QStringList& checked);
+// On a batch's worker, after the facts were read; stop says Abort came (no CRC then).
+void TakeCheckHashes(const CheckHashes& hashes, ReleaseFacts& facts, const std::function<bool()>& stop);
 
 // progress(done, total) after each checked archive; returning false stops before the next.
 CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,

@@ -45,8 +45,7 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         FactsOptions read;
         QVector<ReleaseFacts> facts;
         int checkedCount = 0;
-        QSet<qint64> catalogSizes;
-        QSet<QString> sfvDirs;
+        CheckHashes hashes;
         QString summary;
     };
     auto run = std::make_shared<Run>();
@@ -57,34 +56,13 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         run->options.limits = settings.limits;
         run->options.nfoList = state.NfoList;
         run->options.catalogPath = CatalogPath(state, settings);
+        run->options.archivePatterns = ArchivePatterns(state);
         run->options.directoryPeers = false;  // read here, by the workers
         run->read.nfoList = state.NfoList;
-        if (QFileInfo::exists(run->options.catalogPath)) {
-            // Any trouble with it is told once the checks are done.
-            QString error;
-            if (const auto catalogue = Catalogue::open(run->options.catalogPath, Catalogue::Mode::ReadOnly, &error))
-                run->catalogSizes = catalogue->sizes(&error).value_or(QSet<qint64>());
-        }
-        QSet<QString> given;
-        QStringList dirs;
-        for (const QString& archive : state.Dolist) {
-            const QFileInfo info(archive);
-            given.insert(info.absoluteFilePath());
-            if (!dirs.contains(info.absolutePath())) dirs << info.absolutePath();
-        }
+        run->hashes = PrepareCheckHashes(run->options, state.Dolist);
         run->checkedCount = int(state.Dolist.size());
-        const QString patterns = ArchivePatterns(state);
-        for (const QString& dir : dirs) {
-            if (!ListFiles(dir, QStringLiteral("*.sfv")).isEmpty()) run->sfvDirs.insert(dir);
-            // Every archive the file table lists: a 7z volume is compared with the other 7z ones.
-            for (const QString& name : ListFiles(dir, patterns)) {
-                const QString path = QDir(dir).filePath(name);
-                if (!given.contains(path)) {
-                    given.insert(path);
-                    state.Dolist << path;
-                }
-            }
-        }
+        // Every archive the file table lists: a 7z volume is compared with the other 7z ones.
+        state.Dolist << PeerArchives(state.Dolist, run->options.archivePatterns);
         run->facts.resize(state.Dolist.size());
         return true;
     };
@@ -96,10 +74,7 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         read.test = checked;
         ReleaseFacts facts = ReadReleaseFacts(ctx.engine, path, read);
         facts.checked = checked;
-        if (checked && run->catalogSizes.contains(facts.size))
-            facts.sha256 = facts.fileHash.isEmpty() ? Sha256OfFile(path) : facts.fileHash;
-        if (run->sfvDirs.contains(QFileInfo(path).absolutePath()) && !ctx.abortRequested())
-            facts.crc32 = Crc32OfFile(path);
+        TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
         run->facts[ctx.index] = std::move(facts);
         ctx.record.verdict = QStringLiteral("done");
     };

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -486,6 +487,51 @@ TEST_F(ReleaseChecksWindowTest, ADamagedCatalogueIsNamedAndNothingStarts) {
     EXPECT_EQ(boxes[0].text, "The catalogue " + db + " cannot be used: the file is damaged or is not a database.");
     EXPECT_EQ(boxes[0].icon, MsgIcon::Critical);
     EXPECT_TRUE(state.statusOfFiles.messages.isEmpty());
+}
+
+TEST_F(ReleaseChecksWindowTest, DuplicatesAcrossFormatsAreFoundByTheWindowAndTheConsoleAlike) {
+    // A ZIP release packed again as a 7z under another name (the same description), and a
+    // RAR with a copy of itself beside it; the ZIP and the RAR are checked.
+    const QByteArray diz = "Cool Tool 2.0\r\nby GRP\r\n";
+    ASSERT_TRUE(MakeZip(inDir("tool.zip"), {{"file_id.diz", diz}, {"TOOL.EXE", "MZ tool"}}));
+    const QString src = home.filePath("repack");
+    ASSERT_TRUE(WriteTree(src, {{"file_id.diz", diz}, {"TOOL.EXE", "MZ tool"}}));
+    ASSERT_TRUE(Make7z(inDir("tool-repack.7z"), src));
+    ASSERT_TRUE(QFile::copy(RarFixture("test_read_format_rar_compress_normal.rar"), inDir("old.rar")));
+    ASSERT_TRUE(QFile::copy(RarFixture("test_read_format_rar_compress_normal.rar"), inDir("old-copy.rar")));
+    window->rescanDirectory();
+    ASSERT_NO_FATAL_FAILURE(selectOnly("tool.zip"));
+    const QVector<FileRow>& files = fileModel()->rows();
+    for (int at = 0; at < files.size(); ++at)
+        if (files[at].name == "old.rar")
+            window->fileTable()->selectionModel()->select(fileModel()->index(at, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->rebuildSelection();
+    const QStringList checked{inDir("old.rar"), inDir("tool.zip")};
+    ASSERT_EQ(QSet<QString>(state.Dolist.cbegin(), state.Dolist.cend()), QSet<QString>(checked.cbegin(), checked.cend()));
+
+    window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+    waitForBatch();
+    // The window's rows as the console writes them: the archive's path or the set's name, two
+    // blanks, the finding.
+    QStringList shown;
+    for (const CheckRow& row : state.statusOfFiles.checks)
+        shown << (row.subject.startsWith("set ") ? row.subject.mid(4) : row.archive) + "  " + row.finding;
+    EXPECT_TRUE(shown.contains(inDir("tool.zip") + "  same description as tool-repack.7z")) << shown.join("\n").toStdString();
+    EXPECT_TRUE(shown.contains(inDir("old.rar") + "  same content as old-copy.rar")) << shown.join("\n").toStdString();
+
+    // The console with the window's settings, on the same archives in the same order.
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    cli.setProcessEnvironment(env);
+    cli.start(QStringLiteral(QUARROW_BIN_DIR "/quarrow-cli"),
+              QStringList{"--config-dir", state.ConfigDir, "check"} + state.Dolist);
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    EXPECT_EQ(cli.exitCode(), 1) << cli.readAllStandardError().toStdString();
+    QString out = QString::fromUtf8(cli.readAllStandardOutput());
+    if (out.endsWith('\n')) out.chop(1);
+    EXPECT_EQ(out.split('\n'), shown);
 }
 
 TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {

@@ -19,6 +19,7 @@
 #include "batch/SfvFiles.h"
 #include "core/CheckSettings.h"
 #include "core/Config.h"
+#include "core/FormatSettings.h"
 #include "core/JsonLine.h"
 #include "zip/LibzipEngine.h"
 
@@ -112,9 +113,16 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     options.catalogRequired = !catalog.isEmpty();
 
     // The archives are tested and read on the batch runner's workers, each into its own
-    // slot; what needs them all (sets, duplicates, the catalogue, SFV) follows on one engine.
+    // slot, and after them the other archives of their directories that the window would
+    // compare them with (the archive patterns of the file table), with the hashes the
+    // catalogue and SFV files ask for; what needs them all (sets, duplicates) follows.
+    options.archivePatterns = ArchivePatterns(state);
+    options.directoryPeers = false;  // read by the workers
+    const QStringList batch = archives + PeerArchives(archives, options.archivePatterns);
     struct Run {
         FactsOptions read;
+        CheckHashes hashes;
+        int checkedCount = 0;
         QVector<ReleaseFacts> facts;
         QVector<Tested> tested;
         bool ranThrough = false;
@@ -122,8 +130,10 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     auto run = std::make_shared<Run>();
     run->read.test = false;
     run->read.nfoList = options.nfoList;
-    run->facts.resize(archives.size());
-    run->tested.resize(archives.size());
+    run->hashes = PrepareCheckHashes(options, archives);
+    run->checkedCount = int(archives.size());
+    run->facts.resize(batch.size());
+    run->tested.resize(batch.size());
 
     std::unique_ptr<ZipEngine> engine = createZipEngine();
     TerminalUi::installInterruptHandler();
@@ -134,22 +144,30 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     };
     BatchPlan plan;
     plan.step = [run](StepContext& ctx) {
-        const qint16 code = TestOneArchive(ctx, SkippedReport::Line);
-        if (ctx.cancelled()) return;
-        // The structure check's code stands in the record when it failed after a clean test.
-        const qint16 verify =
-            code == ZipResult::Success && ctx.record.verdict == QLatin1String("bad") ? ctx.record.code : 0;
+        const bool checked = ctx.index < run->checkedCount;
+        qint16 code = 0, verify = 0;
+        if (checked) {
+            code = TestOneArchive(ctx, SkippedReport::Line);
+            if (ctx.cancelled()) return;
+            // The structure check's code stands in the record when it failed after a clean test.
+            verify = code == ZipResult::Success && ctx.record.verdict == QLatin1String("bad") ? ctx.record.code : 0;
+        }
         ReleaseFacts facts = ReadReleaseFacts(ctx.engine, ctx.archive, run->read);
-        SetTestOutcome(facts, code, verify);
+        if (checked)
+            SetTestOutcome(facts, code, verify);
+        else
+            ctx.record.verdict = QStringLiteral("done");
+        facts.checked = checked;
+        TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
         run->facts[ctx.index] = std::move(facts);
     };
     plan.finished = [run](const BatchTotals& totals) { run->ranThrough = totals.ranThrough; };
-    state.Dolist = archives;
+    state.Dolist = batch;
     session.runBatch(std::move(plan));
     loaded.ui.flushStatusOfFiles();
 
     // An archive stopped by Ctrl-C in the middle was not reached.
-    for (int i = 0; i < archives.size(); ++i)
+    for (int i = 0; i < batch.size(); ++i)
         if (run->tested[i].verdict.isEmpty()) run->facts[i] = ReleaseFacts();
     const bool aborted = !run->ranThrough;
     std::unique_ptr<ZipEngine> peers = createZipEngine();
