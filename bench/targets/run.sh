@@ -16,6 +16,8 @@
 #                                   listing order, sorted by its "Name" heading (the archive's
 #                                   own order) and by "Size" (another); time and peak, for scale
 #   window during a batch           longest gap between repaints while TEST runs (<= 100 ms)
+#   status of files after a batch   from the end of TEST until the window it opens is first
+#                                   painted: of the 300 archives, and of big.zip (<= 100 ms)
 #   abort latency                   "Abort" clicked half-way through the window's TEST until the
 #                                   window is idle: inside big.zip with one worker, and in the
 #                                   N-archive batch on every core (<= 200 ms each)
@@ -208,6 +210,8 @@ field() { awk -v k="$2" '$1 == "median_ms" { for (i = 1; i < NF; i++) if ($i == 
 big_window_in=$(field big_window median_ms)
 gap_ms=$(field batch_window paint_gap_ms)
 stall_ms=$(field batch_window stall_ms)
+status_paint_ms=$(field batch_window status_paint_ms | awk '$1 >= 0')
+big_status_paint_ms=$(field big_window status_paint_ms | awk '$1 >= 0')
 preview_in=$(grep '^median_ms' "$scratch/out.preview_many" | awk '{ print $2 }')
 preview_table_in=$(grep '^median_ms' "$scratch/out.preview_table" | awk '{ print $2 }')
 preview_sorted_in=$(grep '^median_ms' "$scratch/out.preview_sorted" | awk '{ print $2 }')
@@ -270,6 +274,8 @@ line "  into the table, unsorted" "${preview_table_in:--} ms, $preview_table_mb 
 line "  the table sorted by name" "${preview_sorted_in:--} ms, $preview_sorted_mb MB" "-" "-" "-" "for scale"
 line "  the table sorted by size" "${preview_by_size_in:--} ms, $preview_by_size_mb MB" "-" "-" "-" "for scale"
 below "window repaint gap, $n-archive TEST" "$gap_ms ms (timer stall $stall_ms ms)" "$gap_ms" "<=" 100 ms
+below "Status of Files painted, $n-archive TEST" "${status_paint_ms:--} ms after the end" "$status_paint_ms" "<=" 100 ms
+below "Status of Files painted, big.zip" "${big_status_paint_ms:--} ms after the end" "$big_status_paint_ms" "<=" 100 ms
 below "abort latency, one worker, big.zip" "${abort_one_ms:--} ms at ${one_half} ms ($abort_one_done of 1 done)" "$abort_one_ms" "<=" 200 ms
 below "abort latency, all cores, $n-archive TEST" "${abort_all_ms:--} ms at ${all_half} ms ($abort_all_done of $n done)" "$abort_all_ms" "<=" 200 ms
 echo

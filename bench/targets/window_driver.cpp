@@ -1,11 +1,16 @@
 // The TEST command in the real main window (offscreen), as a user starts it: every archive
 // of a directory selected, the toolbar's TEST clicked, until the window is idle again.
 // Prints the time, the longest gap between two paints of the window while the batch ran,
-// and the longest stall of a 10 ms timer (the event loop held up):
+// the longest stall of a 10 ms timer (the event loop held up), and how long after the batch
+// ended the Status of Files window it opens was first painted:
 //
 //   bench-window DIR [RUNS] [JOBS] [ABORT_MS]
-//   -> "run N: <ms> ms, longest paint gap <ms> ms, longest timer stall <ms> ms, <paints> paints"
-//      and finally "median_ms <ms> paint_gap_ms <ms> stall_ms <ms>" (gaps: the largest of the runs)
+//   -> "run N: <ms> ms, longest paint gap <ms> ms, longest timer stall <ms> ms, <paints> paints,
+//      status of files painted after <ms> ms"
+//      and finally "median_ms <ms> paint_gap_ms <ms> stall_ms <ms> status_paint_ms <ms>" (gaps:
+//      the largest of the runs)
+//
+// QT_QPA_PLATFORM=xcb under xvfb-run measures the paint as a window system delivers it.
 //
 // JOBS: the workers (0, the default: one per core). ABORT_MS above 0: "Abort" is clicked that
 // long after TEST, and the time from the click until the window is idle again is the abort
@@ -38,11 +43,17 @@ public:
     explicit PaintClock(QWidget* window) : window_(window) { clock_.start(); }
     bool recording = false;
     std::vector<qint64> paints;  // ms
+    // The first paint of the Status of Files window since it was reset to -1.
+    qint64 statusPaint = -1;
 
     bool eventFilter(QObject* object, QEvent* event) override {
-        if (recording && event->type() == QEvent::Paint) {
+        if (event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(object);
-            if (widget && widget->window() == window_) paints.push_back(clock_.elapsed());
+            if (recording && widget && widget->window() == window_)
+                paints.push_back(clock_.elapsed());
+            if (statusPaint < 0 && widget &&
+                widget->window()->objectName() == QLatin1String("FrmBad"))
+                statusPaint = clock_.elapsed();
         }
         return false;
     }
@@ -92,7 +103,8 @@ int main(int argc, char** argv) {
     });
 
     std::vector<double> ms;
-    qint64 worstGap = 0, worstStall = 0, worstAbort = -1;
+    qint64 worstGap = 0, worstStall = 0, worstAbort = -1, worstStatusPaint = 0;
+    bool statusMissed = false;  // a run whose window was not painted within 5 s
     int lastDone = 0;
     QTimer aborter;
     aborter.setSingleShot(true);
@@ -114,12 +126,22 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         clickedAt = -1;
+        clock.statusPaint = 0;  // none counts before the batch has ended
         window.toolbarButtonClicked(QStringLiteral("test"));
         if (abortAfterMs > 0) aborter.start(abortAfterMs);
         // The batch runs off the window's thread: wait until the window is idle again.
         while (window.isBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         ms.push_back(timer.nsecsElapsed() / 1e6);
         const qint64 end = clock.now();
+        // The window the batch opens, until it has been painted (at most 5 s).
+        clock.statusPaint = -1;
+        while (clock.statusPaint < 0 && clock.now() - end < 5000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        const qint64 statusPaint = clock.statusPaint < 0 ? -1 : clock.statusPaint - end;
+        if (statusPaint < 0)
+            statusMissed = true;
+        else
+            worstStatusPaint = std::max(worstStatusPaint, statusPaint);
         aborter.stop();
         if (clickedAt >= 0) worstAbort = std::max(worstAbort, end - clickedAt);
         lastDone = window.statusFrame()->overallBar()->value();
@@ -134,14 +156,15 @@ int main(int argc, char** argv) {
         worstGap = std::max(worstGap, gap);
         worstStall = std::max(worstStall, stall);
         std::printf("run %d: %.1f ms, longest paint gap %lld ms, longest timer stall %lld ms, "
-                    "%zu paints, %lld bad archives\n",
+                    "%zu paints, %lld bad archives, status of files painted after %lld ms\n",
                     i + 1, ms.back(), qlonglong(gap), qlonglong(stall), clock.paints.size(),
-                    qlonglong(state.statusOfFiles.badZips.size()));
+                    qlonglong(state.statusOfFiles.badZips.size()), qlonglong(statusPaint));
         std::fflush(stdout);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("median_ms %.1f paint_gap_ms %lld stall_ms %lld", ms[ms.size() / 2],
-                qlonglong(worstGap), qlonglong(worstStall));
+    std::printf("median_ms %.1f paint_gap_ms %lld stall_ms %lld status_paint_ms %lld",
+                ms[ms.size() / 2], qlonglong(worstGap), qlonglong(worstStall),
+                qlonglong(statusMissed ? -1 : worstStatusPaint));
     if (abortAfterMs > 0) std::printf(" abort_ms %lld done %d", qlonglong(worstAbort), lastDone);
     std::printf("\n");
     return 0;
