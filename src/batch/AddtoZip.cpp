@@ -30,7 +30,6 @@ QString AddedNamesSpec(const QString& dialogResult) {
 }
 
 void AddtoZip(Session& session) {
-    AppState& state = session.state;
     Ui& ui = session.ui;
     auto picked = std::make_shared<QString>();
 

@@ -459,7 +459,7 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         return;
     }
     Shared& sh = *shared_;
-    engine.Listing = [this, ctx, &sh](const ListingEntry& entry) {
+    engine.Listing = [this, ctx](const ListingEntry& entry) {
         ctx->rows_ << ContentsRowFor(entry);
         if (ctx->liveRows_) ui_.addContentsRow(ctx->rows_.last());
     };

@@ -115,7 +115,7 @@ void FileTableModel::sortRows() {
     std::stable_sort(rows_.begin(), rows_.end(), lessThan());
 }
 
-void FileTableModel::removeRows(const QVector<bool>& remove) {
+void FileTableModel::removeFlaggedRows(const QVector<bool>& remove) {
     QVector<FileRow> kept;
     kept.reserve(rows_.size());
     for (qsizetype i = 0; i < rows_.size(); ++i)

@@ -25,7 +25,8 @@ public:
     void setRows(QVector<FileRow> rows);
     const QVector<FileRow>& rows() const { return rows_; }
     // Rows are taken out in one reset; the flags are indexed like rows().
-    void removeRows(const QVector<bool>& remove);
+    // (Not removeRows: that name would hide the model interface's own.)
+    void removeFlaggedRows(const QVector<bool>& remove);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -36,7 +36,7 @@ QVector<bool> glyph(const QImage& image, int row, int column, QRgb fg, QRgb bg, 
 
 int count(const QVector<bool>& mask) { return int(std::count(mask.begin(), mask.end(), true)); }
 
-constexpr QRgb kBlack = 0x000000, kGrey = 0xAAAAAA, kYellow = 0xFFFF55, kWhite = 0xFFFFFF,
+constexpr QRgb kBlack = 0x000000, kGrey = 0xAAAAAA, kYellow = 0xFFFF55,
                kBlue = 0x0000AA, kRed = 0xAA0000, kBrightBlue = 0x5555FF;
 
 TEST(TextPicture, AnNfoIsDrawnAsAnEightyColumnScreenInTheDosColours) {
