@@ -93,8 +93,10 @@ TEST_F(DirectoryTreeInViewTest, OpeningAnotherDirectoryIsNotPulledBackToTheStart
     ExpectInView(picker, "FileDir1", deep);
     auto* tree = picker.findChild<QTreeView*>("FileDir1");
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    // A directory far from the start, whose subdirectories are read only once opened.
-    const QModelIndex other = model->index(QStringLiteral("/usr"));
+    // A directory far from the start, whose subdirectories are read only once opened. It
+    // sorts before the temporary directory's branch, which is open and which the other tests
+    // running meanwhile fill and empty: rows coming and going there must not move it.
+    const QModelIndex other = model->index(QStringLiteral("/etc"));
     ASSERT_TRUE(other.isValid());
     ASSERT_FALSE(tree->isExpanded(other));
     tree->scrollTo(other, QAbstractItemView::PositionAtTop);
