@@ -66,6 +66,9 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         run->facts.resize(state.Dolist.size());
         return true;
     };
+    // The progress counts the archives compared with as well: the bars and "Files Left" run
+    // over the whole batch, and "Total Files" says so.
+    plan.started = [&state, &ui] { BusyState(state, ui).ResetProgress(); };
     plan.step = [run](StepContext& ctx) {
         const bool checked = ctx.index < run->checkedCount;
         ctx.status((checked ? QStringLiteral("Checking:") : QStringLiteral("Comparing with:")) + ctx.archive);

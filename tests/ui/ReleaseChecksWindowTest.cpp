@@ -23,6 +23,7 @@
 #include "ui/DescriptionRuler.h"
 #include "ui/FileTableModel.h"
 #include "ui/ReleaseTextBox.h"
+#include <QProgressBar>
 #include <QPushButton>
 
 #include "ui/StatusFrame.h"
@@ -342,6 +343,11 @@ TEST_F(ReleaseChecksWindowTest, TheOtherArchivesOfTheDirectoryAreReadByTheWorker
             // Only the highlighted archive was checked; the others were compared with.
             EXPECT_FALSE(rowsShown.join("\n").contains("bare.zip | no description"));
             EXPECT_EQ(statusText(), "Checked 1 archive(s): 2 finding(s).");  // no NFO, a volume missing
+            // The progress ran over the archives compared with too.
+            EXPECT_EQ(label("TxtTotal"), " 3");
+            EXPECT_EQ(label("TxtFilesLeft"), "0");
+            EXPECT_EQ(window->statusFrame()->overallBar()->maximum(), 3);
+            EXPECT_EQ(window->statusFrame()->overallBar()->value(), 3);
         }
         EXPECT_FALSE(window->isBusy());
         state.statusOfFiles = StatusOfFiles();
