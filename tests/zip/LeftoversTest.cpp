@@ -4,15 +4,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <new>
 
 #include "EngineFixtures.h"
 #include "support/ZipFixtures.h"
@@ -188,7 +191,8 @@ TEST_F(Leftovers, TemporaryFilesAreLockedWhileInUseAndNoSweepTakesThem) {
 
 // Another process sweeps the folder over and over while this one makes new temporary files
 // there as fast as it can: not one of them may be taken for a leftover in the moment after
-// its creation, while a real leftover beside them still goes.
+// its creation, while a real leftover beside them still goes. The two race for a time and
+// for a number of files and sweeps: a loaded machine gives either process fewer turns.
 TEST(LeftoverRace, AnotherProcessSweepTakesNoNewFileAndStillTheStaleOne) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -197,52 +201,70 @@ TEST(LeftoverRace, AnotherProcessSweepTakesNoNewFileAndStillTheStaleOne) {
     ASSERT_TRUE(WriteAll(stale, "half written"));
     const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(dirFd, 0);
-    constexpr int kRunMs = 1500;
+    constexpr int kFiles = 1000, kSweeps = 1000;
+    // Shared with the sweeper: its sweeps so far, and the word to stop.
+    struct Shared {
+        std::atomic<int> sweeps{0};
+        std::atomic<bool> stop{false};
+    };
+    static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+    void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(memory, MAP_FAILED);
+    auto* shared = new (memory) Shared;
 
     int toParent[2];
     ASSERT_EQ(::pipe(toParent), 0);
+    const pid_t parent = ::getpid();
     const pid_t sweeper = ::fork();
     ASSERT_GE(sweeper, 0);
     if (sweeper == 0) {
         ::close(toParent[0]);
         QByteArray report;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMs);
-        ssize_t ignored = ::write(toParent[1], "S", 1);  // started
-        while (std::chrono::steady_clock::now() < end)
+        while (!shared->stop && ::getppid() == parent) {
             for (const QString& path : RemoveStaleTemps(folder)) report += QFile::encodeName(path) + '\n';
-        ignored = ::write(toParent[1], report.constData(), size_t(report.size()));
+            ++shared->sweeps;
+        }
+        ssize_t ignored = ::write(toParent[1], report.constData(), size_t(report.size()));
         (void)ignored;
         ::_exit(0);
     }
     ::close(toParent[1]);
-    char started = 0;
-    ASSERT_EQ(::read(toParent[0], &started, 1), 1);
 
-    int created = 0, takenOver = 0, failed = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunMs);
-    while (std::chrono::steady_clock::now() < end) {
+    // For 1.5 s and until both have done their share side by side; a bound only against a
+    // hang.
+    int created = 0, takenOver = 0, failed = 0, sweepsAtFirst = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto least = start + std::chrono::milliseconds(1500), bound = start + std::chrono::minutes(2);
+    while ((std::chrono::steady_clock::now() < least || created < kFiles ||
+            shared->sweeps - sweepsAtFirst < kSweeps) &&
+           std::chrono::steady_clock::now() < bound) {
         const QByteArray name = ".new.zip" + TempSuffix(TempKind::Change);
         const int fd = CreateLockedFile(dirFd, name, O_WRONLY, 0600);
         if (fd < 0) {
             (errno == EEXIST ? takenOver : failed)++;
             continue;
         }
-        ++created;
+        if (++created == 1) sweepsAtFirst = shared->sweeps;
         ssize_t ignored = ::write(fd, "x", 1);
         (void)ignored;
         // Its owner ends it: removed while still locked, as a finished change renames it.
         EXPECT_EQ(::unlinkat(dirFd, name.constData(), 0), 0) << "taken by the sweep";
         ::close(fd);
     }
+    const int sweeps = shared->sweeps - sweepsAtFirst;
+    shared->stop = true;
     QByteArray report;
     char buffer[4096];
     for (ssize_t n; (n = ::read(toParent[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
     ::close(toParent[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(sweeper, &status, 0), sweeper);
+    ::munmap(memory, sizeof(Shared));
     ::close(dirFd);
 
-    EXPECT_GT(created, 1000) << "the two processes raced";
+    EXPECT_GE(created, kFiles) << "the two processes raced";
+    EXPECT_GE(sweeps, kSweeps) << "sweeps while the files were made";
     EXPECT_EQ(takenOver, 0) << "new files taken over by the other process's sweep";
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(QString::fromUtf8(report), stale + "\n") << "the sweep's lines name the stale file only";
