@@ -2,10 +2,12 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "zip/Crc32.h"
@@ -23,7 +25,8 @@ constexpr qint64 kOutBlock = qint64(256) << 10;
 
 // Page-aligned: the kernel copies into it several times faster than into a malloc'd block.
 struct EntryInflater::Buffer {
-    explicit Buffer(size_t size) : data(static_cast<unsigned char*>(std::aligned_alloc(4096, size))) {
+    explicit Buffer(size_t size)
+        : data(static_cast<unsigned char*>(std::aligned_alloc(4096, size))) {
         if (!data) throw std::bad_alloc();
     }
     ~Buffer() { std::free(data); }
@@ -36,7 +39,13 @@ struct EntryInflater::Buffer {
 struct EntryInflater::Buffers {
     std::unique_ptr<Buffer> in;
     std::unique_ptr<Buffer> out;
+    std::unique_ptr<Buffer> whole;
+    Decompressor decompressor;
 };
+
+void EntryInflater::FreeDecompressor::operator()(libdeflate_decompressor* d) const {
+    libdeflate_free_decompressor(d);
+}
 
 EntryInflater::Buffers& EntryInflater::spare() {
     thread_local Buffers buffers;
@@ -55,17 +64,31 @@ EntryInflater::~EntryInflater() {
     Buffers& kept = spare();
     if (!kept.in) kept.in = std::move(in_);
     if (!kept.out) kept.out = std::move(out_);
+    if (!kept.whole) kept.whole = std::move(whole_);
+    if (!kept.decompressor) kept.decompressor = std::move(decompressor_);
 }
 
 const unsigned char* EntryInflater::view(qint64 offset, qint64 want, qint64& length) {
-    if (offset < blockStart_ || offset >= blockStart_ + blockLength_) {
+    const qint64 start = offset & ~qint64(4095);
+    const qint64 blockEnd = blockStart_ + blockLength_;
+    const bool outside = offset < blockStart_ || offset >= blockEnd;
+    // What a block from here would hold whole but this one cuts: the block moves up, so that
+    // an entry of up to a block's size comes in one piece (zlib inflates it in one go, and
+    // libdeflate can take it).
+    const bool moveUp = !outside && offset + want > blockEnd && blockLength_ == kInBlock &&
+                        offset + want <= start + kInBlock;
+    if (outside || moveUp) {
         // Aligned blocks: a following entry usually lies in the block already read.
-        const qint64 start = offset & ~qint64(4095);
+        qint64 kept = 0;
+        if (moveUp) {
+            kept = blockEnd - start;
+            std::memmove(in_->data, in_->data + (start - blockStart_), size_t(kept));
+        }
         blockStart_ = start;
-        blockLength_ = 0;
+        blockLength_ = kept;
         while (blockLength_ < kInBlock) {
-            const ssize_t n = ::pread(fd_, in_->data + blockLength_, size_t(kInBlock - blockLength_),
-                                      off_t(start + blockLength_));
+            const ssize_t n = ::pread(fd_, in_->data + blockLength_,
+                                      size_t(kInBlock - blockLength_), off_t(start + blockLength_));
             if (n < 0) {
                 if (errno == EINTR) continue;
                 error_ = errno;
@@ -92,8 +115,8 @@ StreamResult EntryInflater::read(const EntryData& entry,
     if (deflated) {
         const int init = zReady_ ? inflateReset(&z_) : inflateInit2(&z_, -MAX_WBITS);
         if (init != Z_OK) {
-            result.outcome = init == Z_MEM_ERROR ? StreamOutcome::OutOfMemory
-                                                 : StreamOutcome::CorruptData;
+            result.outcome =
+                init == Z_MEM_ERROR ? StreamOutcome::OutOfMemory : StreamOutcome::CorruptData;
             return result;
         }
         zReady_ = true;
@@ -129,6 +152,11 @@ StreamResult EntryInflater::read(const EntryData& entry,
                 const unsigned char* in =
                     view(offset, qint64(std::min<quint64>(left, quint64(kInBlock))), length);
                 if (!in) return readFailed();
+                // Only the first piece can be the whole entry.
+                if (quint64(length) == entry.compressedSize && wholeLimit_ > 0 &&
+                    declared <= wholeLimit_ &&
+                    inflateWhole(entry, in, length, afterChunk, sink, result))
+                    return result;
                 z_.next_in = const_cast<Bytef*>(in);
                 z_.avail_in = uInt(length);
                 offset += length;
@@ -177,6 +205,52 @@ StreamResult EntryInflater::read(const EntryData& entry,
     else if (result.bytes != declared)
         result.outcome = StreamOutcome::CorruptData;
     return result;
+}
+
+bool EntryInflater::inflateWhole(const EntryData& entry, const unsigned char* in, qint64 length,
+                                 const std::function<bool(qint64)>& afterChunk,
+                                 const std::function<bool(const char*, qint64)>& sink,
+                                 StreamResult& result) {
+    // Without its buffer or decompressor the entry simply goes through zlib.
+    Buffers& kept = spare();
+    if (!whole_) whole_ = std::move(kept.whole);
+    if (!decompressor_) decompressor_ = std::move(kept.decompressor);
+    try {
+        if (!whole_) whole_ = std::make_unique<Buffer>(size_t(kWholeLimit));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!decompressor_) decompressor_.reset(libdeflate_alloc_decompressor());
+    if (!decompressor_) return false;
+
+    const qint64 size = qint64(entry.size);
+    size_t produced = 0;
+    // Room for the declared size alone: an entry that inflates beyond it fails here.
+    if (libdeflate_deflate_decompress_ex(decompressor_.get(), in, size_t(length), whole_->data,
+                                         size_t(size), nullptr, &produced) != LIBDEFLATE_SUCCESS)
+        return false;
+    // An entry that does not check out is zlib's to judge, with the bytes zlib hands on before
+    // it fails. (libdeflate also reads blocks declaring more length or distance codes than
+    // zlib takes, 288 and 32; such an entry is taken when it holds its CRC and size.)
+    if (qint64(produced) != size || Crc32(0, whole_->data, produced) != entry.crc) return false;
+    ++inflatedWhole_;
+
+    // zlib fills its buffer each time when the whole stream is at hand: the same slices.
+    for (qint64 done = 0; done < size;) {
+        const qint64 have = std::min(kOutBlock, size - done);
+        const char* slice = reinterpret_cast<const char*>(whole_->data + done);
+        done += have;
+        result.bytes = done;
+        if (sink && !sink(slice, have)) {
+            result.outcome = StreamOutcome::SinkFailed;
+            return true;
+        }
+        if (!afterChunk(done)) {
+            result.outcome = StreamOutcome::Cancelled;
+            return true;
+        }
+    }
+    return true;
 }
 
 }  // namespace quarrow

@@ -10,14 +10,23 @@
 // through either path says the same: more bytes than declared stop at once as corrupt data;
 // at the end of the data a CRC that differs is a CRC error, then a size that differs is
 // corrupt data.
+//
+// A deflated entry of a bounded size whose compressed bytes lie in one read block is
+// inflated whole by libdeflate, nearly three times zlib's speed here. Only an entry that comes out
+// whole, of its size and with its CRC is taken from it; anything else goes through zlib from
+// the start, so a damaged entry is judged as ever. The output is handed on in the slices zlib
+// gives for the same bytes.
 
 #include <zlib.h>
 
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 #include "zip/EntryStream.h"
+
+struct libdeflate_decompressor;
 
 namespace quarrow {
 
@@ -40,6 +49,13 @@ public:
 
     static bool handles(quint16 method) { return method == 0 || method == 8; }
 
+    // Declared sizes up to this are inflated whole (a buffer of it is kept per thread).
+    static constexpr qint64 kWholeLimit = qint64(8) << 20;
+    // A smaller bound; 0 sends every entry through zlib (tests compare the two).
+    void setWholeLimit(qint64 bytes) { wholeLimit_ = std::clamp<qint64>(bytes, 0, kWholeLimit); }
+    // Entries libdeflate gave so far.
+    qint64 inflatedWhole() const { return inflatedWhole_; }
+
     // afterChunk gets the bytes inflated so far after every output buffer and returns false
     // to cancel. sink, when given, gets each output buffer first and returns false to stop
     // (SinkFailed, the CRC unchecked).
@@ -50,6 +66,10 @@ private:
     // The bytes from offset on, as many as the block holds (at most want); nullptr on a read
     // error (errno in error_) or when the file ends before offset.
     const unsigned char* view(qint64 offset, qint64 want, qint64& length);
+    // true when libdeflate gave the whole entry and result holds what came of handing it on.
+    bool inflateWhole(const EntryData& entry, const unsigned char* in, qint64 length,
+                      const std::function<bool(qint64)>& afterChunk,
+                      const std::function<bool(const char*, qint64)>& sink, StreamResult& result);
 
     int fd_;
     struct Buffer;
@@ -58,6 +78,14 @@ private:
     static Buffers& spare();
     std::unique_ptr<Buffer> in_;
     std::unique_ptr<Buffer> out_;
+    struct FreeDecompressor {
+        void operator()(libdeflate_decompressor* d) const;
+    };
+    using Decompressor = std::unique_ptr<libdeflate_decompressor, FreeDecompressor>;
+    std::unique_ptr<Buffer> whole_;  // taken at the first entry inflated whole
+    Decompressor decompressor_;
+    qint64 wholeLimit_ = kWholeLimit;
+    qint64 inflatedWhole_ = 0;
     qint64 blockStart_ = 0;
     qint64 blockLength_ = 0;
     int error_ = 0;
