@@ -145,5 +145,47 @@ TEST(ContentsSortedModel, RowsOfAListingTakeTheirPlacesWhenItEnds) {
     EXPECT_EQ(names(), (QStringList{"x", "Y", "z"}));
 }
 
+TEST(ContentsSortedModel, DatesOfAnotherFormSortAsTheirTextAmongTheOthers) {
+    ContentsModel model;
+    auto row = [](const char* name, const char* date) {
+        ContentsRow r;
+        r.name = QString::fromLatin1(name);
+        r.date = QString::fromLatin1(date);
+        r.time = QStringLiteral("12:00");
+        r.size = QStringLiteral(" 1");
+        return r;
+    };
+    auto names = [&] {
+        QStringList list;
+        for (const ContentsRow& r : model.rows()) list << r.name;
+        return list;
+    };
+    const struct {
+        const char* what;
+        QVector<ContentsRow> rows;
+        QStringList ascending, descending;
+    } cases[] = {
+        // Equal dates keep their listing order either way.
+        {"the engine's form only",
+         {row("a", "12-31-05"), row("b", "01-02-99"), row("c", "06-15-80"), row("d", "06-15-80")},
+         {"c", "d", "b", "a"},
+         {"a", "b", "c", "d"}},
+        // "1999" keys as 199912:00, after 1999-01-02 and before 2005.
+        {"one date of another form",
+         {row("a", "12-31-05"), row("odd", "1999"), row("b", "01-02-99"), row("c", "06-15-80")},
+         {"c", "b", "odd", "a"},
+         {"a", "odd", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        model.clear();
+        for (const ContentsRow& r : c.rows) model.append(r);
+        model.sort(1, Qt::AscendingOrder);
+        EXPECT_EQ(names(), c.ascending);
+        model.sort(1, Qt::DescendingOrder);
+        EXPECT_EQ(names(), c.descending);
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::test
