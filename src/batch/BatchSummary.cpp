@@ -10,26 +10,41 @@ QString counted(int n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
 
+enum class Unit { Archives, Files, Entries };
+
 struct Verb {
     const char* key;
     const char* done;  // the past tense that opens the line
-    bool files;        // counted as files, not archives
+    Unit unit;         // what the batch's entries are
     const char* after = "";
 };
 
 constexpr Verb kVerbs[] = {
-    {"test", "Tested", false},
-    {"clean", "Processed", false},
-    {"unzip", "Extracted", false},
-    {"comments", "Changed the comments of", false},
-    {"diz", "Added the description to", false},
-    {"add", "Added files to", false},
-    {"list", "Listed", false},
-    {"delete", "Deleted", true},
-    {"trash", "Moved", true, " to the trash"},
-    {"copy", "Copied", true},
-    {"move", "Moved", true},
+    {"test", "Tested", Unit::Archives},
+    {"clean", "Processed", Unit::Archives},
+    {"unzip", "Extracted", Unit::Archives},
+    {"comments", "Changed the comments of", Unit::Archives},
+    {"diz", "Added the description to", Unit::Archives},
+    {"add", "Added files to", Unit::Archives},
+    {"list", "Listed", Unit::Archives},
+    {"delete", "Deleted", Unit::Files},
+    {"trash", "Moved", Unit::Files, " to the trash"},
+    {"copy", "Copied", Unit::Files},
+    {"move", "Moved", Unit::Files},
+    {"entries", "Extracted", Unit::Entries},
 };
+
+QString unitCounted(int n, Unit unit) {
+    switch (unit) {
+        case Unit::Files:
+            return counted(n, "file", "files");
+        case Unit::Entries:
+            return counted(n, "entry", "entries");
+        case Unit::Archives:
+            break;
+    }
+    return counted(n, "archive", "archives");
+}
 
 }  // namespace
 
@@ -38,17 +53,16 @@ QString BatchSummaryText(const BatchOutcome& o) {
     for (const Verb& v : kVerbs)
         if (o.operation == QLatin1String(v.key)) verb = &v;
     const QString verbText = verb ? QString::fromLatin1(verb->done) : QStringLiteral("Done with");
-    const bool files = verb && verb->files;
+    const Unit unit = verb ? verb->unit : Unit::Archives;
     const int count = o.aborted ? o.done : o.archives;
     QString text;
     if (o.aborted) {
         text = QStringLiteral("Aborted: ") + verbText.left(1).toLower() + verbText.mid(1) +
-               QStringLiteral(" %1 of ").arg(o.done) +
-               counted(o.archives, files ? "file" : "archive", files ? "files" : "archives");
+               QStringLiteral(" %1 of ").arg(o.done) + unitCounted(o.archives, unit);
     } else {
-        text = verbText + QLatin1Char(' ') +
-               counted(count, files ? "file" : "archive", files ? "files" : "archives");
+        text = verbText + QLatin1Char(' ') + unitCounted(count, unit);
     }
+    if (!o.source.isEmpty()) text += QStringLiteral(" of ") + o.source;
     if (verb) text += QString::fromLatin1(verb->after);
     QStringList details;
     if (o.good >= 0 && o.bad >= 0)

@@ -9,9 +9,11 @@ namespace quarrow {
 
 struct BatchOutcome {
     // The operation by its toolbar key ("test", "clean", "unzip", "comments", "diz", "add",
-    // "list") or file command ("delete", "trash", "copy", "move").
+    // "list"), file command ("delete", "trash", "copy", "move"), or "entries" for entries
+    // extracted from the viewed archive.
     QString operation;
     int archives = 0;  // entries of the batch
+    QString source;    // the archive the entries are of, named after their count
     int done = 0;      // entries finished (fewer after an abort)
     bool aborted = false;
     int good = -1;  // test and process: the counters; below 0 when not counted
@@ -24,7 +26,8 @@ struct BatchOutcome {
 
 // E.g. "Tested 300 archives: 296 good, 4 bad", "Extracted 4 archives: 16 files written,
 // 9 skipped", "Extracted 5 archives: 6 files written, 12 skipped, 2 failed", "Deleted 2 files",
-// "Aborted: tested 3 of 10 archives: 3 good, 0 bad".
+// "Aborted: tested 3 of 10 archives: 3 good, 0 bad", "Extracted 3 entries of r.zip: 1 file
+// written, 1 skipped, 1 failed (3 messages in Status of Files)".
 QString BatchSummaryText(const BatchOutcome& outcome);
 
 }  // namespace quarrow

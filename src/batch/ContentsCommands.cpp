@@ -1,8 +1,10 @@
 #include "batch/ContentsCommands.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 
+#include "batch/BatchSummary.h"
 #include "batch/BusyState.h"
 #include "batch/FileDialogs.h"
 #include "batch/Preview.h"
@@ -37,16 +39,16 @@ QString extractedPath(const QString& targetDir, const ContentsRow& row, bool kee
     return JoinPath(targetDir, row.name);
 }
 
-void openExtracted(Session& session, const QString& path) {
+// Opens the file; what kept it from being opened, or nothing when it was.
+QString openExtracted(Session& session, const QString& path) {
     // Only a file the extraction left in the target: never a folder or a link elsewhere.
     const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink()) {
-        session.ui.SetStatus(QStringLiteral("Done! Nothing to open: ") + FileNameOf(path) +
-                             QStringLiteral(" was not unzipped."));
-        return;
-    }
+    if (!info.isFile() || info.isSymLink())
+        return QStringLiteral("Nothing to open: ") + FileNameOf(path) +
+               QStringLiteral(" was not unzipped.");
     if (!session.ui.openWithDesktop(path))
-        session.ui.SetStatus(QStringLiteral("Done! No program opens ") + FileNameOf(path));
+        return QStringLiteral("No program opens ") + FileNameOf(path);
+    return {};
 }
 
 // An archive of another format is left as it is, with the line a changing batch writes for
@@ -128,13 +130,59 @@ void UnzipSelected(Session& session, UnzipMode mode) {
     engine.FileSpec = spec;
     engine.TargetDir = state.PickedDir;
     engine.ArchivePath = state.ZipName;
+    // Each entry counted once as what became of it, as an extraction batch counts them.
+    ArchiveRecord counts;
+    int notFound = 0;
+    const auto skipping = engine.SkippingFile;
+    engine.SkippingFile = [&](const QString& name, qint16 reason) {
+        if (reason == SkipReason::FileNotFound) ++notFound;
+        CountSkip(counts, reason);
+        if (skipping) skipping(name, reason);
+    };
+    const auto replace = engine.Replace;
+    engine.Replace = [&](const QString& existingPath) {
+        const ReplaceReply reply = replace ? replace(existingPath) : ReplaceReply::Skip;
+        // A file kept by the answer is a skipped file, as one kept by "Never Overwrite".
+        if (reply == ReplaceReply::Skip && !engine.CancelOperation)
+            engine.SkippingFile(QDir(engine.TargetDir).relativeFilePath(existingPath),
+                                SkipReason::UpToDate);
+        return reply;
+    };
+    const qsizetype messagesBefore = state.statusOfFiles.messages.size();
     session.replaceToAll.reset();
-    engine.Extract(0);
+    const qint16 code = engine.Extract(0);
     session.replaceToAll.reset();
+    engine.SkippingFile = skipping;
+    engine.Replace = replace;
+    const int written = engine.FilesWritten;
 
-    ui.SetStatus(QStringLiteral("Done!"));
-    if (mode != UnzipMode::Pick)
-        openExtracted(session, extractedPath(state.PickedDir, first, engine.KeepPaths));
+    BatchOutcome outcome;
+    outcome.operation = QStringLiteral("entries");
+    outcome.source = FileNameOf(state.ZipName);
+    outcome.archives = int(selected.size());
+    outcome.filesWritten = written;
+    outcome.skipped = counts.skipped;
+    outcome.failed = counts.failedFiles;
+    // Cancel in the replace question stopped the rest.
+    outcome.aborted = code == ZipResult::Aborted;
+    outcome.done = std::min(outcome.archives, written + counts.skipped + counts.failedFiles);
+    if (code != ZipResult::Success && code != ZipResult::FilesSkipped) {
+        // An archive that could not be read (gone, damaged, a full disk) is not a success:
+        // its line goes where the batch puts it, and the entries it did not give failed.
+        ReportZipResult(state, engine, code, QStringLiteral("extracting"));
+        if (!outcome.aborted)
+            outcome.failed = std::max(outcome.failed, outcome.archives - notFound - written -
+                                                          counts.skipped);
+    }
+    outcome.problems = int(state.statusOfFiles.messages.size() - messagesBefore);
+
+    QString status = QStringLiteral("Done! ") + BatchSummaryText(outcome);
+    if (mode != UnzipMode::Pick) {
+        const QString unopened =
+            openExtracted(session, extractedPath(state.PickedDir, first, engine.KeepPaths));
+        if (!unopened.isEmpty()) status += QStringLiteral(". ") + unopened;
+    }
+    ui.SetStatus(status);
     ui.focusFileTable();
 }
 

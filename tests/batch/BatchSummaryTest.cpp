@@ -33,6 +33,18 @@ TEST(BatchSummaryText, SaysWhatWasDoneToHowManyAndHowItWent) {
     damaged.skipped = 10;
     damaged.failed = 2;
     damaged.problems = 16;
+    // Entries of the viewed archive: one kept, one written, one failed its check.
+    BatchOutcome entries = outcome("entries", 3, 3);
+    entries.source = QStringLiteral("r1.zip");
+    entries.filesWritten = 1;
+    entries.skipped = 1;
+    entries.failed = 1;
+    entries.problems = 3;
+    BatchOutcome cancelled = outcome("entries", 2, 1);
+    cancelled.source = QStringLiteral("r1.zip");
+    cancelled.aborted = true;
+    cancelled.filesWritten = 1;
+    cancelled.skipped = 0;
 
     const std::pair<BatchOutcome, const char*> cases[] = {
         {tested, "Tested 300 archives: 296 good, 4 bad"},
@@ -40,6 +52,9 @@ TEST(BatchSummaryText, SaysWhatWasDoneToHowManyAndHowItWent) {
         {oneWritten, "Extracted 1 archive: 1 file written, 0 skipped"},
         {damaged, "Extracted 5 archives: 3 files written, 10 skipped, 2 failed "
                   "(16 messages in Status of Files)"},
+        {entries, "Extracted 3 entries of r1.zip: 1 file written, 1 skipped, 1 failed "
+                  "(3 messages in Status of Files)"},
+        {cancelled, "Aborted: extracted 1 of 2 entries of r1.zip: 1 file written, 0 skipped"},
         {aborted, "Aborted: processed 3 of 10 archives: 2 good, 1 bad"},
         {withMessages, "Copied 2 files (1 message in Status of Files)"},
         {outcome("trash", 1, 1), "Moved 1 file to the trash"},

@@ -88,7 +88,9 @@ TEST_F(ContentsTest, DoubleClickUnzipsIntoTheWorkDirectoryAndOpensTheFirst) {
     EXPECT_EQ(test::ReadAll(work + "/readme.txt"), "top readme")
         << "the top-level row, not docs/readme.txt";
     EXPECT_EQ(ui.openedWithDesktop, QStringList{work + "/readme.txt"});
-    EXPECT_EQ(ui.statuses, (QStringList{"Unziping Files to " + work + "/", "Done!"}));
+    EXPECT_EQ(ui.statuses, (QStringList{"Unziping Files to " + work + "/",
+                                        "Done! Extracted 1 entry of x.zip: 1 file written, "
+                                        "0 skipped"}));
     EXPECT_TRUE(ui.directoryTitles.isEmpty());
 
     select({"docs/readme.txt", "b.txt"});
@@ -114,7 +116,9 @@ TEST_F(ContentsTest, UnzipFilesCancelledDoesNothingConfirmedUnzipsAndOpensNone) 
     EXPECT_EQ(test::EntriesIn(out), (QStringList{"a.txt", "b.txt"}));
     EXPECT_EQ(test::ReadAll(out + "/b.txt"), "top b");
     EXPECT_TRUE(ui.openedWithDesktop.isEmpty());
-    EXPECT_EQ(ui.statuses, (QStringList{"Unziping Files to " + out + "/", "Done!"}));
+    EXPECT_EQ(ui.statuses, (QStringList{"Unziping Files to " + out + "/",
+                                        "Done! Extracted 2 entries of x.zip: 2 files written, "
+                                        "0 skipped"}));
     EXPECT_EQ(state.PickedDir, out + "/");
 }
 
@@ -184,6 +188,22 @@ TEST_F(ContentsTest, ToAllAnswersTheRestOfOneUnzipAndTheNextUnzipAsksAgain) {
     ui.answers = {MsgAnswer::No};
     UnzipSelected(*session, UnzipMode::Pick);
     EXPECT_EQ(ui.boxes.size(), 1u);
+}
+
+TEST_F(ContentsTest, CancelInTheReplaceQuestionSaysHowFarTheUnzipGot) {
+    ASSERT_TRUE(test::WriteAll(out + "/b.txt", "mine"));
+    select({"docs/a.txt", "b.txt", "a.nfo"});
+    ui.directories.push_back(out);
+    ui.answers = {MsgAnswer::Cancel};
+    const qsizetype before = state.statusOfFiles.messages.size();
+    UnzipSelected(*session, UnzipMode::Pick);
+    EXPECT_EQ(test::ReadAll(out + "/a.txt"), "docs a");
+    EXPECT_EQ(test::ReadAll(out + "/b.txt"), "mine");
+    EXPECT_FALSE(QFileInfo::exists(out + "/a.nfo"));
+    // The stop has its line; the file the question was about is not counted as kept.
+    EXPECT_EQ(state.statusOfFiles.messages.size(), before + 1);
+    EXPECT_EQ(ui.statuses.last(), "Done! Aborted: extracted 1 of 3 entries of x.zip: 1 file "
+                                  "written, 0 skipped (1 message in Status of Files)");
 }
 
 TEST_F(ContentsTest, UnzipWithLaunchOpensTheFirstWhereTheEngineWroteIt) {

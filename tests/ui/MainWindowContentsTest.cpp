@@ -1,5 +1,10 @@
-// The contents table's commands in the real window: where the keyboard focus goes after them.
+// The contents table's commands in the real window: where the keyboard focus goes after them,
+// and the line that says how an extraction from the table ended.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QTest>
 
 #include "MainWindowFixture.h"
@@ -61,6 +66,99 @@ TEST_F(ContentsFocusTest, ADoubleClickInTheContentsTableGivesTheFocusBackToTheFi
     ASSERT_EQ(window->opened.size(), 1) << statusText().toStdString();
     EXPECT_TRUE(window->opened.first().endsWith(QLatin1String("/readme.txt")));
     EXPECT_EQ(window->focusWidget(), fileView());
+}
+
+
+// r1.zip holds a file the target already has, a new one, and a stored entry whose data is
+// damaged, so that it fails its CRC.
+class ContentsSummaryTest : public MainWindowTest {
+protected:
+    QTemporaryDir target;
+    const QByteArray payload = "payload " + QByteArray(3000, '-');
+
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(target.isValid());
+        const QString archive = inDir(QStringLiteral("r1.zip"));
+        ASSERT_TRUE(MakeZip(archive, {{QStringLiteral("kept.txt"), "from the archive"},
+                                      {QStringLiteral("new.txt"), "new"},
+                                      {QStringLiteral("PAY.BIN"), payload, true}}));
+        QByteArray bytes = ReadAll(archive);
+        const qsizetype at = bytes.indexOf(payload);
+        ASSERT_GE(at, 0);
+        bytes[at + 100] = 'X';
+        ASSERT_TRUE(WriteAll(archive, bytes));
+        goTo(dir.path());
+        window->show();
+        QApplication::processEvents();
+        // The click previews the archive, which overwrites its own work files.
+        QTableView* files = window->fileTable()->reportView();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                          files->visualRect(fileModel()->index(0, 0)).center());
+        ASSERT_EQ(window->contentsTable()->contents()->rowCount(), 3);
+    }
+    QString out(const char* name) const { return target.filePath(QString::fromLatin1(name)); }
+    void selectAllEntries() {
+        ContentsTable* contents = window->contentsTable();
+        contents->clearSelection();
+        for (int row = 0; row < contents->model()->rowCount(); ++row)
+            contents->selectionModel()->select(
+                contents->model()->index(row, 0),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        contents->setFocus();
+    }
+};
+
+TEST_F(ContentsSummaryTest, UnzipFilesAndUnzipWithLunchEndWithWhatBecameOfEachEntry) {
+    struct Case {
+        const char* command;
+        bool opens;
+    };
+    for (const Case& c : {Case{"MnuUnZipFiles", false}, Case{"MnuUnzipLunch", true}}) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(WriteAll(out("kept.txt"), "mine"));
+        QFile::remove(out("new.txt"));
+        window->opened.clear();
+        boxes.clear();
+        selectAllEntries();
+        window->directoryAnswer = target.path() + QLatin1Char('/');
+        answers.push_back(MsgAnswer::No);  // keep kept.txt
+        const qsizetype messagesBefore = state.statusOfFiles.messages.size();
+        window->action(QString::fromLatin1(c.command))->trigger();
+
+        // The replace question was asked with every answer, after a preview too.
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0].buttons, MsgButtons::YesNoToAllCancel);
+        EXPECT_TRUE(answers.empty());
+        EXPECT_EQ(ReadAll(out("kept.txt")), "mine");
+        EXPECT_EQ(ReadAll(out("new.txt")), "new");
+        EXPECT_FALSE(QFileInfo::exists(out("PAY.BIN")));
+        // The kept file, the entry that failed and the archive's result, each with a line.
+        const QStringList added = state.statusOfFiles.messages.mid(messagesBefore);
+        ASSERT_EQ(added.size(), 3) << added.join('\n').toStdString();
+        EXPECT_TRUE(added.filter(QStringLiteral("'kept.txt'")).size() == 1);
+        EXPECT_TRUE(added.filter(QStringLiteral("'PAY.BIN', CRC does not check out")).size() == 1);
+        EXPECT_EQ(statusText(), QStringLiteral("Done! Extracted 3 entries of r1.zip: 1 file "
+                                               "written, 1 skipped, 1 failed (3 messages in "
+                                               "Status of Files)"));
+        EXPECT_EQ(window->opened, c.opens ? QStringList{out("kept.txt")} : QStringList());
+        EXPECT_EQ(window->focusWidget(), window->fileTable()->currentView());
+    }
+}
+
+TEST_F(ContentsSummaryTest, AnArchiveGoneSinceItsPreviewIsReportedNotDone) {
+    selectAllEntries();
+    ASSERT_TRUE(QFile::remove(inDir(QStringLiteral("r1.zip"))));
+    window->directoryAnswer = target.path() + QLatin1Char('/');
+    const qsizetype messagesBefore = state.statusOfFiles.messages.size();
+    window->action(QStringLiteral("MnuUnZipFiles"))->trigger();
+
+    EXPECT_TRUE(QDir(target.path()).isEmpty());
+    EXPECT_EQ(state.statusOfFiles.messages.size(), messagesBefore + 1);
+    EXPECT_EQ(statusText(), QStringLiteral("Done! Extracted 3 entries of r1.zip: 0 files "
+                                           "written, 0 skipped, 3 failed (1 message in "
+                                           "Status of Files)"));
+    EXPECT_EQ(window->focusWidget(), window->fileTable()->currentView());
 }
 
 }  // namespace
