@@ -222,6 +222,8 @@ private:
     // A command that may run a batch: begin notes what the batch holds; the end (the
     // controls enabled again, now or later) refreshes the table and writes the summary.
     void runBatchCommand(const QString& operation, const std::function<void()>& run);
+    // A command on the window's engine outside a batch (the contents table's commands).
+    void runEngineCommand(const std::function<void()>& run);
     void finishBatch();
     // Escape and the window frame during a batch: the same as "Abort".
     void abortBatch();
@@ -269,6 +271,10 @@ private:
     QStringList listing_;  // File1: the names of the current directory's archives
     bool busy_ = false;
     bool inClickPreview_ = false;
+    // A contents-table command is using the window's engine; it lets events run while it
+    // extracts, and input that arrives then must not start another use of the engine.
+    bool inEngineCommand_ = false;
+    bool previewRefused_ = false;  // a row was clicked meanwhile; previewed at the end
     QString previewedArchive_;  // the archive whose texts the tabs show
     bool restoringMarks_ = false;
     QTimer* previewTimer_ = nullptr;

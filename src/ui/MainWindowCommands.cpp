@@ -46,7 +46,7 @@ void MainWindow::connectCommands() {
     // An operation needs the engine; without one its command does nothing.
     auto withSession = [this](void (*run)(Session&)) {
         return [this, run] {
-            if (session_) run(*session_);
+            if (session_) runEngineCommand([this, run] { run(*session_); });
         };
     };
     auto batch = [this](const char* operation, void (*run)(Session&)) {
@@ -79,7 +79,7 @@ void MainWindow::connectCommands() {
     };
     auto unzipSelected = [this](UnzipMode mode) {
         return [this, mode] {
-            if (session_) UnzipSelected(*session_, mode);
+            if (session_) runEngineCommand([this, mode] { UnzipSelected(*session_, mode); });
         };
     };
     auto operation = [this](const char* key) {
@@ -260,7 +260,8 @@ void MainWindow::fileSelectionChanged() {
 }
 
 void MainWindow::previewCurrentRow() {
-    if (busy_ || inClickPreview_ || fileTable_->currentRow() < 0) return;
+    if (inEngineCommand_) previewRefused_ = true;
+    if (busy_ || inClickPreview_ || inEngineCommand_ || fileTable_->currentRow() < 0) return;
     fileRowClicked();
 }
 
@@ -274,8 +275,21 @@ void MainWindow::refreshFromDisk() {
     if (!busy_) rebuildSelection();
 }
 
+void MainWindow::runEngineCommand(const std::function<void()>& run) {
+    if (busy_ || inEngineCommand_) return;
+    inEngineCommand_ = true;
+    previewRefused_ = false;
+    run();
+    inEngineCommand_ = false;
+    if (previewRefused_) {
+        previewRefused_ = false;
+        const QString current = currentRowArchive();
+        if (!current.isEmpty() && current != previewedArchive_) previewCurrentRow();
+    }
+}
+
 void MainWindow::runBatchCommand(const QString& operation, const std::function<void()>& run) {
-    if (busy_) return;
+    if (busy_ || inEngineCommand_) return;
     // What the user sees highlighted is what the command works on.
     if (fileTable_->selectedFlags().contains(true)) rebuildSelection();
     batchOperation_ = operation;
@@ -356,7 +370,8 @@ void MainWindow::abortBatch() {
 void MainWindow::fileRowClicked() {
     // A click that arrives while the previous preview still lets events run is dropped.
     previewTimer_->stop();
-    if (busy_ || inClickPreview_) return;
+    if (inEngineCommand_) previewRefused_ = true;
+    if (busy_ || inClickPreview_ || inEngineCommand_) return;
     inClickPreview_ = true;
     if (session_) {
         ClickPreview(*session_);
@@ -385,7 +400,9 @@ void MainWindow::deleteKeyReleased() {
 }
 
 void MainWindow::contentsDoubleClicked() {
-    if (!busy_ && session_) UnzipSelected(*session_, UnzipMode::WorkDirAndOpen);
+    // Not in the middle of a preview either: it works on the same engine.
+    if (busy_ || inClickPreview_ || !session_) return;
+    runEngineCommand([this] { UnzipSelected(*session_, UnzipMode::WorkDirAndOpen); });
 }
 
 }  // namespace quarrow

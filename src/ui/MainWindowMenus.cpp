@@ -217,19 +217,19 @@ void MainWindow::buildToolbar() {
 
 void MainWindow::toolbarButtonClicked(const QString& key) {
     // Keys reach the commands also while a batch lets events run: only "Abort" acts then.
-    if (busy_) return;
+    if (busy_ || inEngineCommand_) return;
     const auto command = toolbarCommands_.constFind(key);
     if (command != toolbarCommands_.constEnd() && *command) (*command)();
 }
 
 void MainWindow::runCommand(const QString& actionName) {
-    if (busy_) return;
+    if (busy_ || inEngineCommand_) return;
     const auto command = menuCommands_.constFind(actionName);
     if (command != menuCommands_.constEnd() && *command) (*command)();
 }
 
 void MainWindow::popUp(QMenu* menu, const QPoint& globalPos) {
-    if (busy_ || !menu) return;
+    if (busy_ || inEngineCommand_ || !menu) return;
     menu->exec(globalPos);
 }
 

@@ -161,5 +161,73 @@ TEST_F(ContentsSummaryTest, AnArchiveGoneSinceItsPreviewIsReportedNotDone) {
     EXPECT_EQ(window->focusWidget(), window->fileTable()->currentView());
 }
 
+TEST_F(MainWindowTest, ClicksDuringAContentsExtractionDoNotReachTheEngineInTheMiddleOfIt) {
+    // Large enough to report progress inside the entry, when pending events run.
+    const QString archive = inDir(QStringLiteral("big.zip"));
+    const qint64 size = 32 << 20;
+    ASSERT_TRUE(MakeZipWithLargeEntry(archive, QStringLiteral("big.bin"), "0123456789abcdef",
+                                      size, {{QStringLiteral("small.txt"), "small"}}));
+    makeArchive(QStringLiteral("other.zip"));
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    goTo(dir.path());
+    window->show();
+    QApplication::processEvents();
+    QTableView* files = window->fileTable()->reportView();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualRect(fileModel()->index(0, 0)).center());
+    ContentsTable* contents = window->contentsTable();
+    ASSERT_EQ(contents->model()->rowCount(), 2);
+    contents->selectAll();
+    window->directoryAnswer = target.path() + QLatin1Char('/');
+
+    // As the extraction starts, the user double-clicks a row and clicks the file table.
+    QStringList statuses;
+    window->onStatus = [&](const QString& text) {
+        statuses << text;
+        if (!text.startsWith(QLatin1String("Unziping Files to ")) || statuses.size() > 1) return;
+        QWidget* viewport = contents->viewport();
+        const QPointF at = QRectF(contents->visualRect(contents->model()->index(0, 0))).center();
+        const QPointF global = viewport->mapToGlobal(at);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QApplication::postEvent(viewport, new QMouseEvent(type, at, global, Qt::LeftButton,
+                                                              held, Qt::NoModifier));
+        }
+        // The other archive's row: previewed once the extraction is over.
+        const QPointF row = QRectF(files->visualRect(fileModel()->index(1, 0))).center();
+        const QPointF rowGlobal = files->viewport()->mapToGlobal(row);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QApplication::postEvent(files->viewport(),
+                                    new QMouseEvent(type, row, rowGlobal, Qt::LeftButton, held,
+                                                    Qt::NoModifier));
+        }
+    };
+    window->action(QStringLiteral("MnuUnZipFiles"))->trigger();
+    window->onStatus = nullptr;
+    QApplication::processEvents();
+
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_EQ(statuses.first(), QStringLiteral("Unziping Files to ") + target.path() + "/");
+    // The extraction the user asked for ran to its end by itself, into its own target.
+    // The double-click was not run inside it (it would have unzipped into the work directory
+    // and opened the file).
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses[1], QStringLiteral("Done! Extracted 2 entries of big.zip: 2 files "
+                                          "written, 0 skipped"))
+        << statuses.join('\n').toStdString();
+    EXPECT_EQ(statuses.filter(QStringLiteral("Unziping")).size(), 1);
+    EXPECT_TRUE(window->opened.isEmpty());
+    EXPECT_EQ(state.ZipName, inDir(QStringLiteral("other.zip")));
+    EXPECT_EQ(contents->model()->rowCount(), 2);
+    EXPECT_EQ(QFileInfo(target.filePath(QStringLiteral("big.bin"))).size(), size);
+    EXPECT_EQ(ReadAll(target.filePath(QStringLiteral("small.txt"))), "small");
+    EXPECT_EQ(window->focusWidget(), window->fileTable()->currentView());
+}
+
 }  // namespace
 }  // namespace quarrow::test
