@@ -275,6 +275,7 @@ private:
     // extracts, and input that arrives then must not start another use of the engine.
     bool inEngineCommand_ = false;
     bool previewRefused_ = false;  // a row was clicked meanwhile; previewed at the end
+    std::function<void()> afterPreview_;  // the command given while a preview ran
     QString previewedArchive_;  // the archive whose texts the tabs show
     bool restoringMarks_ = false;
     QTimer* previewTimer_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 #include "batch/AddtoZip.h"
 #include "batch/BatchSummary.h"
@@ -276,7 +277,7 @@ void MainWindow::refreshFromDisk() {
 }
 
 void MainWindow::runEngineCommand(const std::function<void()>& run) {
-    if (busy_ || inEngineCommand_) return;
+    if (busy_ || inEngineCommand_ || inClickPreview_) return;
     inEngineCommand_ = true;
     previewRefused_ = false;
     run();
@@ -289,7 +290,7 @@ void MainWindow::runEngineCommand(const std::function<void()>& run) {
 }
 
 void MainWindow::runBatchCommand(const QString& operation, const std::function<void()>& run) {
-    if (busy_ || inEngineCommand_) return;
+    if (busy_ || inEngineCommand_ || inClickPreview_) return;
     // What the user sees highlighted is what the command works on.
     if (fileTable_->selectedFlags().contains(true)) rebuildSelection();
     batchOperation_ = operation;
@@ -370,9 +371,11 @@ void MainWindow::abortBatch() {
 void MainWindow::fileRowClicked() {
     // A click that arrives while the previous preview still lets events run is dropped.
     previewTimer_->stop();
-    if (inEngineCommand_) previewRefused_ = true;
+    if (inEngineCommand_ || inClickPreview_) previewRefused_ = true;
     if (busy_ || inClickPreview_ || inEngineCommand_) return;
     inClickPreview_ = true;
+    previewRefused_ = false;
+    afterPreview_ = nullptr;
     if (session_) {
         ClickPreview(*session_);
         previewedArchive_ = state_.ZipName;
@@ -380,6 +383,15 @@ void MainWindow::fileRowClicked() {
         rebuildSelection();
     }
     inClickPreview_ = false;
+    // What the user asked for while the preview ran, in the order a user expects: the row
+    // clicked meanwhile is shown, then the command given meanwhile works on what is shown.
+    const std::function<void()> command = std::exchange(afterPreview_, nullptr);
+    if (previewRefused_) {
+        previewRefused_ = false;
+        const QString current = currentRowArchive();
+        if (!current.isEmpty() && current != previewedArchive_) previewCurrentRow();
+    }
+    if (command) command();
 }
 
 void MainWindow::openArchiveView() {

@@ -218,18 +218,27 @@ void MainWindow::buildToolbar() {
 void MainWindow::toolbarButtonClicked(const QString& key) {
     // Keys reach the commands also while a batch lets events run: only "Abort" acts then.
     if (busy_ || inEngineCommand_) return;
+    if (inClickPreview_) {
+        afterPreview_ = [this, key] { toolbarButtonClicked(key); };
+        return;
+    }
     const auto command = toolbarCommands_.constFind(key);
     if (command != toolbarCommands_.constEnd() && *command) (*command)();
 }
 
 void MainWindow::runCommand(const QString& actionName) {
     if (busy_ || inEngineCommand_) return;
+    // A preview lets events run and uses the window's engine: the command waits for its end.
+    if (inClickPreview_) {
+        afterPreview_ = [this, actionName] { runCommand(actionName); };
+        return;
+    }
     const auto command = menuCommands_.constFind(actionName);
     if (command != menuCommands_.constEnd() && *command) (*command)();
 }
 
 void MainWindow::popUp(QMenu* menu, const QPoint& globalPos) {
-    if (busy_ || inEngineCommand_ || !menu) return;
+    if (busy_ || inEngineCommand_ || inClickPreview_ || !menu) return;
     menu->exec(globalPos);
 }
 

@@ -229,5 +229,53 @@ TEST_F(MainWindowTest, ClicksDuringAContentsExtractionDoNotReachTheEngineInTheMi
     EXPECT_EQ(window->focusWidget(), window->fileTable()->currentView());
 }
 
+TEST_F(MainWindowTest, ACommandOrClickGivenWhileAPreviewRunsWaitsForItsEnd) {
+    makeArchive(QStringLiteral("a.zip"));
+    makeArchive(QStringLiteral("b.zip"));
+    goTo(dir.path());
+    window->show();
+    QApplication::processEvents();
+    QTableView* files = window->fileTable()->reportView();
+    const auto post = [](QWidget* viewport, QPoint at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            const Qt::MouseButtons held =
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+            QApplication::postEvent(viewport, new QMouseEvent(type, QPointF(at),
+                                                              QPointF(viewport->mapToGlobal(at)),
+                                                              Qt::LeftButton, held, Qt::NoModifier));
+        }
+    };
+    // While a.zip's preview lets events run, the user clicks b.zip and presses TEST's key.
+    QStringList statuses;
+    bool inPreview = false;
+    int previews = 0;
+    window->onNfoText = [&] {
+        ++previews;
+        if (previews > 1) return;
+        inPreview = true;
+        post(files->viewport(), files->visualRect(fileModel()->index(1, 0)).center());
+        QMetaObject::invokeMethod(window->action(QStringLiteral("MnuTest")), &QAction::trigger,
+                                  Qt::QueuedConnection);
+    };
+    window->onStatus = [&](const QString& text) {
+        if (inPreview) statuses << text;
+    };
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualRect(fileModel()->index(0, 0)).center());
+    inPreview = false;
+    window->onNfoText = nullptr;
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    WaitForBatch(*window);
+    window->onStatus = nullptr;
+
+    // Nothing of the test ran inside the preview; b.zip was previewed once a.zip's was over,
+    // and the test then worked on what was highlighted: b.zip.
+    EXPECT_EQ(statuses.filter(QStringLiteral("Test")), QStringList()) << statuses.join('\n').toStdString();
+    EXPECT_EQ(previews, 2);
+    EXPECT_EQ(state.ZipName, inDir(QStringLiteral("b.zip")));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("b.zip"));
+    EXPECT_EQ(statusText(), QStringLiteral("Tested 1 archive: 1 good, 0 bad"));
+}
+
 }  // namespace
 }  // namespace quarrow::test

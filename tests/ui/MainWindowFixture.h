@@ -101,6 +101,11 @@ public:
         MainWindow::SetStatus(text);
         if (onStatus) onStatus(text);
     }
+    std::function<void()> onNfoText;  // called as a preview shows its NFO, events still to run
+    void setNfoText(const QString& text) override {
+        MainWindow::setNfoText(text);
+        if (onNfoText) onNfoText();
+    }
 };
 
 class MainWindowTest : public ::testing::Test {
