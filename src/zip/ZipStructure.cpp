@@ -452,10 +452,13 @@ void LocalZip64Sizes(const QByteArray& extra, bool needU, bool needC, quint64& u
 }
 
 // The length of the data descriptor at offset that agrees with e, or -1.
-int DescriptorLength(int fd, qint64 offset, qint64 fileSize, const ZipCentralEntry& e) {
+int DescriptorLength(HeaderReader& in, qint64 offset, qint64 fileSize, const ZipCentralEntry& e) {
     char d[24] = {};
     const qint64 available = std::min<qint64>(24, fileSize - offset);
-    if (available < 12 || !ReadAt(fd, d, size_t(available), offset)) return -1;
+    if (available < 12) return -1;
+    const char* read = in.at(offset, available);
+    if (!read) return -1;
+    std::memcpy(d, read, size_t(available));
     const bool signature = Get32(d) == kDescriptorSig;
     // With the signature first (as most writers do), then without it; 32-bit sizes before
     // 64-bit ones unless the entry needs Zip64.
@@ -477,19 +480,21 @@ int DescriptorLength(int fd, qint64 offset, qint64 fileSize, const ZipCentralEnt
 
 
 // Checks entry index against its local header and measures its byte range.
-qint16 CheckEntryOn(int fd, qint64 fileSize, const ZipCentralEntry& e, int index,
-                    std::vector<char>& header, EntryRange& range, StructureProblem* problem) {
+qint16 CheckEntryOn(HeaderReader& in, qint64 fileSize, const ZipCentralEntry& e, int index,
+                    EntryRange& range, StructureProblem* problem) {
     const auto fail = [&](int entry, const QString& what) {
         SetProblem(problem, entry, what);
         return ZipResult::CorruptedOther;
     };
     const qint64 start = qint64(e.localOffset);
     if (start > fileSize - kLocalSize) return fail(index, "local header outside the file");
-    // One read usually covers the header, its name and a short extra field.
+    // One request usually covers the header, its name and a short extra field. The two
+    // requests are those a read per header makes, so that a file cut short while it is
+    // checked gives the same code.
     const qint64 guess = kLocalSize + e.name.size() + e.extraLength + 64;
-    header.resize(size_t(std::min<qint64>(guess, fileSize - start)));
-    if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
-    const char* h = header.data();
+    const qint64 first = std::min<qint64>(guess, fileSize - start);
+    const char* h = in.at(start, first);
+    if (!h) return OpenErrorCode(errno);
     if (Get32(h) != kLocalSig) return fail(index, "bad local header signature");
     const quint16 flags = Get16(h + 6);
     const quint16 method = Get16(h + 8);
@@ -499,10 +504,9 @@ qint16 CheckEntryOn(int fd, qint64 fileSize, const ZipCentralEntry& e, int index
     const qint64 dataStart = start + kLocalSize + n + m;
     if (dataStart > fileSize)
         return fail(index, "local header runs past the end of the file");
-    if (qint64(header.size()) < kLocalSize + n + m) {
-        header.resize(size_t(kLocalSize + n + m));
-        if (!ReadAt(fd, header.data(), header.size(), start)) return OpenErrorCode(errno);
-        h = header.data();
+    if (first < kLocalSize + n + m) {
+        h = in.at(start, kLocalSize + n + m);
+        if (!h) return OpenErrorCode(errno);
     }
     if (QByteArray::fromRawData(h + kLocalSize, n) != e.name)
         return fail(index, "local name differs from the central directory");
@@ -544,7 +548,8 @@ qint16 CheckEntryOn(int fd, qint64 fileSize, const ZipCentralEntry& e, int index
         return fail(index, "entry data runs past the end of the file");
     qint64 end = dataStart + qint64(e.compressedSize);
     if ((flags | e.flags) & 0x0008) {
-        const int length = DescriptorLength(fd, end, fileSize, e);
+        // The last use of the reader: h and extra point into its buffer.
+        const int length = DescriptorLength(in, end, fileSize, e);
         if (length < 0 && (flags & 0x0008))
             return fail(index,
                         "data descriptor missing or differs from the central directory");
@@ -553,6 +558,44 @@ qint16 CheckEntryOn(int fd, qint64 fileSize, const ZipCentralEntry& e, int index
     range = {start, end, dataStart};
     return ZipResult::Success;
 }
+
+}  // namespace
+
+namespace {
+constexpr qint64 kPage = 4096;
+}
+
+HeaderReader::HeaderReader(int fd, qint64 fileSize, qint64 maxWindow)
+    : fd_(fd), fileSize_(fileSize), maxWindow_(maxWindow), window_(std::min(kPage, maxWindow)) {}
+
+const char* HeaderReader::at(qint64 offset, qint64 n) {
+    if (offset >= start_ && n <= length_ && offset - start_ <= length_ - n)
+        return buffer_.data() + (offset - start_);
+    if (maxWindow_ > 0 && offset >= 0 && n <= fileSize_ - offset) {
+        // Forward from the last window (or across its end) is a run of nearby headers:
+        // larger windows; anything else is a header on its own.
+        const bool run = length_ > 0 && offset >= start_ && offset - (start_ + length_) < window_;
+        window_ = run ? std::min(window_ * 2, maxWindow_) : std::min(kPage, maxWindow_);
+        const qint64 align = std::min(kPage, maxWindow_);
+        const qint64 from = offset - offset % align;
+        const qint64 length = std::min(std::max(window_, offset + n - from), fileSize_ - from);
+        if (load(from, length)) return buffer_.data() + (offset - from);
+    }
+    if (!load(offset, n)) return nullptr;
+    return buffer_.data();
+}
+
+bool HeaderReader::load(qint64 start, qint64 length) {
+    length_ = 0;
+    // Never shrunk: one buffer of the largest window for the whole check.
+    if (qint64(buffer_.size()) < length) buffer_.resize(size_t(length));
+    if (!ReadAt(fd_, buffer_.data(), size_t(length), start)) return false;
+    start_ = start;
+    length_ = length;
+    return true;
+}
+
+namespace {
 
 // The entries, the central directory and the end records must not overlap.
 qint16 CheckRegions(const ZipLayout& layout, std::vector<Region>& regions,
@@ -593,7 +636,7 @@ qint16 CheckFileSize(int fd, const ZipLayout& layout, StructureProblem* problem)
 }  // namespace
 
 qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>& ranges,
-                        StructureProblem* problem) {
+                        StructureProblem* problem, qint64 maxWindow) {
     SetProblem(problem, -1, QString());
     if (layout.split) return ZipResult::SplitArchive;
     if (const qint16 code = CheckFileSize(fd, layout, problem)) return code;
@@ -601,10 +644,10 @@ qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>
         ranges.assign(layout.entries.size(), EntryRange());
         std::vector<Region> regions;
         regions.reserve(layout.entries.size() + 2);
-        std::vector<char> header;
+        HeaderReader in(fd, layout.fileSize, maxWindow);
         for (size_t i = 0; i < layout.entries.size(); ++i) {
-            if (const qint16 code = CheckEntryOn(fd, layout.fileSize, layout.entries[i], int(i),
-                                                 header, ranges[i], problem))
+            if (const qint16 code = CheckEntryOn(in, layout.fileSize, layout.entries[i], int(i),
+                                                 ranges[i], problem))
                 return code;
             regions.push_back({ranges[i].start, ranges[i].end, int(i)});
         }
@@ -616,7 +659,7 @@ qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>
 
 qint16 ScanStructureOn(int fd, ZipLayout& layout,
                        const std::function<bool(int, ZipCentralEntry&, const EntryRange&)>& each,
-                       StructureProblem* problem) {
+                       StructureProblem* problem, qint64 maxWindow) {
     SetProblem(problem, -1, QString());
     if (layout.split) return ZipResult::SplitArchive;
     if (const qint16 code = CheckFileSize(fd, layout, problem)) return code;
@@ -625,7 +668,7 @@ qint16 ScanStructureOn(int fd, ZipLayout& layout,
         regions.reserve(size_t(std::min<quint64>(layout.entryCount,
                                                  quint64(layout.centralSize) / kCentralSize)) +
                         2);
-        std::vector<char> header;
+        HeaderReader in(fd, layout.fileSize, maxWindow);
         // A damaged central directory is reported before any entry that disagrees with its
         // local header, as reading the layout first and checking it then would.
         qint16 entryCode = ZipResult::Success;
@@ -635,8 +678,7 @@ qint16 ScanStructureOn(int fd, ZipLayout& layout,
             [&](int index, ZipCentralEntry& e) {
                 if (entryCode) return true;
                 EntryRange range;
-                entryCode = CheckEntryOn(fd, layout.fileSize, e, index, header, range,
-                                         &entryProblem);
+                entryCode = CheckEntryOn(in, layout.fileSize, e, index, range, &entryProblem);
                 if (entryCode) return true;
                 regions.push_back({range.start, range.end, index});
                 return each(index, e, range);

@@ -2,7 +2,10 @@
 // an archive the check passed must pass the check again and hold what was asked for.
 
 #include "FuzzSupport.h"
+#include <fcntl.h>
+
 #include "zip/ArchiveRewriter.h"
+#include "zip/ZipFormat.h"
 #include "zip/ZipStructure.h"
 
 using namespace quarrow;
@@ -20,6 +23,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(layout.entries.size() == layout.entryCount);
     std::vector<EntryRange> ranges;
     const qint16 checked = CheckStructure(path, layout, ranges);
+    {
+        // Reading the headers through windows of any size judges as a read per header does.
+        zipformat::Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        FUZZ_CHECK(fd.valid());
+        std::vector<EntryRange> byHeader;
+        StructureProblem reference;
+        FUZZ_CHECK(zipformat::CheckStructureOn(fd.get(), layout, byHeader, &reference, 0) ==
+                   checked);
+        for (qint64 window : {qint64(37), qint64(4096)}) {
+            std::vector<EntryRange> other;
+            StructureProblem problem;
+            FUZZ_CHECK(zipformat::CheckStructureOn(fd.get(), layout, other, &problem, window) ==
+                       checked);
+            FUZZ_CHECK(problem.entry == reference.entry && problem.what == reference.what);
+            if (checked != 0) continue;
+            FUZZ_CHECK(other.size() == byHeader.size());
+            for (size_t i = 0; i < other.size(); ++i)
+                FUZZ_CHECK(other[i].start == byHeader[i].start && other[i].end == byHeader[i].end &&
+                           other[i].dataStart == byHeader[i].dataStart);
+        }
+    }
     if (checked != 0) {
         // A damaged archive is never rewritten, and stays as it was.
         RewriteRequest request;
