@@ -208,7 +208,9 @@ TEST_F(ApplyChanges, AnArchiveAnotherChangeHoldsIsBusyForEveryChangeAfterOneWait
     const int other = ::open(QFile::encodeName(zip).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     LibzipEngine e;
-    e.LockWaitMs = 200;
+    // Long beside the work of three changes of a small archive, so that one wait and three
+    // are told apart even when a loaded machine stalls the test for a while.
+    e.LockWaitMs = 1000;
     e.ArchivePath = zip;
     QElapsedTimer waited;
     waited.start();
@@ -218,7 +220,7 @@ TEST_F(ApplyChanges, AnArchiveAnotherChangeHoldsIsBusyForEveryChangeAfterOneWait
     EXPECT_EQ(codes.remove, ZipResult::Busy);
     EXPECT_EQ(codes.comment, ZipResult::Busy);
     EXPECT_EQ(codes.add, ZipResult::Busy);
-    EXPECT_LT(ms, 3 * 200) << "each change waited on its own";
+    EXPECT_LT(ms, 3 * 1000) << "each change waited on its own";
     EXPECT_EQ(ReadAll(zip), original);
 }
 
