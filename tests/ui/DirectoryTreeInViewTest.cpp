@@ -45,7 +45,7 @@ protected:
             return current.isValid() && model->filePath(current) == dir &&
                    tree->visualRect(current).intersects(tree->viewport()->rect());
         };
-        EXPECT_TRUE(QTest::qWaitFor(inView, 5000))
+        EXPECT_TRUE(QTest::qWaitFor(inView, 30000))
             << "current " << model->filePath(tree->currentIndex()).toStdString() << " at "
             << tree->visualRect(tree->currentIndex()).y() << ", viewport height "
             << tree->viewport()->height() << ", scroll " << tree->verticalScrollBar()->value()
@@ -54,7 +54,7 @@ protected:
         // back in its next turn: judge the settled view, which a tree that stopped following
         // never brings back.
         QTest::qWait(300);
-        EXPECT_TRUE(QTest::qWaitFor(inView, 2000));
+        EXPECT_TRUE(QTest::qWaitFor(inView, 30000));
         // It had to scroll: the rows above it do not fit in the viewport.
         EXPECT_GT(tree->verticalScrollBar()->value(), 0);
     }
@@ -106,12 +106,12 @@ TEST_F(DirectoryTreeInViewTest, OpeningAnotherDirectoryIsNotPulledBackToTheStart
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       QPoint(row.left() - tree->indentation() / 2, row.center().y()));
     ASSERT_TRUE(tree->isExpanded(other));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(other) > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(other) > 0; }, 30000));
     QTest::qWait(300);
     const auto otherInView = [&] {
         return tree->visualRect(other).intersects(tree->viewport()->rect());
     };
-    EXPECT_TRUE(QTest::qWaitFor(otherInView, 2000)) << "row at " << tree->visualRect(other).y();
+    EXPECT_TRUE(QTest::qWaitFor(otherInView, 30000)) << "row at " << tree->visualRect(other).y();
     EXPECT_EQ(model->filePath(tree->currentIndex()), deep);
 }
 

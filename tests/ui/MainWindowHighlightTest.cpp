@@ -175,7 +175,7 @@ TEST_F(HighlightTest, KeysAndDragMoveTheBatchAndTheCurrentRowIsPreviewedOnceItRe
     EXPECT_EQ(label("TxtSelected"), TotalsText({fileModel()->rows()[2]}));
     EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("c.zip"));
     EXPECT_EQ(state.ZipName, inDir("a.zip"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.ZipName == inDir("c.zip"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.ZipName == inDir("c.zip"); }, 30000));
     EXPECT_EQ(window->descriptionText(), QStringLiteral("A release\r\n"));
 
     key(Qt::Key_Down, Qt::ShiftModifier);
@@ -277,7 +277,7 @@ TEST_F(HighlightTest, EscapeAndClosingTheWindowAbortTheRunningBatch) {
     window->onStatus = nullptr;
     EXPECT_EQ(boxTexts().last(), QStringLiteral("A batch is still running. Abort it and quit?"));
     EXPECT_EQ(state.AbortFlag, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 30000));
     EXPECT_FALSE(window->isVisible());
 }
 

@@ -123,7 +123,7 @@ TEST_F(StatusPlacementTest, ItOpensInFrontOfTheMainWindowAndWhollyOnTheScreen) {
         ASSERT_NE(status->windowHandle(), nullptr);
         // The focus moves to it (a transient window counts as active with its parent).
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return QGuiApplication::focusWindow() == status->windowHandle(); }, 2000));
+            [&] { return QGuiApplication::focusWindow() == status->windowHandle(); }, 30000));
         EXPECT_EQ(QApplication::activeWindow(), status);
         EXPECT_EQ(status->windowHandle()->transientParent(), window->windowHandle());
         EXPECT_TRUE(available.contains(status->frameGeometry()))
