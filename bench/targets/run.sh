@@ -11,6 +11,7 @@
 #   TEST of big.zip in the window   the real window (offscreen) / quarrow-cli test (<= 1.3x)
 #   comment, remove, add 1 KB       the engine on big.zip (1 GB) / cp of it (<= 1.2x each)
 #   peak memory, test               largest peak of the test runs (< 64 MB + 16 MB per worker)
+#   peak memory, 100,000 entries   quarrow-cli test of the 100,000-entry archive (< 80 MB: one worker)
 #   preview, 100,000 entries        peak of the click preview (< 40 MB)
 #   the same into the table         into the real contents table (a widget, not shown): in
 #                                   listing order, sorted by its "Name" heading (the archive's
@@ -183,6 +184,8 @@ measure release_ref "cp \"\$changed\" \"\$scratch/c.zip\"" rm "$scratch/c.zip"
 measure zipz_ref "$copy" sh -c 'exec zip -q -z "$1" < "$2"' sh "$scratch/w.zip" "$corpus/comment.txt"
 measure cpmv_ref "$copy" sh -c 'cp "$1" "$1.new" && mv "$1.new" "$1"' sh "$scratch/w.zip"
 echo "  changes done" >&2
+# One archive is one worker's batch: its limit is 64 + 16 MB, however many entries it holds.
+measure test_many "$none" "$cli" --config-dir "$scratch/cfg" test "$many"
 measure preview_many "$none" env QT_QPA_PLATFORM=offscreen "$preview" "$many" "$scratch/workdir" 1
 measure preview_table "$none" env QT_QPA_PLATFORM=offscreen "$preview_table" "$many" "$scratch/workdir" 1
 measure preview_sorted "$none" env QT_QPA_PLATFORM=offscreen "$preview_table" "$many" "$scratch/workdir" 1 name
@@ -269,6 +272,7 @@ row "remove an entry" "$(secs "$remove_q_s")" "cp $(secs "$cp_ref_s")" "$remove_
 row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref_s" 1.2
 below "peak memory, test (all cores)" "$peak_all MB ($cores workers assumed)" "$peak_all" "<" "$limit_all" MB
 below "peak memory, test (one worker)" "$test_one_mb MB" "$test_one_mb" "<" 80 MB
+below "peak memory, test of 100,000 entries" "$test_many_mb MB ($(secs "$test_many_s"))" "$test_many_mb" "<" 80 MB
 below "preview, 100,000 entries" "$preview_many_mb MB ($preview_in ms)" "$preview_many_mb" "<" 40 MB
 line "  into the table, unsorted" "${preview_table_in:--} ms, $preview_table_mb MB" "-" "-" "-" "for scale"
 line "  the table sorted by name" "${preview_sorted_in:--} ms, $preview_sorted_mb MB" "-" "-" "-" "for scale"

@@ -67,11 +67,12 @@ void DoTest(Session& s) {
         ui.setGoodText(QStringLiteral("0"));
         state.AbortFlag = 0;
     };
-    plan.step = [shown](StepContext& ctx) {
+    const bool listAfter = ui.showsContentsAfterBatch();
+    plan.step = [shown, listAfter](StepContext& ctx) {
         ctx.status(QStringLiteral("Testing:") + ctx.archive);
         TestOneArchive(ctx, SkippedReport::Line);
         // The contents table is listed again once the whole batch was tested.
-        if (ctx.last && !ctx.cancelled()) {
+        if (listAfter && ctx.last && !ctx.cancelled()) {
             ctx.clearRows();
             ctx.engine.ArchivePath = shown.isEmpty() ? ctx.archive : shown;
             ctx.engine.FileSpec = QStringLiteral("*.*");

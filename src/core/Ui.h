@@ -108,6 +108,9 @@ public:
     // follows a batch is left to the batch.
     virtual QString currentRowArchive() const { return {}; }
 
+    // Whether anyone looks at the contents table after a batch: a console shows it only
+    // when asked for a listing, so a test need not list the last archive again for it.
+    virtual bool showsContentsAfterBatch() const { return true; }
     virtual void clearContents() = 0;
     virtual void addContentsRow(const ContentsRow& row) = 0;
     // The rows of one listing have all been added: a sorted table puts them in place.

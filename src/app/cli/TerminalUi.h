@@ -70,6 +70,7 @@ public:
     void removeSelectedFileRows() override {}
     QString rebuildSelection() override { return {}; }
     int listedFileCount() const override { return 1; }
+    bool showsContentsAfterBatch() const override { return false; }
     void clearContents() override { contents_.clear(); }
     void addContentsRow(const ContentsRow& row) override { contents_.append(row); }
     QVector<ContentsRow> contentsRows() const override { return contents_.toVector(); }
