@@ -11,7 +11,7 @@
 #   TEST of big.zip in the window   the real window (offscreen) / quarrow-cli test (<= 1.3x)
 #   comment, remove, add 1 KB       the engine on big.zip (1 GB) / cp of it (<= 1.2x each)
 #   peak memory, test               largest peak of the test runs (< 64 MB + 16 MB per worker)
-#   peak memory, 100,000 entries   quarrow-cli test of the 100,000-entry archive (< 80 MB: one worker)
+#   peak memory, 100,000 entries    quarrow-cli test of the 100,000-entry archive (< 80 MB: one worker)
 #   preview, 100,000 entries        peak of the click preview (< 40 MB)
 #   the same into the table         into the real contents table (a widget, not shown): in
 #                                   listing order, sorted by its "Name" heading (the archive's
