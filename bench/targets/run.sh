@@ -19,9 +19,9 @@
 #   window during a batch           longest gap between repaints while TEST runs (<= 100 ms)
 #   status of files after a batch   from the end of TEST until the window it opens is first
 #                                   painted: of the 300 archives, and of big.zip (<= 100 ms)
-#   abort latency                   "Abort" clicked half-way through the window's TEST until the
-#                                   window is idle: inside big.zip with one worker, and in the
-#                                   N-archive batch on every core (<= 200 ms each)
+#   abort latency                   "Abort" clicked during the window's TEST until the window is
+#                                   idle: half-way inside big.zip with one worker, a quarter of
+#                                   the way into the N-archive batch on every core (<= 200 ms each)
 #
 # The floor probe (bench-floor) maps each archive and inflates every entry with zlib into one
 # buffer, checking its CRC: no structure check, no progress, no listing.
@@ -167,10 +167,12 @@ echo "  processing done" >&2
 measure big_cli "$none" "$cli" --config-dir "$scratch/cfg" test "$scratch/one/big.zip"
 measure big_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" 1
 measure batch_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/batch" 1
-# Abort half-way through each: inside the one large archive, and among the batch's.
-half() { awk '$1 == "median_ms" { h = int($2 / 2); print (h > 1 ? h : 1) }' "$scratch/out.$1"; }
-one_half=$(half big_window)
-all_half=$(half batch_window)
+# Abort inside the one large archive half-way through, and among the batch's a quarter of the
+# way: the workers are done long before the window has shown every archive's result, and a
+# click after them would measure nothing.
+part() { awk -v d="$2" '$1 == "median_ms" { h = int($2 / d); print (h > 1 ? h : 1) }' "$scratch/out.$1"; }
+one_half=$(part big_window 2)
+all_half=$(part batch_window 4)
 measure abort_one "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" 1 1 "${one_half:-100}"
 measure abort_all "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/batch" 1 0 "${all_half:-100}"
 echo "  window done" >&2
