@@ -186,26 +186,10 @@ TEST_F(MainWindowTest, ClicksDuringAContentsExtractionDoNotReachTheEngineInTheMi
     window->onStatus = [&](const QString& text) {
         statuses << text;
         if (!text.startsWith(QLatin1String("Unziping Files to ")) || statuses.size() > 1) return;
-        QWidget* viewport = contents->viewport();
-        const QPointF at = QRectF(contents->visualRect(contents->model()->index(0, 0))).center();
-        const QPointF global = viewport->mapToGlobal(at);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
-                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
-            const Qt::MouseButtons held =
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QApplication::postEvent(viewport, new QMouseEvent(type, at, global, Qt::LeftButton,
-                                                              held, Qt::NoModifier));
-        }
+        PostClickAt(contents->viewport(),
+                    QRectF(contents->visualRect(contents->model()->index(0, 0))).center(), true);
         // The other archive's row: previewed once the extraction is over.
-        const QPointF row = QRectF(files->visualRect(fileModel()->index(1, 0))).center();
-        const QPointF rowGlobal = files->viewport()->mapToGlobal(row);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            const Qt::MouseButtons held =
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QApplication::postEvent(files->viewport(),
-                                    new QMouseEvent(type, row, rowGlobal, Qt::LeftButton, held,
-                                                    Qt::NoModifier));
-        }
+        PostClickAt(files->viewport(), QRectF(files->visualRect(fileModel()->index(1, 0))).center());
     };
     window->action(QStringLiteral("MnuUnZipFiles"))->trigger();
     window->onStatus = nullptr;
@@ -236,15 +220,6 @@ TEST_F(MainWindowTest, ACommandOrClickGivenWhileAPreviewRunsWaitsForItsEnd) {
     window->show();
     QApplication::processEvents();
     QTableView* files = window->fileTable()->reportView();
-    const auto post = [](QWidget* viewport, QPoint at) {
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            const Qt::MouseButtons held =
-                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
-            QApplication::postEvent(viewport, new QMouseEvent(type, QPointF(at),
-                                                              QPointF(viewport->mapToGlobal(at)),
-                                                              Qt::LeftButton, held, Qt::NoModifier));
-        }
-    };
     // While a.zip's preview lets events run, the user clicks b.zip and presses TEST's key.
     QStringList statuses;
     bool inPreview = false;
@@ -253,7 +228,7 @@ TEST_F(MainWindowTest, ACommandOrClickGivenWhileAPreviewRunsWaitsForItsEnd) {
         ++previews;
         if (previews > 1) return;
         inPreview = true;
-        post(files->viewport(), files->visualRect(fileModel()->index(1, 0)).center());
+        PostClickAt(files->viewport(), QRectF(files->visualRect(fileModel()->index(1, 0))).center());
         QMetaObject::invokeMethod(window->action(QStringLiteral("MnuTest")), &QAction::trigger,
                                   Qt::QueuedConnection);
     };

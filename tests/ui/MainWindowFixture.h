@@ -190,14 +190,25 @@ inline QMenu* PopupDuring(const std::function<void()>& action) {
     return seen;
 }
 
-// A mouse click queued to the widget: it arrives only when pending events run.
-inline void PostClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
-    const QPointF at = QRectF(widget->rect()).center();
+// A mouse click (twice: a double-click) queued to the widget at a point: it arrives only when
+// pending events run.
+inline void PostClickAt(QWidget* widget, QPointF at, bool twice = false,
+                        Qt::MouseButton button = Qt::LeftButton) {
     const QPointF global = widget->mapToGlobal(at);
-    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, button,
-                                                    button, Qt::NoModifier));
-    QApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, button,
-                                                    Qt::NoButton, Qt::NoModifier));
+    const auto post = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QApplication::postEvent(widget,
+                                new QMouseEvent(type, at, global, button, held, Qt::NoModifier));
+    };
+    post(QEvent::MouseButtonPress, button);
+    post(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (!twice) return;
+    post(QEvent::MouseButtonDblClick, button);
+    post(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// The same at the widget's centre.
+inline void PostClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton) {
+    PostClickAt(widget, QRectF(widget->rect()).center(), false, button);
 }
 
 }  // namespace quarrow::test
