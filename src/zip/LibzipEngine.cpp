@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -93,11 +94,35 @@ qint64 DeclaredTotal(zip_t* za, zip_int64_t count) {
     return total;
 }
 
+// What the test needs of one central record once the structure check has measured it.
+struct CentralData {
+    EntryData data;  // offset: the first byte of its data
+    bool encrypted = false;
+};
+
+// ReadLayoutOn and CheckStructureOn in one walk (the code is the one they give), collecting
+// every entry's CentralData; central is complete only when the code is 0.
+qint16 ScanCentralData(int fd, std::vector<CentralData>& central) {
+    ZipLayout ends;
+    if (const qint16 code = ReadEndRecordsOn(fd, ends)) return code;
+    try {
+        central.reserve(size_t(
+            std::min<quint64>(ends.entryCount, quint64(ends.centralSize) / kCentralSize)));
+    } catch (const std::bad_alloc&) {
+        return ZipResult::OutOfMemory;
+    }
+    return ScanStructureOn(fd, ends, [&](int, ZipCentralEntry& c, const EntryRange& range) {
+        central.push_back({{range.dataStart, c.compressedSize, c.uncompressedSize, c.crc, c.method},
+                           c.encrypted()});
+        return true;
+    });
+}
+
 // Whether the structure reader and libzip describe entry i alike, so that its data can be
 // read where the structure check found it.
-bool SameEntry(const EntryFacts& e, const ZipCentralEntry& c) {
-    return quint64(e.packedSize) == c.compressedSize && quint64(e.size) == c.uncompressedSize &&
-           e.crc == c.crc && e.method == c.method && !c.encrypted();
+bool SameEntry(const EntryFacts& e, const CentralData& c) {
+    return quint64(e.packedSize) == c.data.compressedSize && quint64(e.size) == c.data.size &&
+           e.crc == c.data.crc && e.method == c.data.method && !c.encrypted;
 }
 
 }  // namespace
@@ -159,14 +184,13 @@ qint16 LibzipEngine::TestArchive(qint16) {
     auto pass = std::make_unique<Pass>();
     pass->path = ArchivePath;
     pass->st = st;
-    ZipLayout layout;
-    std::vector<EntryRange> ranges;
-    pass->verify = ReadLayoutOn(fd.get(), layout);
-    if (pass->verify == ZipResult::Success && layout.split) pass->verify = ZipResult::SplitArchive;
-    if (pass->verify == ZipResult::Success)
-        pass->verify = CheckStructureOn(fd.get(), layout, ranges, nullptr);
+    // One walk of the central directory checks the structure and keeps of each entry only
+    // what the loop below reads: the central records themselves would cost as much memory as
+    // libzip's own copy of them (an archive of 100,000 small entries: some 30 MB).
+    std::vector<CentralData> central;
+    pass->verify = ScanCentralData(fd.get(), central);
     // Where the structure fails, every entry goes through libzip as before.
-    const bool direct = pass->verify == ZipResult::Success && layout.entries.size() == size_t(count);
+    const bool direct = pass->verify == ZipResult::Success && central.size() == size_t(count);
     pass->listed = size_t(count) <= kPassEntriesKept;
     if (pass->listed) {
         int length = 0;
@@ -196,13 +220,11 @@ qint16 LibzipEngine::TestArchive(qint16) {
         } else {
             const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
             StreamResult r;
-            const ZipCentralEntry* c = direct ? &layout.entries[size_t(i)] : nullptr;
+            const CentralData* c = direct ? &central[size_t(i)] : nullptr;
             if (c && EntryInflater::handles(e.method) && SameEntry(e, *c)) {
                 if (!inflater) inflater.emplace(fd.get());
-                const EntryData data{ranges[size_t(i)].dataStart, c->compressedSize,
-                                     c->uncompressedSize, c->crc, c->method};
-                r = inflater->read(data, afterChunk);
-                dataStart = data.offset;
+                r = inflater->read(c->data, afterChunk);
+                dataStart = c->data.offset;
             } else {
                 r = StreamEntry(
                     za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
