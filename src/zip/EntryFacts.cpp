@@ -193,7 +193,8 @@ bool CentralEntryFacts(const ZipCentralEntry& c, int index, EntryFacts& facts) {
     {
         // What libzip gives as the raw name: the stored bytes, or the Unicode extra field's.
         const std::optional<QByteArray> unicode = UnicodeExtra(extra, 0x7075, c.name);
-        QByteArray raw = unicode ? *unicode : c.name;
+        // A copy: c.name may view a layout that the facts outlive.
+        QByteArray raw = unicode ? *unicode : QByteArray(c.name.constData(), c.name.size());
         const qsizetype nul = raw.indexOf('\0');
         if (nul >= 0) raw.truncate(nul);
         facts.rawName = raw;

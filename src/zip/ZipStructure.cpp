@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -19,23 +20,30 @@ using namespace zipformat;
 namespace {
 
 // Records are small (46 bytes plus three fields of at most 64 KiB), so the central
-// directory is read through a buffer that refills from the file.
+// directory is read through a buffer that refills from the file; one that keeps what it read
+// ends up holding the whole directory, read the same way.
 class RangeReader {
 public:
-    RangeReader(int fd, qint64 start, qint64 end) : fd_(fd), next_(start), end_(end) {}
+    RangeReader(int fd, qint64 start, qint64 end, bool keep)
+        : fd_(fd), next_(start), end_(end), keep_(keep) {}
 
     // Makes n bytes available at data(); false on a read error (error() tells which) or the
-    // end of range (error() 0).
+    // end of range (error() 0). Moves the bytes already read unless the reader keeps them.
     bool ensure(qint64 n) {
         error_ = 0;
         if (qint64(buffer_.size()) - pos_ >= n) return true;
-        buffer_.erase(buffer_.begin(), buffer_.begin() + pos_);
-        pos_ = 0;
-        while (qint64(buffer_.size()) < n) {
+        if (!keep_ && pos_ > 0) {
+            // In place: the buffer keeps its capacity, as a vector's erase does.
+            const qsizetype rest = buffer_.size() - qsizetype(pos_);
+            std::memmove(buffer_.data(), buffer_.constData() + pos_, size_t(rest));
+            buffer_.resize(rest);
+            pos_ = 0;
+        }
+        while (qint64(buffer_.size()) - pos_ < n) {
             if (next_ >= end_) return false;
             const qint64 chunk = std::min<qint64>(kChunk, end_ - next_);
-            const size_t old = buffer_.size();
-            buffer_.resize(old + size_t(chunk));
+            const qsizetype old = buffer_.size();
+            buffer_.resize(old + qsizetype(chunk));
             if (!ReadAt(fd_, buffer_.data() + old, size_t(chunk), next_)) {
                 error_ = errno;  // taken at once: anything later may change errno
                 buffer_.resize(old);
@@ -47,9 +55,15 @@ public:
     }
     // The errno of the read that made the last ensure fail; 0 when it met the end of range.
     int error() const { return error_; }
-    const char* data() const { return buffer_.data() + pos_; }
+    const char* data() const { return buffer_.constData() + pos_; }
     void skip(qint64 n) { pos_ += n; }
     qint64 consumed(qint64 start) const { return next_ - (qint64(buffer_.size()) - pos_) - start; }
+    bool keeps() const { return keep_; }
+    // What a keeping reader read, from the start of its range on.
+    QByteArray take() {
+        buffer_.squeeze();
+        return std::move(buffer_);
+    }
 
 private:
     // Small enough that walking a huge directory holds little, large enough for few reads.
@@ -57,7 +71,8 @@ private:
     int fd_;
     qint64 next_;
     qint64 end_;
-    std::vector<char> buffer_;
+    bool keep_;
+    QByteArray buffer_;
     qint64 pos_ = 0;
     int error_ = 0;
 };
@@ -229,7 +244,10 @@ bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCen
         return false;
     }
     p = in.data();
-    e.record = QByteArray(p, kCentralSize + n + m + k);
+    // A keeping reader's bytes stay: the record views them (and its reader places the views
+    // again where the bytes end up).
+    e.record = in.keeps() ? QByteArray::fromRawData(p, kCentralSize + n + m + k)
+                          : QByteArray(p, kCentralSize + n + m + k);
     in.skip(e.record.size());
     e.versionMadeBy = Get16(p + 4);
     e.versionNeeded = Get16(p + 6);
@@ -247,7 +265,8 @@ bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCen
     e.internalAttributes = Get16(p + 36);
     e.externalAttributes = Get32(p + 38);
     quint64 localOffset = Get32(p + 42);
-    e.name = e.record.mid(kCentralSize, n);
+    e.name = in.keeps() ? QByteArray::fromRawData(p + kCentralSize, n)
+                        : e.record.mid(kCentralSize, n);
     e.recordOffset = recordOffset;
 
     const bool needU = e.uncompressedSize == kMax32, needC = e.compressedSize == kMax32;
@@ -301,19 +320,74 @@ qint16 ReadLayout(const QString& path, ZipLayout& layout, StructureProblem* prob
     return zipformat::ReadLayoutOn(fd.get(), layout, problem);
 }
 
+namespace {
+
+// ForEachCentralRecord through in.
+qint16 WalkCentral(RangeReader& in, ZipLayout& layout,
+                   const std::function<bool(int, ZipCentralEntry&)>& each,
+                   StructureProblem* problem) {
+    try {
+        qint64 consumed = 0;
+        quint64 count = 0;
+        while (consumed < layout.centralSize) {
+            ZipCentralEntry e;
+            QString why;
+            int readError = 0;
+            if (!ReadCentralRecord(in, layout.centralOffset + consumed, layout.bias, e, why,
+                                   readError)) {
+                SetProblem(problem, int(count), why);
+                return readError ? OpenErrorCode(readError) : ZipResult::Corrupted;
+            }
+            consumed = in.consumed(layout.centralOffset);
+            if (e.diskStart != 0) {
+                layout.split = true;
+                SetProblem(problem, int(count), "a split archive");
+                return ZipResult::SplitArchive;
+            }
+            if (!each(int(count++), e)) return ZipResult::Aborted;
+        }
+        // Writers without Zip64 store the count of an archive of 65536 or more entries
+        // modulo 65536.
+        const bool countAgrees =
+            count == layout.entryCount ||
+            (!layout.zip64 && count > kMax16 && (count & kMax16) == layout.entryCount);
+        if (!countAgrees) {
+            SetProblem(problem, -1, "the count of entries in the end record is wrong");
+            return ZipResult::Corrupted;
+        }
+    } catch (const std::bad_alloc&) {
+        return ZipResult::OutOfMemory;
+    }
+    return ZipResult::Success;
+}
+
+}  // namespace
+
 qint16 zipformat::ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* problem) {
     if (const qint16 code = ReadEndRecordsOn(fd, layout, problem)) return code;
     try {
         layout.entries.reserve(size_t(
             std::min<quint64>(layout.entryCount, quint64(layout.centralSize) / kCentralSize)));
-        return ForEachCentralRecord(
-            fd, layout,
+        RangeReader in(fd, layout.centralOffset, layout.centralOffset + layout.centralSize, true);
+        const qint16 code = WalkCentral(
+            in, layout,
             [&layout](int, ZipCentralEntry& e) {
-                layout.entries.push_back(std::move(e));
+                layout.entries.push_back(e);
                 return true;
             },
             problem);
+        // The views were made as the buffer grew: they are placed on its final bytes, the
+        // record at its offset in the directory, the name after its fixed fields.
+        layout.central = std::make_shared<const QByteArray>(in.take());
+        const char* bytes = layout.central->constData();
+        for (ZipCentralEntry& e : layout.entries) {
+            const char* record = bytes + (e.recordOffset - layout.centralOffset);
+            e.record = QByteArray::fromRawData(record, e.record.size());
+            e.name = QByteArray::fromRawData(record + kCentralSize, e.name.size());
+        }
+        return code;
     } catch (const std::bad_alloc&) {
+        layout.entries.clear();  // their views may point into bytes that moved
         return ZipResult::OutOfMemory;
     }
 }
@@ -379,39 +453,12 @@ qint16 zipformat::ForEachCentralRecord(int fd, ZipLayout& layout,
                                        const std::function<bool(int, ZipCentralEntry&)>& each,
                                        StructureProblem* problem) {
     try {
-        RangeReader in(fd, layout.centralOffset, layout.centralOffset + layout.centralSize);
-        qint64 consumed = 0;
-        quint64 count = 0;
-        while (consumed < layout.centralSize) {
-            ZipCentralEntry e;
-            QString why;
-            int readError = 0;
-            if (!ReadCentralRecord(in, layout.centralOffset + consumed, layout.bias, e, why,
-                                   readError)) {
-                SetProblem(problem, int(count), why);
-                return readError ? OpenErrorCode(readError) : ZipResult::Corrupted;
-            }
-            consumed = in.consumed(layout.centralOffset);
-            if (e.diskStart != 0) {
-                layout.split = true;
-                SetProblem(problem, int(count), "a split archive");
-                return ZipResult::SplitArchive;
-            }
-            if (!each(int(count++), e)) return ZipResult::Aborted;
-        }
-        // Writers without Zip64 store the count of an archive of 65536 or more entries
-        // modulo 65536.
-        const bool countAgrees =
-            count == layout.entryCount ||
-            (!layout.zip64 && count > kMax16 && (count & kMax16) == layout.entryCount);
-        if (!countAgrees) {
-            SetProblem(problem, -1, "the count of entries in the end record is wrong");
-            return ZipResult::Corrupted;
-        }
+        RangeReader in(fd, layout.centralOffset, layout.centralOffset + layout.centralSize,
+                       false);
+        return WalkCentral(in, layout, each, problem);
     } catch (const std::bad_alloc&) {
         return ZipResult::OutOfMemory;
     }
-    return ZipResult::Success;
 }
 
 namespace zipformat {

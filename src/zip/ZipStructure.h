@@ -20,33 +20,40 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <memory>
 #include <vector>
 
 namespace quarrow {
 
 // One central-directory record. Offsets are positions in the file, with any bias from data
 // before the archive (a self-extractor stub) already added.
+//
+// In a ZipLayout, record and name are views into the layout's copy of the central directory
+// (ZipLayout::central): valid while that layout or a copy of it lives, not NUL-terminated.
+// Bytes kept beyond the layout must be copied out (QByteArray(v.constData(), v.size()));
+// QByteArray's own functions that change a view copy it first. An entry handed to a
+// ForEachCentralRecord or ScanStructureOn callback owns its bytes.
 struct ZipCentralEntry {
+    QByteArray record;  // the whole central record: 46 fixed bytes, name, extra, comment
     QByteArray name;    // raw name bytes as stored
-    bool utf8 = false;  // general-purpose bit 11: the name is UTF-8, else CP437
+    quint64 compressedSize = 0;  // Zip64 extra applied
+    quint64 uncompressedSize = 0;
+    quint64 localOffset = 0;  // of the local header, in the file
+    qint64 recordOffset = 0;  // of this central record, in the file
+    quint32 crc = 0;
+    quint32 diskStart = 0;
+    quint32 externalAttributes = 0;  // Unix mode in the high 16 bits when made on Unix
     quint16 versionMadeBy = 0;
     quint16 versionNeeded = 0;
     quint16 flags = 0;  // general-purpose bits
     quint16 method = 0;
     quint16 dosTime = 0;
     quint16 dosDate = 0;
-    quint32 crc = 0;
-    quint64 compressedSize = 0;  // Zip64 extra applied
-    quint64 uncompressedSize = 0;
-    quint64 localOffset = 0;  // of the local header, in the file
-    quint32 diskStart = 0;
     quint16 internalAttributes = 0;
-    quint32 externalAttributes = 0;  // Unix mode in the high 16 bits when made on Unix
     quint16 extraLength = 0;
     quint16 commentLength = 0;
-    bool zip64 = false;       // a Zip64 extra field supplied at least one value
-    qint64 recordOffset = 0;  // of this central record, in the file
-    QByteArray record;        // the whole central record: 46 fixed bytes, name, extra, comment
+    bool utf8 = false;   // general-purpose bit 11: the name is UTF-8, else CP437
+    bool zip64 = false;  // a Zip64 extra field supplied at least one value
 
     bool encrypted() const { return flags & 0x0001; }
     bool hasDataDescriptor() const { return flags & 0x0008; }
@@ -71,6 +78,9 @@ struct ZipLayout {
     quint64 entryCount = 0;                // as the end record(s) declare
     QByteArray comment;                    // archive comment bytes, exactly as stored
     std::vector<ZipCentralEntry> entries;  // central-directory order
+    // The central directory's bytes as read (as far as they were read when reading failed),
+    // which the entries view: held once, not in a copy per entry, and never changed.
+    std::shared_ptr<const QByteArray> central;
 
     // Bytes after the end record and its comment (junk, transfer padding).
     qint64 trailingBytes() const { return eocdEnd < 0 ? 0 : fileSize - eocdEnd; }
