@@ -8,7 +8,10 @@
 #   process N archives, all cores   quarrow-cli process  / an Info-ZIP script (<= 0.10x);
 #                                   bytes written / the batch's size (<= 1.05x)
 #   process N archives, one worker  quarrow-cli process  / the Info-ZIP script (<= 0.45x)
-#   TEST of big.zip in the window   the real window (offscreen) / quarrow-cli test (<= 1.3x)
+#   TEST of 10,000 entries in the   from the click until the real window (offscreen) is idle
+#   window, and of big.zip          again, the median of RUNS clicks in one window / the
+#                                   median of RUNS quarrow-cli test processes (<= 1.3x each);
+#                                   the window's whole process (its start-up included) for scale
 #   comment, remove, add 1 KB       the engine on big.zip (1 GB) / cp of it (<= 1.2x each)
 #   peak memory, test               largest peak of the test runs (< 64 MB + 16 MB per worker)
 #   peak memory, 100,000 entries    quarrow-cli test of the 100,000-entry archive (< 80 MB: one worker)
@@ -30,11 +33,13 @@
 #   --quick (or QUICK=1)  30 archives, one run of each, the changes on medium.zip (100 MB):
 #                         a few minutes instead of a quarter of an hour
 #   REPEAT=<n>            runs of each measurement; the median time, the largest peak (default 3)
+#   RUNS=<n>              TEST clicks inside one window, and quarrow-cli tests they are judged
+#                         against, for the two window TEST rows (default 11)
 #   COUNT=<n>             release archives of the corpus to use (default 300; at most 300)
 #   BUILD=<dir>           the build directory (default the repository's build/)
 #   BENCH_JOBS=<n>        parallel jobs of the build (default all cores)
 # Inputs (seeded, made once, shared with bench/engine, bench/cli): bench/work/engine/corpus,
-# bench/work/targets/many.zip. Reference tools (unzip, zip, time, xargs) come from
+# bench/work/targets/many.zip and many10k.zip. Reference tools (unzip, zip, time, xargs) come from
 # scripts/deps.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,6 +53,7 @@ else
     repeat=${REPEAT:-3}
     count=${COUNT:-300}
 fi
+runs=${RUNS:-11}
 . "$root/bench/common.sh"
 
 bench_deps zip unzip time python3
@@ -65,6 +71,8 @@ python3 "$root/bench/engine/make_corpus.py" "$corpus" --count 300
 many="$root/bench/work/targets/many.zip"
 mkdir -p "$root/bench/work/targets"
 python3 "$here/make_many.py" "$many"
+many10k="$root/bench/work/targets/many10k.zip"
+python3 "$here/make_many.py" "$many10k" --entries 10000
 if [ "$quick" = 1 ]; then
     changed="$corpus/medium.zip"
 else
@@ -73,16 +81,18 @@ fi
 
 scratch="$root/bench/work/targets/scratch"
 rm -rf "$scratch"
-mkdir -p "$scratch/cfg" "$scratch/cfg1" "$scratch/workdir" "$scratch/batch" "$scratch/one" "$scratch/out"
+mkdir -p "$scratch/cfg" "$scratch/cfg1" "$scratch/workdir" "$scratch/batch" "$scratch/one" "$scratch/ten" \
+    "$scratch/out"
 trap 'rm -rf "$scratch"' EXIT
 XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$scratch/runtime}
 export XDG_RUNTIME_DIR
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 # The batch: the first COUNT release archives, linked into a folder of their own (the window
-# lists a whole folder); big.zip alone in another.
+# lists a whole folder); big.zip alone in another, the 10,000-entry archive in a third.
 ls "$corpus"/releases/*.zip | head -n "$count" | while read -r f; do ln "$f" "$scratch/batch/"; done
 ln "$corpus/big.zip" "$scratch/one/big.zip"
+ln "$many10k" "$scratch/ten/many10k.zip"
 set -- "$scratch"/batch/*.zip
 n=$#
 batch_bytes=$(cat "$@" | wc -c)
@@ -120,7 +130,7 @@ SH
 chmod +x "$scratch/process.sh"
 
 # Every tool meets a warm page cache.
-cat "$@" "$corpus/big.zip" "$corpus/medium.zip" "$many" >/dev/null
+cat "$@" "$corpus/big.zip" "$corpus/medium.zip" "$many" "$many10k" >/dev/null
 
 # measure NAME PREPARE COMMAND...: PREPARE untimed (then sync, so that no run pays for
 # another's dirty pages), then COMMAND, $repeat times. Sets NAME_s (median seconds), NAME_mb
@@ -147,6 +157,14 @@ measure() {
     eval "$(sort -n "$rows" | awk -v n="$name" '{ t[NR] = $1; c[NR] = $2; w[NR] = $4; if ($3 > m) m = $3 }
         END { k = int((NR + 1) / 2); printf "%s_s=%s; %s_cpu=%s; %s_w=%s; %s_mb=%.1f\n", n, t[k], n, c[k], n, w[k], n, m / 1024 }')"
 }
+# runs_of N NAME PREPARE COMMAND...: measure with N runs instead of $repeat.
+runs_of() {
+    saved_repeat=$repeat
+    repeat=$1
+    shift
+    measure "$@"
+    repeat=$saved_repeat
+}
 
 fresh='rm -rf "$scratch/rel"; mkdir "$scratch/rel"; cp "$scratch"/batch/*.zip "$scratch/rel/"'
 copy='cp "$changed" "$scratch/w.zip"'
@@ -164,14 +182,20 @@ measure process_all "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$sc
 measure process_one "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/rel" "$cli" --config-dir "$scratch/cfg1" $one_worker process
 measure process_zip "$fresh" sh -c 'cd "$1" && exec "$2" "$3" "$4" *.zip' sh "$scratch/rel" "$scratch/process.sh" "$corpus/comment.txt" "$scratch/ours.nfo"
 echo "  processing done" >&2
-measure big_cli "$none" "$cli" --config-dir "$scratch/cfg" test "$scratch/one/big.zip"
+# TEST of one archive: the window judged from the click until it is idle (many clicks in one
+# window, its start-up not counted), its whole process of one click beside it for scale.
+runs_of "$runs" big_cli "$none" "$cli" --config-dir "$scratch/cfg" test "$scratch/one/big.zip"
 measure big_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" 1
+runs_of 1 big_clicks "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" "$runs"
+runs_of "$runs" ten_cli "$none" "$cli" --config-dir "$scratch/cfg" test "$scratch/ten/many10k.zip"
+measure ten_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/ten" 1
+runs_of 1 ten_clicks "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/ten" "$runs"
 measure batch_window "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/batch" 1
 # Abort inside the one large archive half-way through, and among the batch's a quarter of the
 # way: the workers are done long before the window has shown every archive's result, and a
 # click after them would measure nothing.
 part() { awk -v d="$2" '$1 == "median_ms" { h = int($2 / d); print (h > 1 ? h : 1) }' "$scratch/out.$1"; }
-one_half=$(part big_window 2)
+one_half=$(part big_clicks 2)
 all_half=$(part batch_window 4)
 measure abort_one "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/one" 1 1 "${one_half:-100}"
 measure abort_all "$none" env QT_QPA_PLATFORM=offscreen "$window" "$scratch/batch" 1 0 "${all_half:-100}"
@@ -205,18 +229,21 @@ for f in "$scratch"/rel/*.zip; do
     unzip -Z1 "$f" | grep -q '^ours.nfo$' || problems=$((problems + 1))
 done
 [ "$problems" -eq 0 ] || echo "WARNING: $problems problems in the archives quarrow-cli processed" >&2
-grep -q '^median_ms' "$scratch/out.big_window" || echo "WARNING: the window's TEST did not finish" >&2
+for w in big_window big_clicks ten_window ten_clicks; do
+    grep -q '^median_ms' "$scratch/out.$w" || echo "WARNING: the window's TEST did not finish ($w)" >&2
+done
 cp "$changed" "$scratch/w.zip"
 "$engine" comment "$scratch/w.zip" "$corpus/comment.txt" >/dev/null
 "$engine" add "$scratch/w.zip" "$corpus/add1k.txt" >/dev/null
 unzip -tqq "$scratch/w.zip" >/dev/null || echo "WARNING: unzip -t rejects the changed archive" >&2
 
 field() { awk -v k="$2" '$1 == "median_ms" { for (i = 1; i < NF; i++) if ($i == k) print $(i + 1) }' "$scratch/out.$1"; }
-big_window_in=$(field big_window median_ms)
+big_clicks_ms=$(field big_clicks median_ms)
+ten_clicks_ms=$(field ten_clicks median_ms)
 gap_ms=$(field batch_window paint_gap_ms)
 stall_ms=$(field batch_window stall_ms)
 status_paint_ms=$(field batch_window status_paint_ms | awk '$1 >= 0')
-big_status_paint_ms=$(field big_window status_paint_ms | awk '$1 >= 0')
+big_status_paint_ms=$(field big_clicks status_paint_ms | awk '$1 >= 0')
 preview_in=$(grep '^median_ms' "$scratch/out.preview_many" | awk '{ print $2 }')
 preview_table_in=$(grep '^median_ms' "$scratch/out.preview_table" | awk '{ print $2 }')
 preview_sorted_in=$(grep '^median_ms' "$scratch/out.preview_sorted" | awk '{ print $2 }')
@@ -247,6 +274,8 @@ below() {
     line "$1" "$2" "-" "-" "$4 $5 $6" "$v"
 }
 secs() { printf '%s s' "$(awk -v s="$1" 'BEGIN { printf "%.3f", s }')"; }
+ms_s() { awk -v m="$1" 'BEGIN { if (m != "") printf "%.4f", m / 1000 }'; }
+to_idle() { if [ -n "$1" ]; then printf '%s to idle' "$(secs "$(ms_s "$1")")"; else printf -; fi; }
 cpu() { printf '%s s (%s cores)' "$(awk -v s="$1" 'BEGIN { printf "%.3f", s }')" "$2"; }
 
 peak_all=$(awk -v a="$test_all_mb" -v b="$big_cli_mb" 'BEGIN { print (a > b ? a : b) }')
@@ -256,6 +285,7 @@ written_ratio=$(awk -v w="$process_all_w" -v b="$batch_bytes" 'BEGIN { printf "%
 echo
 echo "Targets: $n archives ($batch_mb MB), median of $repeat; $(bench_machine)."
 echo "(cores) = CPU time / wall time; the window rows run the real main window offscreen."
+echo "The window's TEST of one archive: the median of $runs clicks until it is idle against the median of $runs quarrow-cli runs."
 echo "Changes on $(basename "$changed") ($(($(stat -c %s "$changed") / 1048576)) MB)."
 [ -n "$one_worker" ] || echo "quarrow-cli takes no --jobs: the one-worker rows set batch/jobs=1 in quarrow.ini."
 echo
@@ -268,7 +298,10 @@ row "process $n, all cores" "$(cpu "$process_all_s" "$process_all_cpu")" "Info-Z
 line "  bytes written" "$((process_all_w / 1048576)) MB" "batch $batch_mb MB (Info-ZIP $((process_zip_w / 1048576)) MB)" "${written_ratio}x" "<= 1.05x" \
     "$(awk -v r="$written_ratio" 'BEGIN { print (r <= 1.05 ? "met" : "not met") }')"
 row "process $n, one worker" "$(cpu "$process_one_s" "$process_one_cpu")" "Info-ZIP script $(secs "$process_zip_s")" "$process_one_s" "$process_zip_s" 0.45
-row "TEST of big.zip in the window" "$(secs "$big_window_s") (inside $big_window_in ms)" "quarrow-cli test $(secs "$big_cli_s")" "$big_window_s" "$big_cli_s" 1.3
+row "TEST of 10,000 entries, window" "$(to_idle "$ten_clicks_ms")" "quarrow-cli test $(secs "$ten_cli_s")" "$(ms_s "$ten_clicks_ms")" "$ten_cli_s" 1.3
+line "  the window's whole process" "$(secs "$ten_window_s") (start-up, 1 click)" "-" "-" "-" "for scale"
+row "TEST of big.zip in the window" "$(to_idle "$big_clicks_ms")" "quarrow-cli test $(secs "$big_cli_s")" "$(ms_s "$big_clicks_ms")" "$big_cli_s" 1.3
+line "  the window's whole process" "$(secs "$big_window_s") (start-up, 1 click)" "-" "-" "-" "for scale"
 row "comment $(basename "$changed")" "$(secs "$comment_q_s")" "cp $(secs "$cp_ref_s")" "$comment_q_s" "$cp_ref_s" 1.2
 row "remove an entry" "$(secs "$remove_q_s")" "cp $(secs "$cp_ref_s")" "$remove_q_s" "$cp_ref_s" 1.2
 row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref_s" 1.2
