@@ -1,8 +1,10 @@
 // The TEST command in the real main window (offscreen), as a user starts it: every archive
-// of a directory selected, the toolbar's TEST clicked, until the window is idle again.
+// of a directory selected, the toolbar's TEST clicked, until the window is idle again (the
+// batch over, its summary line written and the current row shown: the command has ended).
 // Prints the time, the longest gap between two paints of the window while the batch ran,
 // the longest stall of a 10 ms timer (the event loop held up), and how long after the batch
-// ended the Status of Files window it opens was first painted:
+// ended (the window left its busy state) the Status of Files window it opens was first
+// painted:
 //
 //   bench-window DIR [RUNS] [JOBS] [ABORT_MS]
 //   -> "run N: <ms> ms, longest paint gap <ms> ms, longest timer stall <ms> ms, <paints> paints,
@@ -14,7 +16,8 @@
 //
 // JOBS: the workers (0, the default: one per core). ABORT_MS above 0: "Abort" is clicked that
 // long after TEST, and the time from the click until the window is idle again is the abort
-// latency; the last line then also has "abort_ms <ms>" (the largest of the runs) and
+// latency (until the busy state ends); the last line then also has "abort_ms <ms>" (the
+// largest of the runs) and
 // "done <n>", the archives of the last run that were tested before the batch stopped.
 
 #include <QApplication>
@@ -37,21 +40,34 @@
 
 namespace {
 
-// Records when any widget of the main window was painted.
+// Records when any widget of the main window was painted, when its busy state ended and
+// when the Status of Files window was first painted after that. Every event passes here, so
+// the end is seen at the first event after it, even when the rest of the command (its summary,
+// the preview of the current row, which lets events run) follows within the same turn of the
+// event loop.
 class PaintClock : public QObject {
 public:
-    explicit PaintClock(QWidget* window) : window_(window) { clock_.start(); }
+    explicit PaintClock(quarrow::MainWindow* window) : window_(window) { clock_.start(); }
     bool recording = false;
     std::vector<qint64> paints;  // ms
-    // The first paint of the Status of Files window since it was reset to -1.
+    // Set by arm(), once the batch has started: when it left the busy state, and the first
+    // paint of the Status of Files window after that (-1 until then).
+    qint64 busyEnd = -1;
     qint64 statusPaint = -1;
 
+    void arm() {
+        busyEnd = statusPaint = -1;
+        armed_ = true;
+    }
+    void disarm() { armed_ = false; }
+
     bool eventFilter(QObject* object, QEvent* event) override {
+        if (armed_ && busyEnd < 0 && !window_->isBusy()) busyEnd = clock_.elapsed();
         if (event->type() == QEvent::Paint) {
             auto* widget = qobject_cast<QWidget*>(object);
             if (recording && widget && widget->window() == window_)
                 paints.push_back(clock_.elapsed());
-            if (statusPaint < 0 && widget &&
+            if (armed_ && busyEnd >= 0 && statusPaint < 0 && widget &&
                 widget->window()->objectName() == QLatin1String("FrmBad"))
                 statusPaint = clock_.elapsed();
         }
@@ -60,8 +76,9 @@ public:
     qint64 now() const { return clock_.elapsed(); }
 
 private:
-    QWidget* window_;
+    quarrow::MainWindow* window_;
     QElapsedTimer clock_;
+    bool armed_ = false;
 };
 
 }  // namespace
@@ -126,18 +143,21 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         clickedAt = -1;
-        clock.statusPaint = 0;  // none counts before the batch has ended
+        clock.disarm();
         window.toolbarButtonClicked(QStringLiteral("test"));
+        // The batch entered its busy state within the click.
+        clock.arm();
         if (abortAfterMs > 0) aborter.start(abortAfterMs);
-        // The batch runs off the window's thread: wait until the window is idle again.
-        while (window.isBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        // The batch runs off the window's thread: wait until the command has ended.
+        while (window.batchInProgress())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         ms.push_back(timer.nsecsElapsed() / 1e6);
-        const qint64 end = clock.now();
-        // The window the batch opens, until it has been painted (at most 5 s).
-        clock.statusPaint = -1;
+        const qint64 end = clock.busyEnd >= 0 ? clock.busyEnd : clock.now();
+        // The window the batch opens, until it has been painted (at most 5 s after the end).
         while (clock.statusPaint < 0 && clock.now() - end < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         const qint64 statusPaint = clock.statusPaint < 0 ? -1 : clock.statusPaint - end;
+        clock.disarm();
         if (statusPaint < 0)
             statusMissed = true;
         else
@@ -149,6 +169,7 @@ int main(int argc, char** argv) {
         ticker.stop();
         qint64 gap = 0, last = start;
         for (qint64 p : clock.paints) {
+            if (p > end) break;  // while the batch ran
             gap = std::max(gap, p - last);
             last = p;
         }
