@@ -70,7 +70,7 @@ void AddtoZip(Session& session) {
     plan.ending = [&ui](const BatchTotals& totals) {
         ui.rescanDirectory();
         if (totals.lastContents) {
-            for (const ContentsRow& row : *totals.lastContents) ui.addContentsRow(row);
+            ui.addContentsRows(*totals.lastContents);
             ui.contentsListed();
         }
     };

@@ -413,6 +413,9 @@ void BatchRunner::workerLoop(int worker) {
         }
         sh.wakeWindow();
     }
+    // What the engine keeps of its last archive (its entries, an open file) goes with the
+    // worker, on its thread: not held until the next batch, nor freed on the window's.
+    sh.engines[size_t(worker)].reset();
     {
         std::lock_guard lock(sh.m);
         --sh.running;
@@ -460,7 +463,7 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
     }
     Shared& sh = *shared_;
     engine.Listing = [this, ctx](const ListingEntry& entry) {
-        ctx->rows_ << ContentsRowFor(entry);
+        ctx->rows_ << ContentsRowFor(entry, ctx->rows_.isEmpty() ? nullptr : &ctx->rows_.last());
         if (ctx->liveRows_) ui_.addContentsRow(ctx->rows_.last());
     };
     engine.SkippingFile = [ctx](const QString& name, qint16 reason) {

@@ -232,7 +232,7 @@ void DoProcess(Session& s) {
         // The contents table shows the archive just processed, as the listings left it.
         if (!record.contents) return;
         ui.clearContents();
-        for (const ContentsRow& row : *record.contents) ui.addContentsRow(row);
+        ui.addContentsRows(*record.contents);
         ui.contentsListed();
     };
     plan.ending = [&ui](const BatchTotals&) {

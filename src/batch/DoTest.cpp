@@ -83,7 +83,7 @@ void DoTest(Session& s) {
     plan.ending = [&state, &ui, shown](const BatchTotals& totals) {
         if (totals.ranThrough && totals.lastContents) {
             ui.clearContents();
-            for (const ContentsRow& row : *totals.lastContents) ui.addContentsRow(row);
+            ui.addContentsRows(*totals.lastContents);
             ui.contentsListed();
         }
         // The contents commands work on the archive the table shows.

@@ -55,30 +55,46 @@ Session::~Session() {
 }
 
 namespace {
-QString numberText(qint64 n) {
-    return n < 0 ? QString::number(n) : QStringLiteral(" ") + QString::number(n);
+// " 1234" (a blank where a minus would be), "-5", with a suffix when given: one string made.
+QString numberText(qint64 n, char suffix = 0) {
+    char text[24];
+    char* const end = text + sizeof text;
+    char* p = end;
+    if (suffix) *--p = suffix;
+    quint64 v = n < 0 ? 0 - quint64(n) : quint64(n);
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+    } while (v);
+    *--p = n < 0 ? '-' : ' ';
+    return QString::fromLatin1(p, end - p);
+}
+
+// The previous row's text when it reads the same, else a copy of text.
+QString shared(QStringView text, const QString* previous) {
+    return previous && *previous == text ? *previous : text.toString();
 }
 }  // namespace
 
-ContentsRow ContentsRowFor(const ListingEntry& entry) {
+ContentsRow ContentsRowFor(const ListingEntry& entry, const ContentsRow* previous) {
     ContentsRow row;
     const QString& full = entry.EntryName;
     const qsizetype slash = std::max(full.lastIndexOf(QLatin1Char('/')), full.lastIndexOf(QLatin1Char('\\')));
     if (slash >= 0) {
-        row.path = full.left(slash);
+        row.path = shared(QStringView(full).left(slash), previous ? &previous->path : nullptr);
         row.name = full.mid(slash + 1);
     } else {
         row.name = full;
     }
     if (row.name.isEmpty()) row.name = QStringLiteral("<dir>");
-    const QString& when = entry.EntryDateTime;
-    row.date = when.left(8);
-    row.time = when.size() <= 5 ? when : when.right(5);
+    const QStringView when = entry.EntryDateTime;
+    row.date = shared(when.left(8), previous ? &previous->date : nullptr);
+    row.time = shared(when.size() <= 5 ? when : when.right(5), previous ? &previous->time : nullptr);
     row.size = numberText(entry.EntrySize);
     // A packed size the format does not tell (-1) leaves Packed and Ratio empty.
     if (entry.PackedSize >= 0) {
         row.packed = numberText(entry.PackedSize);
-        row.ratio = numberText(entry.EntryRatio) + QStringLiteral("%");
+        row.ratio = numberText(entry.EntryRatio, '%');
     }
     return row;
 }

@@ -56,8 +56,9 @@ MessageBox ReplaceQuestion(const QString& existingPath);
 // The reply a "Yes to All" or "No to All" gives every later file; nothing for the others.
 std::optional<ReplaceReply> ToAllReply(MsgAnswer answer);
 
-// The contents-table row of one Listing event.
-ContentsRow ContentsRowFor(const ListingEntry& entry);
+// The contents-table row of one Listing event. Given the row made before it, texts equal to
+// that row's (the folder, the date, the time) share its strings instead of copies.
+ContentsRow ContentsRowFor(const ListingEntry& entry, const ContentsRow* previous = nullptr);
 // "Can't process '<name>', <reason>" appended to the message list, unless InPreview is 1.
 void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReason);
 // The per-file bar follows PercentDone; pending events run so "Abort" gets through.

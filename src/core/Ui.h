@@ -113,6 +113,11 @@ public:
     virtual bool showsContentsAfterBatch() const { return true; }
     virtual void clearContents() = 0;
     virtual void addContentsRow(const ContentsRow& row) = 0;
+    // A whole listing made elsewhere (on a batch's worker), in listing order: a window takes
+    // it in one insertion, not one a row.
+    virtual void addContentsRows(const QVector<ContentsRow>& rows) {
+        for (const ContentsRow& row : rows) addContentsRow(row);
+    }
     // The rows of one listing have all been added: a sorted table puts them in place.
     virtual void contentsListed() {}
     virtual QVector<ContentsRow> contentsRows() const = 0;

@@ -86,6 +86,19 @@ void ContentsModel::append(const ContentsRow& row) {
     beginInsertRows({}, at, at);
     rows_.append(row);
     endInsertRows();
+    appended();
+}
+
+void ContentsModel::append(const QVector<ContentsRow>& rows) {
+    if (rows.isEmpty()) return;
+    const int at = int(rows_.size());
+    beginInsertRows({}, at, at + int(rows.size()) - 1);
+    for (const ContentsRow& row : rows) rows_.append(row);
+    endInsertRows();
+    appended();
+}
+
+void ContentsModel::appended() {
     if (sortColumn_ >= 0 && !unsorted_) {
         unsorted_ = true;
         // A listing is one call on the window's thread; its end comes before the loop turns.

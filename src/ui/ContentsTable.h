@@ -21,6 +21,8 @@ public:
     // their places in one sort when it ends (listed(), or the next turn of the event loop
     // when no one says so): a place found for each row would move all the rows after it.
     void append(const ContentsRow& row);
+    // Adds rows at the end in one insertion, as append() does each.
+    void append(const QVector<ContentsRow>& rows);
     // The listing into the table has ended.
     void listed();
     void removeAt(int index);
@@ -41,6 +43,8 @@ private:
     bool less(const ContentsStore& a, qsizetype i, const ContentsStore& b, qsizetype k) const;
     // The sort column's values as numbers, one a row; empty when it is not sorted so.
     std::vector<qint64> numberKeys() const;
+    // Rows were appended: a sorted table sorts them once the listing has ended.
+    void appended();
 
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

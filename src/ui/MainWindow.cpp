@@ -355,6 +355,9 @@ void MainWindow::clearContents() {
 void MainWindow::addContentsRow(const ContentsRow& row) {
     contents_->contents()->append(row);
 }
+void MainWindow::addContentsRows(const QVector<ContentsRow>& rows) {
+    contents_->contents()->append(rows);
+}
 void MainWindow::contentsListed() {
     contents_->contents()->listed();
 }

@@ -132,6 +132,7 @@ public:
     int listedFileCount() const override { return int(listing_.size()); }
     void clearContents() override;
     void addContentsRow(const ContentsRow& row) override;
+    void addContentsRows(const QVector<ContentsRow>& rows) override;
     void contentsListed() override;
     QVector<ContentsRow> contentsRows() const override;
     QVector<int> selectedContentsRows() const override;

@@ -1,6 +1,7 @@
 #include "zip/FileSpec.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "core/Wildcard.h"
 
@@ -19,6 +20,17 @@ bool MatchesPart(const QString& name, const QString& pattern) {
     if (pattern.endsWith(QLatin1String(".*")) && !name.contains(QLatin1Char('.')))
         return MatchesWildcard(name, pattern.left(pattern.size() - 2));
     return false;
+}
+
+// Whether a base-name pattern takes every name: stars only, or stars and ".*" (which also
+// takes the names without a dot).
+bool TakesEveryName(const QString& pattern) {
+    const auto stars = [](QStringView part) {
+        return !part.isEmpty() &&
+               std::all_of(part.begin(), part.end(), [](QChar c) { return c == QLatin1Char('*'); });
+    };
+    if (stars(pattern)) return true;
+    return pattern.endsWith(QLatin1String(".*")) && stars(QStringView(pattern).chopped(2));
 }
 
 }  // namespace
@@ -44,6 +56,7 @@ FileSpecMatcher::FileSpecMatcher(const QString& spec) {
         p.parts = Components(normal);
         if (p.parts.isEmpty()) continue;
         p.anchored = normal.startsWith(QLatin1Char('/')) || p.parts.size() > 1 || p.dirOnly;
+        if (!p.anchored && TakesEveryName(p.parts.first())) matchesAll_ = true;
         patterns_.push_back(std::move(p));
     }
 }
@@ -68,6 +81,8 @@ bool FileSpecMatcher::patternMatches(int i, const QString& entryName) const {
 }
 
 bool FileSpecMatcher::matches(const QString& entryName) const {
+    // A listing of "*.*" asks this for every entry; its answer is known.
+    if (matchesAll_) return true;
     for (int i = 0; i < patternCount(); ++i)
         if (patternMatches(i, entryName)) return true;
     return false;

@@ -38,6 +38,7 @@ private:
         bool dirOnly = false;   // ended with a separator: names only folder entries
     };
     std::vector<Pattern> patterns_;
+    bool matchesAll_ = false;  // a pattern takes every name ("*.*", "*")
 };
 
 }  // namespace quarrow

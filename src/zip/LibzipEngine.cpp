@@ -296,20 +296,41 @@ qint16 LibzipEngine::VerifyArchive() {
 
 namespace {
 
-ListingEntry ListingFor(const EntryFacts& e) {
+// The date texts of the last time listed: an archive's entries share few times, and each
+// conversion to local time asks the C library for the time zone again.
+class ListingTimes {
+public:
+    void set(ListingEntry& row, time_t when) {
+        if (!known_ || when != when_) {
+            known_ = true;
+            when_ = when;
+            text_ = DosDateTimeText(when);
+            dateTime_ = QDateTime::fromSecsSinceEpoch(qint64(when));
+        }
+        row.EntryDateTime = text_;
+        row.LastModified = dateTime_;
+    }
+
+private:
+    bool known_ = false;
+    time_t when_ = 0;
+    QString text_;
+    QDateTime dateTime_;
+};
+
+ListingEntry ListingFor(const EntryFacts& e, ListingTimes& times) {
     ListingEntry row;
     row.EntryName = e.name;
     row.EntrySize = e.size;
     row.PackedSize = e.packedSize;
     row.Attributes = e.attributes;
     row.Crc = e.crc;
-    row.EntryDateTime = DosDateTimeText(e.modified);
+    times.set(row, e.modified);
     row.Method = e.method;
     row.EntryRatio = PercentSaved(e.size, e.packedSize);
     row.Encrypted = e.encrypted;
     row.Index = e.index;
     row.Comment = e.comment;
-    row.LastModified = QDateTime::fromSecsSinceEpoch(qint64(e.modified));
     row.IsDirectory = e.isDirectory;
     return row;
 }
@@ -325,9 +346,10 @@ qint16 LibzipEngine::ListContents() {
         if (pass && pass->listed) {
             comment_ = pass->comment;
             qint16 code = ZipResult::Success;
+            ListingTimes times;
             for (const EntryFacts& e : pass->entries) {
                 if (!spec.matches(e.name)) continue;
-                if (Listing) Listing(ListingFor(e));
+                if (Listing) Listing(ListingFor(e, times));
                 if (CancelOperation) {
                     code = ZipResult::Aborted;
                     break;
@@ -380,11 +402,12 @@ std::optional<qint16> LibzipEngine::listCentral(int fd, ZipLayout& ends,
     comment_ = ends.comment;
     walkedCentral_ = true;
     qint16 result = ZipResult::Success;
+    ListingTimes times;
     const qint16 code = ForEachCentralRecord(fd, ends, [&](int index, ZipCentralEntry& c) {
         EntryFacts e;
         if (!CentralEntryFacts(c, index, e)) return false;
         if (!spec.matches(e.name)) return true;
-        if (Listing) Listing(ListingFor(e));
+        if (Listing) Listing(ListingFor(e, times));
         if (CancelOperation) {
             result = ZipResult::Aborted;
             return false;
@@ -407,12 +430,13 @@ qint16 LibzipEngine::listArchive(zip_t* za, const FileSpecMatcher& spec) {
     comment_ = comment ? QByteArray(comment, length) : QByteArray();
 
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    ListingTimes times;
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryFacts e;
         int error = 0;
         if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
         if (!spec.matches(e.name)) continue;
-        if (Listing) Listing(ListingFor(e));
+        if (Listing) Listing(ListingFor(e, times));
         if (CancelOperation) return ZipResult::Aborted;
     }
     return ZipResult::Success;

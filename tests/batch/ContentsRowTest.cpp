@@ -66,6 +66,39 @@ TEST(ContentsRowTest, ListingRowTable) {
     }
 }
 
+// A row made after another shares the texts they have in common; it must read as a row made
+// alone, whatever the row before it held.
+TEST(ContentsRowTest, TheRowBeforeChangesNoText) {
+    const QVector<ListingEntry> entries = {
+        entry("docs/a.txt", 1, 1, "01-02-03 04:05", 0),
+        entry("docs/b.txt", 2, 1, "01-02-03 04:05", 50),      // same folder and time
+        entry("docs/sub/c.txt", 3, 3, "01-02-03 04:06", 0),   // a deeper folder, another minute
+        entry("docs/c.txt", 4, -1, "01-02-03 04:06", 0),       // back up, no packed size
+        entry("docs\\d.txt", 5, 5, "01-02-03 04:06", 0),      // the same folder, backslashed
+        entry("e.txt", 6, 6, "8-1-97", 0),                     // no folder, a short date
+        entry("docs/f.txt", 7, 7, "8-1-97", 0),
+        entry("docs/", 0, 0, "", 0),                           // a folder, no date
+        entry("docs/g.txt", -1, 2, "12-31-99 23:59", -100),
+    };
+    const auto cells = [](const ContentsRow& r) {
+        return QStringList{r.name, r.date, r.time, r.size, r.packed, r.ratio, r.path};
+    };
+    for (int i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i].EntryName.toStdString());
+        for (int before = 0; before < entries.size(); ++before) {
+            const ContentsRow previous = ContentsRowFor(entries[before]);
+            EXPECT_EQ(cells(ContentsRowFor(entries[i], &previous)), cells(ContentsRowFor(entries[i])))
+                << "after " << entries[before].EntryName.toStdString();
+        }
+    }
+    const ContentsRow a = ContentsRowFor(entries[0]);
+    const ContentsRow b = ContentsRowFor(entries[1], &a);
+    EXPECT_EQ(b.size, " 2");
+    EXPECT_EQ(b.ratio, " 50%");
+    EXPECT_EQ(ContentsRowFor(entries[8]).size, "-1");
+    EXPECT_EQ(ContentsRowFor(entries[8]).ratio, "-100%");
+}
+
 TEST(ContentsRowTest, SessionAppendsOneRowPerListingEventInOrder) {
     AppState state;
     test::FakeUi ui;

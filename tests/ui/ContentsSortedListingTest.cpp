@@ -3,6 +3,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <random>
 
 #include "MainWindowFixture.h"
+#include "batch/Session.h"
 #include "ui/ContentsTable.h"
 
 namespace quarrow::test {
@@ -115,6 +117,120 @@ TEST_F(ContentsSortedListingTest, TheListingAtTheEndOfATestTakesTheTablesOrder) 
     EXPECT_TRUE(InOrder(shown, [](const Entry& a, const Entry& b) {
         return a.name.compare(b.name, Qt::CaseInsensitive) > 0;
     }));
+}
+
+// What the engine lists of the archive, as contents-table rows in listing order.
+QVector<QStringList> Listed(const QString& archive) {
+    QVector<QStringList> rows;
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+    engine->Listing = [&rows](const ListingEntry& e) {
+        const ContentsRow r = ContentsRowFor(e);
+        rows << QStringList{r.name, r.date, r.time, r.size, r.packed, r.ratio, r.path};
+    };
+    engine->ArchivePath = archive;
+    engine->FileSpec = QStringLiteral("*.*");
+    EXPECT_EQ(engine->ListContents(), 0);
+    return rows;
+}
+
+// The cells the table shows, row by row.
+QVector<QStringList> ShownCells(const QAbstractItemModel& model) {
+    QVector<QStringList> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model.columnCount(); ++column)
+            cells << model.index(row, column).data().toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+TEST_F(ContentsSortedListingTest, EveryTestListsTheArchiveOnceInListingOrder) {
+    const QVector<QStringList> listed = Listed(inDir(QStringLiteral("many.zip")));
+    ASSERT_EQ(listed.size(), entries.size());
+    // After a preview of the same archive, and once more after the first test.
+    clickArchive();
+    ASSERT_EQ(ShownCells(*contents()), listed);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        window->selectAllFiles();
+        window->toolbarButtonClicked(QStringLiteral("test"));
+        waitForBatch();
+        EXPECT_EQ(ShownCells(*contents()), listed);
+        EXPECT_EQ(window->contentsRows().size(), entries.size());
+    }
+}
+
+TEST_F(ContentsSortedListingTest, RowsChosenAfterATestIntoASortedTableAreTheRowsShown) {
+    // The archive previewed first: what the table shows after the test is the test's listing.
+    clickArchive();
+    ContentsTable* table = window->contentsTable();
+    table->sortByColumn(3, Qt::DescendingOrder);
+    window->selectAllFiles();
+    window->toolbarButtonClicked(QStringLiteral("test"));
+    waitForBatch();
+    ASSERT_EQ(contents()->rowCount(), entries.size());
+    ASSERT_TRUE(table->isVisible());
+    // Sorted on its own, without a click on the heading: the largest first.
+    const QVector<Entry> shown = Shown(*contents());
+    EXPECT_TRUE(InOrder(shown, [](const Entry& a, const Entry& b) { return a.size > b.size; }));
+    EXPECT_EQ(shown.first().size, 500);
+
+    // A click on the third row shown, a shift-click on the sixth: the commands get those rows.
+    const auto at = [table](int row) { return table->visualRect(table->model()->index(row, 0)).center(); };
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at(2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(5));
+    ASSERT_EQ(window->selectedContentsRows(), (QVector<int>{2, 3, 4, 5}));
+    const QVector<ContentsRow> rows = window->contentsRows();
+    for (const int row : window->selectedContentsRows()) {
+        EXPECT_EQ(rows[row].name, table->model()->index(row, 0).data().toString());
+        EXPECT_EQ(rows[row].size, table->model()->index(row, 3).data().toString());
+    }
+}
+
+// A listing handed over whole (from a batch's worker) is one insertion of every row, in
+// listing order after the rows already there; a sorted table puts them in place when it ends.
+TEST(ContentsSortedModel, AWholeListingIsOneInsertionAndSortsWhenItEnds) {
+    ContentsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto rows = [](std::initializer_list<const char*> names) {
+        QVector<ContentsRow> list;
+        for (const char* name : names) {
+            ContentsRow r;
+            r.name = QString::fromLatin1(name);
+            r.date = QStringLiteral("01-01-01");
+            r.time = QStringLiteral("12:00");
+            r.size = QStringLiteral(" ") + QString::number(qstrlen(name));
+            list << r;
+        }
+        return list;
+    };
+    auto names = [&] {
+        QStringList list;
+        for (const ContentsRow& r : model.rows()) list << r.name;
+        return list;
+    };
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.append(rows({"c", "A"}));
+    model.append(rows({"bb", "d"}));
+    model.append(QVector<ContentsRow>());
+    EXPECT_EQ(names(), (QStringList{"c", "A", "bb", "d"}));
+    ASSERT_EQ(inserted.size(), 2);
+    EXPECT_EQ(inserted[1][1].toInt(), 2);
+    EXPECT_EQ(inserted[1][2].toInt(), 3);
+    EXPECT_EQ(model.index(2, 3).data().toString(), QStringLiteral(" 2"));
+
+    model.sort(0, Qt::AscendingOrder);
+    model.clear();
+    model.append(rows({"z", "x", "Y"}));
+    model.listed();
+    EXPECT_EQ(names(), (QStringList{"x", "Y", "z"}));
+    // By size, the longest name first; unannounced, the end comes with the event loop.
+    model.sort(3, Qt::DescendingOrder);
+    model.clear();
+    model.append(rows({"b", "ccc", "aa"}));
+    QApplication::processEvents();
+    EXPECT_EQ(names(), (QStringList{"ccc", "aa", "b"}));
 }
 
 TEST(ContentsSortedModel, RowsOfAListingTakeTheirPlacesWhenItEnds) {

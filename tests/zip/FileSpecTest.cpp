@@ -77,6 +77,29 @@ TEST(FileSpecMatcher, TellsWhichPatternsMatched) {
     EXPECT_TRUE(FileSpecMatcher(QString()).isEmpty());
 }
 
+// A spec that takes every name answers without looking at the name; that answer must be the
+// one its patterns give, for these patterns and for the near misses that take fewer names.
+TEST(FileSpecMatcher, ASpecOfEveryNameAgreesWithItsPatterns) {
+    const char* const specs[] = {"*", "**", "*.*", "**.*", "*.**", ".*", "*.", "*.*\r*.txt\r",
+                                 "/*.*", "*/*.*", "*.*/", "*?", "?*.*", " *.*"};
+    const char* const names[] = {"",       "/",     "\\//",  "a",         "a.b",  ".hidden",
+                                 "a.",     "dir/",  "d/x",   "d\\x.y",     "d/e/", "\xc3\xa4.TXT",
+                                 "READ ME", "a..b", "x/.",   "a b/c d.e"};
+    for (const char* spec : specs) {
+        const FileSpecMatcher matcher(QString::fromUtf8(spec));
+        for (const char* name : names) {
+            const QString entry = QString::fromUtf8(name);
+            bool any = false;
+            for (int i = 0; i < matcher.patternCount(); ++i) any = any || matcher.patternMatches(i, entry);
+            EXPECT_EQ(matcher.matches(entry), any) << "spec '" << spec << "' entry '" << name << "'";
+        }
+    }
+    // The near misses do take fewer names.
+    EXPECT_FALSE(FileSpecMatcher(QStringLiteral("*.**")).matches(QStringLiteral("README")));
+    EXPECT_FALSE(FileSpecMatcher(QStringLiteral("/*.*")).matches(QStringLiteral("d/x")));
+    EXPECT_FALSE(FileSpecMatcher(QStringLiteral(".*")).matches(QStringLiteral("a.b")));
+}
+
 TEST(SplitFileSpec, DropsEmptyNamesAndKeepsOrder) {
     EXPECT_EQ(quarrow::SplitFileSpec(QStringLiteral("b\r\ra\r\nc\n")),
               (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
