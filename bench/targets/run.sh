@@ -299,9 +299,9 @@ line "  bytes written" "$((process_all_w / 1048576)) MB" "batch $batch_mb MB (In
     "$(awk -v r="$written_ratio" 'BEGIN { print (r <= 1.05 ? "met" : "not met") }')"
 row "process $n, one worker" "$(cpu "$process_one_s" "$process_one_cpu")" "Info-ZIP script $(secs "$process_zip_s")" "$process_one_s" "$process_zip_s" 0.45
 row "TEST of 10,000 entries, window" "$(to_idle "$ten_clicks_ms")" "quarrow-cli test $(secs "$ten_cli_s")" "$(ms_s "$ten_clicks_ms")" "$ten_cli_s" 1.3
-line "  the window's whole process" "$(secs "$ten_window_s") (start-up, 1 click)" "-" "-" "-" "for scale"
+line "  the window's whole process" "$(secs "$ten_window_s") (1 click)" "-" "-" "-" "for scale"
 row "TEST of big.zip in the window" "$(to_idle "$big_clicks_ms")" "quarrow-cli test $(secs "$big_cli_s")" "$(ms_s "$big_clicks_ms")" "$big_cli_s" 1.3
-line "  the window's whole process" "$(secs "$big_window_s") (start-up, 1 click)" "-" "-" "-" "for scale"
+line "  the window's whole process" "$(secs "$big_window_s") (1 click)" "-" "-" "-" "for scale"
 row "comment $(basename "$changed")" "$(secs "$comment_q_s")" "cp $(secs "$cp_ref_s")" "$comment_q_s" "$cp_ref_s" 1.2
 row "remove an entry" "$(secs "$remove_q_s")" "cp $(secs "$cp_ref_s")" "$remove_q_s" "$cp_ref_s" 1.2
 row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref_s" 1.2
