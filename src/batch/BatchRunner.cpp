@@ -101,6 +101,10 @@ struct BatchRunner::Shared {
     // came while an entry was applied stops the next one from starting.
     int released = 0;
     int running = 0;  // workers that have not left their loop
+    // The memory of the archives in work, and each started archive's estimated cost (held
+    // until its record is applied when the plan says the record keeps it).
+    MemoryBudget budget;
+    std::vector<qint64> cost;
     bool stop = false;
     std::atomic<bool> abort{false};
     // "Yes to All" / "No to All" of the replace question, for every worker and the rest of
@@ -364,6 +368,12 @@ void BatchRunner::startWorkers() {
                          [&](int a, int b) { return sizes[size_t(a)] > sizes[size_t(b)]; });
     }
     sh.current.assign(size_t(workers_), -1);
+    sh.cost.assign(size_t(batch_.size()), 0);
+    // One worker runs one archive at a time whatever it costs.
+    if (!sh.lockstep)
+        sh.budget.setLimit(plan_.memoryBudget > 0 ? plan_.memoryBudget
+                                                  : kBudgetPerWorker * workers_);
+    totals_.memoryBudget = sh.budget.limit();
     sh.percent = std::make_unique<std::atomic<int>[]>(size_t(workers_));
     for (int w = 0; w < workers_; ++w) {
         sh.percent[size_t(w)] = 0;
@@ -402,15 +412,34 @@ void BatchRunner::workerLoop(int worker) {
                 break;
             }
             index = sh.order[sh.nextClaim++];
+        }
+        // Read on this worker, not under the lock: the file's end record.
+        const qint64 cost =
+            sh.budget.limit() > 0 ? EstimateArchiveCost(batch_[index], plan_.cost) : 0;
+        {
+            std::unique_lock lock(sh.m);
+            // Stop and Abort end the wait at once; the archive is then not started.
+            if (!sh.budget.admit(lock, sh.workerCv, cost, [&] {
+                    return sh.stop || (plan_.pollsAbort && sh.abort.load());
+                })) {
+                break;
+            }
+            sh.cost[size_t(index)] = cost;
             sh.started[size_t(index)] = true;
             sh.current[size_t(worker)] = index;
             sh.percent[size_t(worker)] = 0;
         }
         runStep(worker, engine, index);
+        // What the engine kept of the archive for a next call on it is not held meanwhile.
+        if (!sh.lockstep) engine.releaseArchive();
         {
             std::lock_guard lock(sh.m);
             sh.current[size_t(worker)] = -1;
+            sh.budget.stepEnded();
+            if (!plan_.recordHoldsCost) sh.budget.release(cost);
         }
+        // Room for a waiting worker, or none running: the next one may start.
+        sh.workerCv.notify_all();
         sh.wakeWindow();
     }
     // What the engine keeps of its last archive (its entries, an open file) goes with the
@@ -620,6 +649,9 @@ void BatchRunner::pump() {
         {
             std::lock_guard lock(sh.m);
             sh.applied = index + 1;
+            // An applied record is not needed again: what it holds (a listing's rows) goes.
+            sh.records[size_t(index)].reset();
+            if (plan_.recordHoldsCost) sh.budget.release(sh.cost[size_t(index)]);
         }
         sh.workerCv.notify_all();
     }
@@ -666,6 +698,8 @@ void BatchRunner::pump() {
         totals_.ranThrough = allStarted && totals_.done == totals_.size;
         for (std::thread& t : sh.threads)
             if (t.joinable()) t.join();
+        totals_.mostInWork = sh.budget.mostInWork();
+        totals_.mostRunning = sh.budget.mostRunning();
         if (sh.timer) sh.timer->stop();
         inPump_ = false;
         finish();

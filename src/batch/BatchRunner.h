@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "batch/BatchBudget.h"
 #include "core/AppState.h"
 #include "core/StatusOfFiles.h"
 #include "core/Ui.h"
@@ -67,6 +68,11 @@ struct BatchTotals {
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
     // The contents rows of the last entry of the batch, when its step listed them.
     std::optional<QVector<ContentsRow>> lastContents;
+    // The memory budget of the workers (0 with one worker), the largest sum of archive
+    // costs in work at once and the most steps that ran at once.
+    qint64 memoryBudget = 0;
+    qint64 mostInWork = 0;
+    int mostRunning = 0;
 };
 
 class BatchRunner;
@@ -153,6 +159,13 @@ struct BatchPlan {
     // gets one line ("NAME is a RAR archive: only ZIP archives can be changed"), its step
     // does not run and the batch goes on with the rest.
     bool changesArchives = false;
+    // What one archive's step holds in memory, estimated from its end record before it
+    // starts: several workers start no more archives at once than the budget holds.
+    ArchiveCostModel cost = OpenCostModel();
+    // The record keeps what the step held (the listing's rows) until it is applied.
+    bool recordHoldsCost = false;
+    // The budget of the archives in work; 0 is kBudgetPerWorker for each worker.
+    qint64 memoryBudget = 0;
 
     // After the abort flag is cleared, before the selection is checked.
     std::function<void()> beforeCheck;

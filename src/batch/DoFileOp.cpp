@@ -159,6 +159,7 @@ void DoFileOp(Session& session, int kind) {
     auto run = std::make_shared<Run>(kind, toTrash.get());
 
     BatchPlan plan;
+    plan.cost = FileCostModel();  // files as a whole: no archive is parsed
     plan.clearAbort = false;
     plan.sequentialWhen = [&state, kind] {
         return kind != kDeleteFiles && targetsMeet(state.Dolist, state.PickedDir);
@@ -219,6 +220,7 @@ void DropFiles(Session& session, const QStringList& paths, const QString& dir, b
     state.PickedDir = WithSeparator(dir);
 
     BatchPlan plan;
+    plan.cost = FileCostModel();  // files as a whole: no archive is parsed
     plan.sequential = true;  // as for "Copy Files": an answer holds for the files after it
     plan.started = [&state, &ui] {
         const QString size = QString::number(state.Dolist.size());

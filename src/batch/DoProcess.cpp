@@ -209,6 +209,9 @@ void DoProcess(Session& s) {
     plan.changesArchives = true;
     plan.counters = BatchPlan::Counters::On;
     plan.drawRandom = state.settings.RandomNfo == 1;
+    // Its record keeps the archive's listing until it is applied.
+    plan.cost = ListingCostModel();
+    plan.recordHoldsCost = true;
     plan.beforeCheck = [&state] { state.statusOfFiles.badZips.clear(); };
     plan.prepare = [&state, &ui, in] {
         in->commentBody = PickCommentFile(state, ui);

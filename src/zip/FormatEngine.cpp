@@ -154,6 +154,12 @@ qint16 FormatEngine::RemoveFiles() {
     return change([](ZipEngine& e) { return e.RemoveFiles(); });
 }
 
+void FormatEngine::releaseArchive() {
+    zip_->releaseArchive();
+    libarchive_.releaseArchive();
+    arj_.releaseArchive();
+}
+
 ChangeCodes FormatEngine::ApplyChanges(const ArchiveChanges& changes) {
     lastKind_ = QFileInfo::exists(ArchivePath) ? DetectArchiveKind(ArchivePath) : ArchiveKind::Zip;
     if (!IsChangeable(lastKind_)) return ZipEngine::ApplyChanges(changes);

@@ -34,6 +34,7 @@ public:
     qint16 ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) override;
     // The ZIP engine's one rewrite; another format's archive refuses each change as alone.
     ChangeCodes ApplyChanges(const ArchiveChanges& changes) override;
+    void releaseArchive() override;
 
     // The format of the archive the last method worked on.
     ArchiveKind lastKind() const { return lastKind_; }

@@ -140,6 +140,11 @@ void LibzipEngine::dropOpenedFile() {
     adoptedPath_.clear();
 }
 
+void LibzipEngine::releaseArchive() {
+    pass_.reset();
+    dropOpenedFile();
+}
+
 Fd LibzipEngine::openArchive(const QString& path) {
     if (adopted_.valid() && adoptedPath_ == path) {
         adoptedPath_.clear();

@@ -120,6 +120,7 @@ public:
     // Right after TestArchive of the same file, the entry is inflated straight from where the
     // test found it, with no second parse of the archive; otherwise through libzip.
     qint16 ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) override;
+    void releaseArchive() override;
 
     // TestArchive with every entry read through libzip's decompressor, as a second reader:
     // the one-pass test must give the same codes and reports.

@@ -165,6 +165,11 @@ public:
     // FileSpec is left as the last of the changes asked for set it.
     virtual ChangeCodes ApplyChanges(const ArchiveChanges& changes);
 
+    // Gives up what the engine keeps of its last archive for a next call on the same file
+    // (an archive left open, the facts of its entries): a batch worker done with an archive
+    // holds nothing of it while other archives start.
+    virtual void releaseArchive() {}
+
     // Events. Replace is raised for a file to be extracted that exists while OverwriteMode
     // is 0, with the existing file's path; the handler may also set CancelOperation.
     std::function<void(const ListingEntry&)> Listing;
