@@ -50,18 +50,26 @@ const QString& ManyEntryArchive() {
     return path;
 }
 
-// The batch: three many-entry archives among small ones, a damaged one in the middle.
+// The batch: three many-entry archives among small ones, a damaged one in the middle; the
+// same bytes in every run.
 QStringList MakeBatch(const QString& dir) {
+    static QTemporaryDir smallDir;
+    static const bool made = [] {
+        bool ok = true;
+        for (int i = 0; i < 6; i += 2)
+            ok = ok && MakeZip(smallDir.filePath(QStringLiteral("A%1.ZIP").arg(i)),
+                               {{QStringLiteral("FILE_ID.DIZ"), "small\r\n"},
+                                {QStringLiteral("ADVERT.EXE"), "ad"},
+                                {QStringLiteral("a.txt"), QByteArray(5000 * (i + 1), 'a')}});
+        return ok;
+    }();
+    EXPECT_TRUE(made);
     QStringList batch;
     for (int i = 0; i < 6; ++i) {
         const QString p = dir + QStringLiteral("/A%1.ZIP").arg(i);
-        if (i % 2 == 1) {
-            EXPECT_TRUE(QFile::copy(ManyEntryArchive(), p));
-        } else {
-            EXPECT_TRUE(MakeZip(p, {{QStringLiteral("FILE_ID.DIZ"), "small\r\n"},
-                                    {QStringLiteral("ADVERT.EXE"), "ad"},
-                                    {QStringLiteral("a.txt"), QByteArray(5000 * (i + 1), 'a')}}));
-        }
+        EXPECT_TRUE(QFile::copy(i % 2 == 1 ? ManyEntryArchive()
+                                           : smallDir.filePath(QStringLiteral("A%1.ZIP").arg(i)),
+                                p));
         QFile::setPermissions(p, QFile::permissions(p) | QFileDevice::WriteOwner);
         batch << p;
     }
