@@ -15,6 +15,8 @@
 #   comment, remove, add 1 KB       the engine on big.zip (1 GB) / cp of it (<= 1.2x each)
 #   peak memory, test               largest peak of the test runs (< 64 MB + 16 MB per worker)
 #   peak memory, 100,000 entries    quarrow-cli test of the 100,000-entry archive (< 80 MB: one worker)
+#   peak memory, cores x 100,000    quarrow-cli test of one hard link of it per core, on every
+#                                   core (< 64 MB + 16 MB per worker)
 #   preview, 100,000 entries        peak of the click preview (< 40 MB)
 #   the same into the table         into the real contents table (a widget, not shown): in
 #                                   listing order, sorted by its "Name" heading (the archive's
@@ -82,7 +84,7 @@ fi
 scratch="$root/bench/work/targets/scratch"
 rm -rf "$scratch"
 mkdir -p "$scratch/cfg" "$scratch/cfg1" "$scratch/workdir" "$scratch/batch" "$scratch/one" "$scratch/ten" \
-    "$scratch/out"
+    "$scratch/out" "$scratch/manies"
 trap 'rm -rf "$scratch"' EXIT
 XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$scratch/runtime}
 export XDG_RUNTIME_DIR
@@ -93,6 +95,9 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 ls "$corpus"/releases/*.zip | head -n "$count" | while read -r f; do ln "$f" "$scratch/batch/"; done
 ln "$corpus/big.zip" "$scratch/one/big.zip"
 ln "$many10k" "$scratch/ten/many10k.zip"
+# As many copies of the 100,000-entry archive as there are workers.
+i=0
+while [ "$i" -lt "$cores" ]; do i=$((i + 1)); ln "$many" "$scratch/manies/many$i.zip"; done
 set -- "$scratch"/batch/*.zip
 n=$#
 batch_bytes=$(cat "$@" | wc -c)
@@ -212,6 +217,8 @@ measure cpmv_ref "$copy" sh -c 'cp "$1" "$1.new" && mv "$1.new" "$1"' sh "$scrat
 echo "  changes done" >&2
 # One archive is one worker's batch: its limit is 64 + 16 MB, however many entries it holds.
 measure test_many "$none" "$cli" --config-dir "$scratch/cfg" test "$many"
+# A batch of them on every core: the workers' memory budget holds back what does not fit.
+measure test_manies "$none" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/manies" "$cli" --config-dir "$scratch/cfg" test
 measure preview_many "$none" env QT_QPA_PLATFORM=offscreen "$preview" "$many" "$scratch/workdir" 1
 measure preview_table "$none" env QT_QPA_PLATFORM=offscreen "$preview_table" "$many" "$scratch/workdir" 1
 measure preview_sorted "$none" env QT_QPA_PLATFORM=offscreen "$preview_table" "$many" "$scratch/workdir" 1 name
@@ -308,6 +315,7 @@ row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref
 below "peak memory, test (all cores)" "$peak_all MB ($cores workers assumed)" "$peak_all" "<" "$limit_all" MB
 below "peak memory, test (one worker)" "$test_one_mb MB" "$test_one_mb" "<" 80 MB
 below "peak memory, test of 100,000 entries" "$test_many_mb MB ($(secs "$test_many_s"))" "$test_many_mb" "<" 80 MB
+below "peak memory, test of $cores x 100,000 entries" "$test_manies_mb MB ($(secs "$test_manies_s"), all cores)" "$test_manies_mb" "<" "$limit_all" MB
 below "preview, 100,000 entries" "$preview_many_mb MB ($preview_in ms)" "$preview_many_mb" "<" 40 MB
 line "  into the table, unsorted" "${preview_table_in:--} ms, $preview_table_mb MB" "-" "-" "-" "for scale"
 line "  the table sorted by name" "${preview_sorted_in:--} ms, $preview_sorted_mb MB" "-" "-" "-" "for scale"

@@ -101,10 +101,10 @@ struct BatchRunner::Shared {
     // came while an entry was applied stops the next one from starting.
     int released = 0;
     int running = 0;  // workers that have not left their loop
-    // The memory of the archives in work, and each started archive's estimated cost (held
-    // until its record is applied when the plan says the record keeps it).
+    // The memory of the archives in work, and what of each started archive's estimated cost
+    // its record holds until it is applied (its rows, when the plan says it keeps them).
     MemoryBudget budget;
-    std::vector<qint64> cost;
+    std::vector<qint64> held;
     bool stop = false;
     std::atomic<bool> abort{false};
     // "Yes to All" / "No to All" of the replace question, for every worker and the rest of
@@ -368,7 +368,7 @@ void BatchRunner::startWorkers() {
                          [&](int a, int b) { return sizes[size_t(a)] > sizes[size_t(b)]; });
     }
     sh.current.assign(size_t(workers_), -1);
-    sh.cost.assign(size_t(batch_.size()), 0);
+    sh.held.assign(size_t(batch_.size()), 0);
     // One worker runs one archive at a time whatever it costs.
     if (!sh.lockstep)
         sh.budget.setLimit(plan_.memoryBudget > 0 ? plan_.memoryBudget
@@ -424,7 +424,9 @@ void BatchRunner::workerLoop(int worker) {
                 })) {
                 break;
             }
-            sh.cost[size_t(index)] = cost;
+            // The fixed part (buffers, the engine's state) is given back with the step.
+            if (plan_.recordHoldsCost)
+                sh.held[size_t(index)] = std::max<qint64>(0, cost - plan_.cost.fixed);
             sh.started[size_t(index)] = true;
             sh.current[size_t(worker)] = index;
             sh.percent[size_t(worker)] = 0;
@@ -436,7 +438,7 @@ void BatchRunner::workerLoop(int worker) {
             std::lock_guard lock(sh.m);
             sh.current[size_t(worker)] = -1;
             sh.budget.stepEnded();
-            if (!plan_.recordHoldsCost) sh.budget.release(cost);
+            sh.budget.release(cost - sh.held[size_t(index)]);
         }
         // Room for a waiting worker, or none running: the next one may start.
         sh.workerCv.notify_all();
@@ -651,7 +653,7 @@ void BatchRunner::pump() {
             sh.applied = index + 1;
             // An applied record is not needed again: what it holds (a listing's rows) goes.
             sh.records[size_t(index)].reset();
-            if (plan_.recordHoldsCost) sh.budget.release(sh.cost[size_t(index)]);
+            sh.budget.release(sh.held[size_t(index)]);
         }
         sh.workerCv.notify_all();
     }
