@@ -315,7 +315,7 @@ row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref
 below "peak memory, test (all cores)" "$peak_all MB ($cores workers assumed)" "$peak_all" "<" "$limit_all" MB
 below "peak memory, test (one worker)" "$test_one_mb MB" "$test_one_mb" "<" 80 MB
 below "peak memory, test of 100,000 entries" "$test_many_mb MB ($(secs "$test_many_s"))" "$test_many_mb" "<" 80 MB
-below "peak memory, test of $cores x 100,000 entries" "$test_manies_mb MB ($(secs "$test_manies_s"), all cores)" "$test_manies_mb" "<" "$limit_all" MB
+below "peak memory, $cores x 100,000 entries" "$test_manies_mb MB ($(secs "$test_manies_s"), all cores)" "$test_manies_mb" "<" "$limit_all" MB
 below "preview, 100,000 entries" "$preview_many_mb MB ($preview_in ms)" "$preview_many_mb" "<" 40 MB
 line "  into the table, unsorted" "${preview_table_in:--} ms, $preview_table_mb MB" "-" "-" "-" "for scale"
 line "  the table sorted by name" "${preview_sorted_in:--} ms, $preview_sorted_mb MB" "-" "-" "-" "for scale"

@@ -112,7 +112,12 @@ struct BatchRunner::Shared {
     std::atomic<int> replaceToAll{0};  // 0 unanswered, else 1 + int(ReplaceReply)
     std::atomic<qint64> abortAt{0};
     void raiseAbort() {
-        if (!abort.exchange(true)) abortAt = nowMs();
+        if (abort.exchange(true)) return;
+        abortAt = nowMs();
+        // A worker waiting for room in the memory budget gives up at once; taking the lock
+        // first means none can be between its look at the flag and its wait.
+        { std::lock_guard lock(m); }
+        workerCv.notify_all();
     }
     // Abort was asked for long enough ago that the archives in work are stopped inside.
     qint64 graceMs = kAbortGraceMs;
