@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "zip/ZipEngine.h"
 #include "zip/ZipFormat.h"
@@ -59,14 +62,27 @@ qint64 EstimateArchiveCost(const QString& path, const ArchiveCostModel& model) {
 }
 
 bool MemoryBudget::admit(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
-                         qint64 cost, const std::function<bool()>& giveUp) {
-    cv.wait(lock, [&] { return giveUp() || fits(cost); });
+                         qint64 cost, const std::function<bool()>& giveUp,
+                         const std::function<bool()>& soonFreed) {
+    cv.wait(lock, [&] { return giveUp() || fits(cost, soonFreed()); });
     if (giveUp()) return false;
     inWork_ += cost;
     ++running_;
     mostInWork_ = std::max(mostInWork_, inWork_);
     mostRunning_ = std::max(mostRunning_, running_);
     return true;
+}
+
+}  // namespace quarrow
+
+namespace quarrow {
+
+void GiveBackFreedMemory() {
+#if defined(__GLIBC__)
+    // Each worker allocates from an arena of its own, which keeps what an archive of many
+    // entries freed: four of them one after another would hold four archives' worth.
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace quarrow

@@ -55,16 +55,17 @@ public:
     void setLimit(qint64 limit) { limit_ = limit; }
     qint64 limit() const { return limit_; }
 
-    // Whether cost may start now: it fits beside what is in work, or nothing is running.
-    // Held costs (steps ended, their records not yet applied) count against the room but do
-    // not keep an archive from starting when no step runs, so a wait always ends.
-    bool fits(qint64 cost) const {
-        return limit_ <= 0 || running_ == 0 || inWork_ + cost <= limit_;
+    // Whether cost may start now: it fits beside what is in work, or no step runs and no
+    // held cost is about to come back (soonFreed: records ready to be applied). Held costs
+    // (steps ended, their records not yet applied) count against the room but do not keep
+    // an archive from starting for good, so every wait ends.
+    bool fits(qint64 cost, bool soonFreed) const {
+        return limit_ <= 0 || inWork_ + cost <= limit_ || (running_ == 0 && !soonFreed);
     }
     // Waits on cv (with lock held on the mutex that guards this) until cost fits or
     // giveUp() holds; true when admitted, and then the cost counts as in work.
     bool admit(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, qint64 cost,
-               const std::function<bool()>& giveUp);
+               const std::function<bool()>& giveUp, const std::function<bool()>& soonFreed);
     // The step ended; its cost stays held until release (its record may still hold rows).
     void stepEnded() { --running_; }
     void release(qint64 cost) { inWork_ -= cost; }
@@ -82,5 +83,10 @@ private:
     qint64 mostInWork_ = 0;
     int mostRunning_ = 0;
 };
+
+// Returns the memory freed by an archive's step to the system (what a worker's own
+// allocation arena would keep); for costs above kGiveBackAbove.
+void GiveBackFreedMemory();
+constexpr qint64 kGiveBackAbove = qint64(8) << 20;
 
 }  // namespace quarrow

@@ -105,6 +105,7 @@ struct BatchRunner::Shared {
     // its record holds until it is applied (its rows, when the plan says it keeps them).
     MemoryBudget budget;
     std::vector<qint64> held;
+    qint64 releasing = 0;  // an applied record's held cost, while its rows are freed
     bool stop = false;
     std::atomic<bool> abort{false};
     // "Yes to All" / "No to All" of the replace question, for every worker and the rest of
@@ -424,9 +425,15 @@ void BatchRunner::workerLoop(int worker) {
         {
             std::unique_lock lock(sh.m);
             // Stop and Abort end the wait at once; the archive is then not started.
-            if (!sh.budget.admit(lock, sh.workerCv, cost, [&] {
-                    return sh.stop || (plan_.pollsAbort && sh.abort.load());
-                })) {
+            const auto giveUp = [&] { return sh.stop || (plan_.pollsAbort && sh.abort.load()); };
+            // Records the window is about to apply give their rows back.
+            const auto soonFreed = [&] {
+                if (sh.releasing > 0) return true;
+                for (size_t i = size_t(sh.applied); i < sh.records.size() && sh.records[i]; ++i)
+                    if (sh.held[i] > 0) return true;
+                return false;
+            };
+            if (!sh.budget.admit(lock, sh.workerCv, cost, giveUp, soonFreed)) {
                 break;
             }
             // The fixed part (buffers, the engine's state) is given back with the step.
@@ -438,7 +445,10 @@ void BatchRunner::workerLoop(int worker) {
         }
         runStep(worker, engine, index);
         // What the engine kept of the archive for a next call on it is not held meanwhile.
-        if (!sh.lockstep) engine.releaseArchive();
+        if (!sh.lockstep) {
+            engine.releaseArchive();
+            if (cost > kGiveBackAbove) GiveBackFreedMemory();
+        }
         {
             std::lock_guard lock(sh.m);
             sh.current[size_t(worker)] = -1;
@@ -653,12 +663,21 @@ void BatchRunner::pump() {
         showStatuses(index);
         state_.ZipName = batch_[index];
         apply(index);
+        std::unique_ptr<ArchiveRecord> done;
         {
             std::lock_guard lock(sh.m);
             sh.applied = index + 1;
-            // An applied record is not needed again: what it holds (a listing's rows) goes.
-            sh.records[size_t(index)].reset();
+            // An applied record is not needed again: what it holds (a listing's rows) goes,
+            // and only then is its cost given back.
+            done = std::move(sh.records[size_t(index)]);
+            sh.releasing = sh.held[size_t(index)];
+        }
+        done.reset();
+        if (sh.held[size_t(index)] > kGiveBackAbove) GiveBackFreedMemory();
+        {
+            std::lock_guard lock(sh.m);
             sh.budget.release(sh.held[size_t(index)]);
+            sh.releasing = 0;
         }
         sh.workerCv.notify_all();
     }
