@@ -73,10 +73,6 @@ bool MemoryBudget::admit(std::unique_lock<std::mutex>& lock, std::condition_vari
     return true;
 }
 
-}  // namespace quarrow
-
-namespace quarrow {
-
 void GiveBackFreedMemory() {
 #if defined(__GLIBC__)
     // Each worker allocates from an arena of its own, which keeps what an archive of many

@@ -183,4 +183,14 @@ QString Corpus(const QString& relative) {
     return QStringLiteral(QUARROW_TEST_DATA "/corpus/") + relative;
 }
 
+QByteArray LetterNoise(int n, quint32 seed) {
+    QByteArray b(n, '\0');
+    quint32 x = seed;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        b[i] = char('a' + (x >> 16) % 16);
+    }
+    return b;
+}
+
 }  // namespace quarrow::test

@@ -35,6 +35,8 @@ QByteArray ReadAll(const QString& path);
 bool WriteAll(const QString& path, const QByteArray& bytes);
 // Every name in dir (files, folders and links, hidden ones too), sorted.
 QStringList EntriesIn(const QString& dir);
+// Deterministic letters that deflate a little but not to nothing (about half their size).
+QByteArray LetterNoise(int n, quint32 seed = 12345);
 // Path of a corpus archive, e.g. Corpus("libzip-regress/broken.zip").
 QString Corpus(const QString& relative);
 

@@ -63,11 +63,6 @@ protected:
         QApplication::processEvents();
     }
     ContentsModel* contents() const { return window->contentsTable()->contents(); }
-    void clickArchive() {
-        QTableView* files = window->fileTable()->reportView();
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                          files->visualRect(fileModel()->index(0, 0)).center());
-    }
     // Whether the rows are in the order of column under order (the comparison of a row with
     // the one after it).
     template <typename Less>
@@ -94,7 +89,7 @@ TEST_F(ContentsSortedListingTest, APreviewIntoASortedTableListsEveryEntryInThatO
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
         window->contentsTable()->sortByColumn(c.column, c.order);
-        clickArchive();
+        clickFileRow();
         const QVector<Entry> shown = Shown(*contents());
         ASSERT_EQ(shown.size(), entries.size());
         EXPECT_EQ(SortedCopy(shown), SortedCopy(entries));
@@ -149,7 +144,7 @@ TEST_F(ContentsSortedListingTest, EveryTestListsTheArchiveOnceInListingOrder) {
     const QVector<QStringList> listed = Listed(inDir(QStringLiteral("many.zip")));
     ASSERT_EQ(listed.size(), entries.size());
     // After a preview of the same archive, and once more after the first test.
-    clickArchive();
+    clickFileRow();
     ASSERT_EQ(ShownCells(*contents()), listed);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
@@ -163,7 +158,7 @@ TEST_F(ContentsSortedListingTest, EveryTestListsTheArchiveOnceInListingOrder) {
 
 TEST_F(ContentsSortedListingTest, RowsChosenAfterATestIntoASortedTableAreTheRowsShown) {
     // The archive previewed first: what the table shows after the test is the test's listing.
-    clickArchive();
+    clickFileRow();
     ContentsTable* table = window->contentsTable();
     table->sortByColumn(3, Qt::DescendingOrder);
     window->selectAllFiles();
@@ -188,28 +183,38 @@ TEST_F(ContentsSortedListingTest, RowsChosenAfterATestIntoASortedTableAreTheRows
     }
 }
 
+// A row of the model tests: its name and date, the rest alike.
+ContentsRow ModelRow(const char* name, const char* date = "01-01-01") {
+    ContentsRow r;
+    r.name = QString::fromLatin1(name);
+    r.date = QString::fromLatin1(date);
+    r.time = QStringLiteral("12:00");
+    r.size = QStringLiteral(" 1");
+    return r;
+}
+
+QStringList NamesOf(const ContentsModel& model) {
+    QStringList list;
+    for (const ContentsRow& r : model.rows()) list << r.name;
+    return list;
+}
+
 // A listing handed over whole (from a batch's worker) is one insertion of every row, in
 // listing order after the rows already there; a sorted table puts them in place when it ends.
 TEST(ContentsSortedModel, AWholeListingIsOneInsertionAndSortsWhenItEnds) {
     ContentsModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    // Each row's size is its name's length.
     auto rows = [](std::initializer_list<const char*> names) {
         QVector<ContentsRow> list;
         for (const char* name : names) {
-            ContentsRow r;
-            r.name = QString::fromLatin1(name);
-            r.date = QStringLiteral("01-01-01");
-            r.time = QStringLiteral("12:00");
+            ContentsRow r = ModelRow(name);
             r.size = QStringLiteral(" ") + QString::number(qstrlen(name));
             list << r;
         }
         return list;
     };
-    auto names = [&] {
-        QStringList list;
-        for (const ContentsRow& r : model.rows()) list << r.name;
-        return list;
-    };
+    const auto names = [&] { return NamesOf(model); };
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     model.append(rows({"c", "A"}));
     model.append(rows({"bb", "d"}));
@@ -236,19 +241,8 @@ TEST(ContentsSortedModel, AWholeListingIsOneInsertionAndSortsWhenItEnds) {
 TEST(ContentsSortedModel, RowsOfAListingTakeTheirPlacesWhenItEnds) {
     ContentsModel model;
     QAbstractItemModelTester tester(&model);
-    auto row = [](const char* name) {
-        ContentsRow r;
-        r.name = QString::fromLatin1(name);
-        r.date = QStringLiteral("01-01-01");
-        r.time = QStringLiteral("12:00");
-        r.size = QStringLiteral(" 1");
-        return r;
-    };
-    auto names = [&] {
-        QStringList list;
-        for (const ContentsRow& r : model.rows()) list << r.name;
-        return list;
-    };
+    const auto row = [](const char* name) { return ModelRow(name); };
+    const auto names = [&] { return NamesOf(model); };
     model.sort(0, Qt::AscendingOrder);
     for (const char* name : {"c", "A", "b"}) model.append(row(name));
     model.listed();
@@ -263,19 +257,8 @@ TEST(ContentsSortedModel, RowsOfAListingTakeTheirPlacesWhenItEnds) {
 
 TEST(ContentsSortedModel, DatesOfAnotherFormSortAsTheirTextAmongTheOthers) {
     ContentsModel model;
-    auto row = [](const char* name, const char* date) {
-        ContentsRow r;
-        r.name = QString::fromLatin1(name);
-        r.date = QString::fromLatin1(date);
-        r.time = QStringLiteral("12:00");
-        r.size = QStringLiteral(" 1");
-        return r;
-    };
-    auto names = [&] {
-        QStringList list;
-        for (const ContentsRow& r : model.rows()) list << r.name;
-        return list;
-    };
+    const auto row = [](const char* name, const char* date) { return ModelRow(name, date); };
+    const auto names = [&] { return NamesOf(model); };
     const struct {
         const char* what;
         QVector<ContentsRow> rows;

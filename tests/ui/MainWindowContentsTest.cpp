@@ -24,9 +24,7 @@ protected:
         goTo(dir.path());
         window->show();
         QApplication::processEvents();
-        QTableView* files = window->fileTable()->reportView();
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                          files->visualRect(fileModel()->index(0, 0)).center());
+        clickFileRow();
         ASSERT_EQ(window->contentsTable()->contents()->rowCount(), 2);
     }
     // Selects the contents row named readme.txt and leaves the focus on the contents table.
@@ -92,9 +90,7 @@ protected:
         window->show();
         QApplication::processEvents();
         // The click previews the archive, which overwrites its own work files.
-        QTableView* files = window->fileTable()->reportView();
-        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                          files->visualRect(fileModel()->index(0, 0)).center());
+        clickFileRow();
         ASSERT_EQ(window->contentsTable()->contents()->rowCount(), 3);
     }
     QString out(const char* name) const { return target.filePath(QString::fromLatin1(name)); }
@@ -173,9 +169,7 @@ TEST_F(MainWindowTest, ClicksDuringAContentsExtractionDoNotReachTheEngineInTheMi
     goTo(dir.path());
     window->show();
     QApplication::processEvents();
-    QTableView* files = window->fileTable()->reportView();
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                      files->visualRect(fileModel()->index(0, 0)).center());
+    clickFileRow();
     ContentsTable* contents = window->contentsTable();
     ASSERT_EQ(contents->model()->rowCount(), 2);
     contents->selectAll();
@@ -189,6 +183,7 @@ TEST_F(MainWindowTest, ClicksDuringAContentsExtractionDoNotReachTheEngineInTheMi
         PostClickAt(contents->viewport(),
                     QRectF(contents->visualRect(contents->model()->index(0, 0))).center(), true);
         // The other archive's row: previewed once the extraction is over.
+        QTableView* files = window->fileTable()->reportView();
         PostClickAt(files->viewport(), QRectF(files->visualRect(fileModel()->index(1, 0))).center());
     };
     window->action(QStringLiteral("MnuUnZipFiles"))->trigger();
@@ -235,8 +230,7 @@ TEST_F(MainWindowTest, ACommandOrClickGivenWhileAPreviewRunsWaitsForItsEnd) {
     window->onStatus = [&](const QString& text) {
         if (inPreview) statuses << text;
     };
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
-                      files->visualRect(fileModel()->index(0, 0)).center());
+    clickFileRow();
     inPreview = false;
     window->onNfoText = nullptr;
     for (int i = 0; i < 20; ++i) QApplication::processEvents();

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <memory>
@@ -163,6 +165,12 @@ protected:
     // The window's batch command that was just started, to its end.
     void waitForBatch() { WaitForBatch(*window); }
     FileTableModel* fileModel() const { return window->fileTable()->model(); }
+    // A click on the file table's row, as the user previews that archive.
+    void clickFileRow(int row = 0) {
+        QTableView* files = window->fileTable()->reportView();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                          files->visualRect(fileModel()->index(row, 0)).center());
+    }
     QStringList tableNames() const {
         QStringList names;
         for (const FileRow& row : fileModel()->rows()) names << row.name;

@@ -22,17 +22,6 @@ QByteArray Zeros(int n) {
     return QByteArray(n, '\0');
 }
 
-// Deterministic data that deflates a little but not to nothing.
-QByteArray Noise(int n) {
-    QByteArray b(n, '\0');
-    quint32 x = 12345;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char('a' + (x >> 16) % 16);
-    }
-    return b;
-}
-
 class TestArchive : public ::testing::Test {
 public:
     QTemporaryDir dir;
@@ -41,8 +30,8 @@ public:
         const QString p = path("good.zip");
         EXPECT_TRUE(MakeZip(p, {{"file_id.diz", "A release\r\n"},
                                 {"docs/", {}},
-                                {"docs/readme.txt", Noise(50000)},
-                                {"stored.bin", Noise(1000), true}}));
+                                {"docs/readme.txt", LetterNoise(50000)},
+                                {"stored.bin", LetterNoise(1000), true}}));
         return p;
     }
     QString withBytes(const QString& name, const QByteArray& bytes) {
@@ -85,7 +74,7 @@ TEST_F(TestArchive, VerdictsByTheTable) {
          {{bombName, SkipReason::CorruptData}}},
         {"a stored entry with a changed byte fails its CRC",
          [](TestArchive& t) {
-             MakeZip(t.path("crc.zip"), {{"a.txt", Noise(100), true}});
+             MakeZip(t.path("crc.zip"), {{"a.txt", LetterNoise(100), true}});
              QByteArray b = ReadAll(t.path("crc.zip"));
              b[FirstEntryData(b) + 10] = char(b[FirstEntryData(b) + 10] ^ 1);
              return t.withBytes("crc.zip", b);
@@ -197,7 +186,7 @@ TEST_F(TestArchive, VerdictsByTheTable) {
 
 TEST_F(TestArchive, ALargeEntryRaisesStatusAsItGoes) {
     const QString p = path("big.zip");
-    ASSERT_TRUE(MakeZip(p, {{"small.txt", "x"}, {"big.bin", Noise(12 << 20)}}));
+    ASSERT_TRUE(MakeZip(p, {{"small.txt", "x"}, {"big.bin", LetterNoise(12 << 20)}}));
     RecordedEngine e;
     e->ArchivePath = p;
     ASSERT_EQ(e->TestArchive(0), 0);
@@ -217,7 +206,7 @@ TEST_F(TestArchive, ALargeEntryRaisesStatusAsItGoes) {
 
 TEST_F(TestArchive, CancelOperationStopsBetweenChunks) {
     const QString p = path("big.zip");
-    ASSERT_TRUE(MakeZip(p, {{"big.bin", Noise(12 << 20)}, {"after.txt", "x"}}));
+    ASSERT_TRUE(MakeZip(p, {{"big.bin", LetterNoise(12 << 20)}, {"after.txt", "x"}}));
     RecordedEngine e;
     e->ArchivePath = p;
     e.onStatus = [&](const StatusInfo& s) {

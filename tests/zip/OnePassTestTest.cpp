@@ -105,16 +105,6 @@ void ExpectSame(const QString& archive) {
     EXPECT_EQ(a.comment, b.comment);
 }
 
-QByteArray Noise(int n, quint32 seed = 12345) {
-    QByteArray b(n, '\0');
-    quint32 x = seed;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char('a' + (x >> 16) % 16);
-    }
-    return b;
-}
-
 // Sets the compressed size of the first entry in its local header and the central directory.
 void SetFirstPackedSize(QByteArray& zip, quint32 size) {
     const qsizetype local = zip.indexOf(QByteArray("PK\x03\x04", 4));
@@ -150,28 +140,28 @@ TEST(OnePassTest, DamagedArchivesMadeHereGiveWhatTheReferencePathGives) {
     const QByteArray good = made("good.zip",
                                  {{"file_id.diz", "A release\r\n"},
                                   {"docs/", {}},
-                                  {"docs/readme.txt", Noise(300000)},
-                                  {"stored.bin", Noise(5000), true},
+                                  {"docs/readme.txt", LetterNoise(300000)},
+                                  {"stored.bin", LetterNoise(5000), true},
                                   {"empty.txt", {}}},
                                  "comment \xB0\xB1\xB2");
     QVector<FixtureEntry> many;
     for (int i = 0; i < 500; ++i)
-        many.push_back({QStringLiteral("dir%1/file%2.txt").arg(i % 7).arg(i), Noise(100 + i, i)});
+        many.push_back({QStringLiteral("dir%1/file%2.txt").arg(i % 7).arg(i), LetterNoise(100 + i, i)});
 
     QStringList archives{dir.filePath("good.zip"), write("many.zip", made("m.zip", many))};
 
     // A deflate stream cut short, with sizes that agree everywhere.
-    QByteArray cut = made("cut.zip", {{"a.txt", Noise(200000)}});
+    QByteArray cut = made("cut.zip", {{"a.txt", LetterNoise(200000)}});
     SetFirstPackedSize(cut, 1000);
     archives << write("cut-stream.zip", cut);
     // The compressed size ends long after the stream does (trailing bytes inside the entry).
-    QByteArray padded = made("pad.zip", {{"a.txt", Noise(2000)}, {"b.txt", Noise(3000)}});
+    QByteArray padded = made("pad.zip", {{"a.txt", LetterNoise(2000)}, {"b.txt", LetterNoise(3000)}});
     SetFirstPackedSize(padded, quint32(FirstEntryData(padded) + 10));
     archives << write("packed-size-too-large.zip", padded);
     // A changed byte in deflated data, in stored data, in the middle of many entries.
     for (const auto& [name, stored] : {std::pair{"deflated", false}, std::pair{"stored", true}}) {
-        QByteArray b = made("x.zip", {{"first.txt", Noise(40000), stored},
-                                      {"second.txt", Noise(40000, 7), stored}});
+        QByteArray b = made("x.zip", {{"first.txt", LetterNoise(40000), stored},
+                                      {"second.txt", LetterNoise(40000, 7), stored}});
         b[FirstEntryData(b) + 5000] = char(b[FirstEntryData(b) + 5000] ^ 0x10);
         archives << write(QStringLiteral("flipped-%1.zip").arg(name), b);
     }
@@ -191,7 +181,7 @@ TEST(OnePassTest, DamagedArchivesMadeHereGiveWhatTheReferencePathGives) {
 TEST(OnePassTest, ThousandsOfSmallEntriesRaiseAFewStatusEventsAndEndWithAllCounted) {
     QTemporaryDir dir;
     QVector<FixtureEntry> entries;
-    for (int i = 0; i < 3000; ++i) entries.push_back({QStringLiteral("f%1.txt").arg(i), Noise(50, i)});
+    for (int i = 0; i < 3000; ++i) entries.push_back({QStringLiteral("f%1.txt").arg(i), LetterNoise(50, i)});
     const QString archive = dir.filePath("small.zip");
     ASSERT_TRUE(MakeZip(archive, entries));
     RecordedEngine e;

@@ -104,19 +104,9 @@ std::vector<Seen> ReadEntries(const QString& path, const std::vector<EntryData>&
     return seen;
 }
 
-QByteArray Noise(int n, quint32 seed) {
-    QByteArray b(n, '\0');
-    quint32 x = seed;
-    for (int i = 0; i < n; ++i) {
-        x = x * 1103515245u + 12345u;
-        b[i] = char('a' + (x >> 16) % 16);
-    }
-    return b;
-}
-
 // A block of noise repeated: deflates to a small fraction of its size.
 QByteArray Repeated(qint64 size) {
-    const QByteArray block = Noise(1000, 99);
+    const QByteArray block = LetterNoise(1000, 99);
     QByteArray b;
     b.reserve(size);
     while (b.size() < size)
@@ -205,10 +195,10 @@ TEST(WholeInflateTest, TableOfEntriesComesOutAsThroughZlib) {
     QTemporaryDir dir;
     const QString path = dir.filePath("cases.zip");
     const qint64 bound = EntryInflater::kWholeLimit;
-    const QByteArray noise = Noise(700000, 3);  // about 350 KB deflated
-    ASSERT_TRUE(MakeZip(path, {{"first.txt", Noise(3000, 1)},
+    const QByteArray noise = LetterNoise(700000, 3);  // about 350 KB deflated
+    ASSERT_TRUE(MakeZip(path, {{"first.txt", LetterNoise(3000, 1)},
                                {"noise.txt", noise},
-                               {"stored.bin", Noise(5000, 2), true},
+                               {"stored.bin", LetterNoise(5000, 2), true},
                                {"empty.txt", {}},
                                {"at-bound.bin", Repeated(bound)},
                                {"over-bound.bin", Repeated(bound + 1)}}));
@@ -351,9 +341,9 @@ TEST(WholeInflateTest, TableOfEntriesComesOutAsThroughZlib) {
 TEST(WholeInflateTest, MutatedStreamsComeOutAsThroughZlib) {
     QTemporaryDir dir;
     const QString path = dir.filePath("m.zip");
-    QByteArray text = Noise(150000, 5);
+    QByteArray text = LetterNoise(150000, 5);
     text.append(Repeated(150000));
-    ASSERT_TRUE(MakeZip(path, {{"a.txt", text}, {"b.txt", Noise(20000, 6)}}));
+    ASSERT_TRUE(MakeZip(path, {{"a.txt", text}, {"b.txt", LetterNoise(20000, 6)}}));
     const std::vector<EntryData> entries = Entries(path);
     ASSERT_EQ(entries.size(), 2u);
     const QByteArray original = ReadAll(path);
