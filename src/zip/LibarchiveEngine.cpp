@@ -16,9 +16,13 @@
 #include "zip/EntryFacts.h"
 #include "zip/EntryProgress.h"
 #include "zip/FileSpec.h"
+#include "zip/GzipOnce.h"
 #include "zip/LibzipEngine.h"
 #include "zip/ResultCodes.h"
 #include "zip/SafePath.h"
+#include "zip/ZipFormat.h"
+
+#include <fcntl.h>
 
 namespace quarrow {
 
@@ -92,13 +96,23 @@ QString EntryName(archive_entry* e) {
     return utf8.hasError() ? cp437ToUnicode(bytes) : text;
 }
 
+bool StartsAsGzip(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(2);
+    return head.size() == 2 && quint8(head[0]) == 0x1f && quint8(head[1]) == 0x8b;
+}
+
 struct Opened {
+    // Declared before the reader, so that the reader is freed first.
+    zipformat::Fd fd;
+    std::unique_ptr<GzipOnce> gzip;
     ArchivePtr a;
     ArchiveKind kind = ArchiveKind::Zip;
     qint16 code = 0;
 };
 
-Opened Open(const QString& path) {
+Opened Open(const QString& path, bool gzipOnce = false) {
     Opened o;
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -113,6 +127,21 @@ Opened Open(const QString& path) {
     o.a.reset(archive_read_new());
     if (!o.a) {
         o.code = ZipResult::OutOfMemory;
+        return o;
+    }
+    if (gzipOnce && o.kind == ArchiveKind::CompressedTar && StartsAsGzip(path)) {
+        o.fd = zipformat::Fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        if (o.fd.valid()) o.gzip = std::make_unique<GzipOnce>(o.fd.get());
+        if (!o.gzip || !o.gzip->ok()) {
+            o.code = o.fd.valid() ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+            return o;
+        }
+        archive_read_support_format_tar(o.a.get());
+        archive_read_support_format_cpio(o.a.get());
+        if (archive_read_open(o.a.get(), o.gzip.get(), nullptr, &GzipOnce::Read, nullptr) !=
+            ARCHIVE_OK)
+            o.code = archive_errno(o.a.get()) == ENOMEM ? ZipResult::OutOfMemory
+                                                        : ZipResult::Corrupted;
         return o;
     }
     EnableReader(o.a.get(), o.kind);
@@ -197,38 +226,6 @@ ReadVerdict ReadData(archive* a, EntryProgress& progress,
     }
 }
 
-// The tar reader stops at the end-of-archive blocks and never reads the compressor's own
-// trailer, where gzip keeps the checksum of the whole stream (bzip2 and xz blocks carry
-// theirs, checked on the way); and libarchive's gzip reader skips that checksum anyway. So a
-// gzip stream is read once more to its end through zlib, which checks it. True when whole.
-bool GzipStreamIsWhole(const QString& path, qint64 budget, bool& overBudget) {
-    gzFile file = gzopen(QFile::encodeName(path).constData(), "rb");
-    if (!file) return false;
-    gzbuffer(file, kBlockSize);
-    static thread_local char buffer[kBlockSize];
-    bool whole = true;
-    for (;;) {
-        const int n = gzread(file, buffer, sizeof buffer);
-        if (n < 0) {
-            whole = false;
-            break;
-        }
-        if (n == 0) break;
-        budget -= n;
-        if (budget < 0) {
-            overBudget = true;
-            whole = false;
-            break;
-        }
-    }
-    int error = Z_OK;
-    gzerror(file, &error);
-    if (error != Z_OK && error != Z_BUF_ERROR) whole = false;
-    // A stream cut inside the trailer reads to an end without an error from gzread.
-    if (gzclose_r(file) != Z_OK) whole = false;
-    return whole;
-}
-
 }  // namespace
 
 void LibarchiveEngine::skip(const QString& name, qint16 reason) {
@@ -237,7 +234,7 @@ void LibarchiveEngine::skip(const QString& name, qint16 reason) {
 
 qint16 LibarchiveEngine::TestArchive(qint16) {
     CancelOperation = false;
-    Opened o = Open(ArchivePath);
+    Opened o = Open(ArchivePath, true);
     if (o.code) return o.code;
     archive* a = o.a.get();
     EntryProgress progress(*this, StatusOperation::Testing, 0);
@@ -294,10 +291,9 @@ qint16 LibarchiveEngine::TestArchive(qint16) {
         }
         if (!progress.finish()) return ZipResult::Aborted;
     }
-    if (!failed && o.kind == ArchiveKind::CompressedTar &&
-        archive_filter_code(a, 0) == ARCHIVE_FILTER_GZIP) {
+    if (!failed && o.gzip) {
         bool overBudget = false;
-        if (!GzipStreamIsWhole(ArchivePath, MaxUnpackedBytes, overBudget)) {
+        if (!o.gzip->Finish(MaxUnpackedBytes, overBudget)) {
             if (overBudget) return ZipResult::OverLimits;
             skip(QFileInfo(ArchivePath).fileName(), SkipReason::CorruptData);
             failed = true;

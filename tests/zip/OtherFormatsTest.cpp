@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -160,6 +161,74 @@ TEST_F(OtherFormats, GoodCutAndFlippedArchivesGetTheirVerdicts) {
             } else {
                 EXPECT_EQ(code, ZipResult::Success);
             }
+        }
+    }
+}
+
+// One gzip member around data, as gzip writes it.
+QByteArray GzipMember(const QByteArray& data) {
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// The gzip trailer (CRC-32 and length of each member) lies past the tar's end blocks, where
+// the tar reader never looks: the test must still read and check it.
+TEST_F(OtherFormats, TheGzipTrailerOfACompressedTarIsChecked) {
+    const QString plain = path(QStringLiteral("plain.tar"));
+    ASSERT_TRUE(WriteWithLibarchive(plain, "tar", "", rawTree()));
+    const QByteArray tar = ReadAll(plain);
+    const QByteArray whole = GzipMember(tar);
+    auto flippedAt = [&](qsizetype fromEnd) {
+        QByteArray b = whole;
+        b[b.size() - fromEnd] = char(b[b.size() - fromEnd] ^ 0x01);
+        return b;
+    };
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool good;
+    };
+    const Row rows[] = {
+        {"a whole stream is good", whole, true},
+        {"two members, split inside an entry, are one good stream",
+         GzipMember(tar.left(tar.size() / 3)) + GzipMember(tar.mid(tar.size() / 3)), true},
+        {"zeros after the stream are ignored, as gzip ignores them", whole + QByteArray(700, '\0'),
+         true},
+        {"a wrong CRC-32 in the trailer is bad", flippedAt(8), false},
+        {"a wrong length in the trailer is bad", flippedAt(1), false},
+        {"a stream cut inside its trailer is bad", whole.left(whole.size() - 3), false},
+        {"a second member with a wrong CRC-32 is bad",
+         GzipMember(tar.left(100)) + [&] {
+             QByteArray b = GzipMember(tar.mid(100));
+             b[b.size() - 6] = char(b[b.size() - 6] ^ 0x40);
+             return b;
+         }(),
+         false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString file = path(QStringLiteral("t.tar.gz"));
+        ASSERT_TRUE(WriteAll(file, r.bytes));
+        ASSERT_EQ(DetectArchiveKind(file), ArchiveKind::CompressedTar);
+        RecordedEngine e;
+        e->ArchivePath = file;
+        const qint16 code = e->TestArchive(0);
+        if (r.good) {
+            EXPECT_EQ(code, ZipResult::Success);
+            EXPECT_TRUE(e.skips.empty());
+        } else {
+            EXPECT_EQ(code, ZipResult::TestFailed);
+            ASSERT_FALSE(e.skips.empty());
+            EXPECT_EQ(e.skips.back().second, SkipReason::CorruptData);
         }
     }
 }
