@@ -36,6 +36,13 @@ QString DescriptionFilePath(const Settings& settings) {
     return JoinPath(settings.WorkPath, QStringLiteral("file_id.diz"));
 }
 
+QString EmptyDescriptionQuestion(int archives) {
+    return QStringLiteral("The File_id.diz page is empty. Replace the description of %1 %2 "
+                          "with an empty one?")
+        .arg(archives)
+        .arg(archives == 1 ? QStringLiteral("archive") : QStringLiteral("archives"));
+}
+
 QByteArray DescriptionFileBytes(const QString& text, bool* lossless) {
     // A text box hands its lines back joined by LF (or by the Unicode separators); the
     // description file is DOS text.
@@ -62,6 +69,14 @@ void DoDizs(Session& session) {
         if (WorkDirectory(state).isEmpty()) {
             tell(ui, MissingWorkDirText(state) + QStringLiteral(" No archive was changed."));
             return false;
+        }
+        // An empty page (no archive previewed, or its preview cleared) would replace every
+        // archive's own description with nothing.
+        if (ui.descriptionText().trimmed().isEmpty()) {
+            const MsgAnswer answer =
+                ui.messageBox({EmptyDescriptionQuestion(int(state.Dolist.size())), QString(),
+                               MsgButtons::YesNo, MsgIcon::Critical, MsgAnswer::No});
+            if (answer != MsgAnswer::Yes) return false;
         }
         *path = DescriptionFilePath(state.settings);
         state.WorkFile = *path;

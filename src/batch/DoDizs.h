@@ -17,6 +17,10 @@ QString DescriptionFilePath(const Settings& settings);
 // read come back unchanged). *lossless tells whether every character had a CP437 byte.
 QByteArray DescriptionFileBytes(const QString& text, bool* lossless = nullptr);
 
+// The question an empty File_id.diz page asks before it is added (No is the default): an
+// emptied preview would otherwise wipe every description of the batch.
+QString EmptyDescriptionQuestion(int archives);
+
 // Keeps the batch, so the same description can go to the same archives again.
 void DoDizs(Session& session);
 

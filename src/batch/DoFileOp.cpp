@@ -136,7 +136,7 @@ bool targetsMeet(const QStringList& batch, const QString& targetDir) {
 
 }  // namespace
 
-QString DeleteQuestion(const QStringList& paths) {
+QString DeleteQuestion(const QStringList& paths, const QString& shownDir) {
     constexpr int kNamesShown = 5;
     QString text = QStringLiteral("Are you sure u want to delete ?");
     if (paths.isEmpty()) return text;
@@ -144,7 +144,14 @@ QString DeleteQuestion(const QStringList& paths) {
                               : QStringLiteral("\n\n%1 files:\n").arg(paths.size());
     const qsizetype shown = paths.size() > kNamesShown + 1 ? kNamesShown : paths.size();
     QStringList names;
-    for (qsizetype i = 0; i < shown; ++i) names << FileNameOf(paths[i]);
+    // A file of another directory than the one the table shows is named with its directory:
+    // the user must see which files go.
+    const QString shownPrefix = shownDir.isEmpty() ? QString() : WithSeparator(shownDir);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const bool inShownDir = !shownPrefix.isEmpty() && paths[i].startsWith(shownPrefix) &&
+                                !paths[i].mid(shownPrefix.size()).contains(QLatin1Char('/'));
+        names << (shownPrefix.isEmpty() || inShownDir ? FileNameOf(paths[i]) : paths[i]);
+    }
     text += names.join(QLatin1Char('\n'));
     if (shown < paths.size())
         text += QStringLiteral("\n... and %1 more").arg(paths.size() - shown);
@@ -169,7 +176,7 @@ void DoFileOp(Session& session, int kind) {
         if (kind == kDeleteFiles) {
             const bool trash = ui.canTrash();
             const MsgAnswer answer =
-                ui.messageBox({DeleteQuestion(state.Dolist), QStringLiteral("Delete Files?"),
+                ui.messageBox({DeleteQuestion(state.Dolist, ui.currentDir()), QStringLiteral("Delete Files?"),
                                trash ? MsgButtons::TrashDeleteNo : MsgButtons::YesNo,
                                MsgIcon::Critical, trash ? MsgAnswer::Yes : MsgAnswer::No});
             *toTrash = trash && answer == MsgAnswer::Yes;

@@ -23,7 +23,8 @@ void DropFiles(Session& session, const QStringList& paths, const QString& dir, b
                const QString& patterns);
 
 // The delete confirmation: "Are you sure u want to delete ?" and the files it is about, by
-// name (the first few and the count when there are many).
-QString DeleteQuestion(const QStringList& paths);
+// name (the first few and the count when there are many); a file outside shownDir, the
+// directory the table shows, by its full path. An empty shownDir names every file by name.
+QString DeleteQuestion(const QStringList& paths, const QString& shownDir = {});
 
 }  // namespace quarrow

@@ -302,6 +302,23 @@ bool OpenArchiveView(Session& session) {
     return unread.isEmpty();
 }
 
+void ClearPreview(Session& session) {
+    AppState& state = session.state;
+    Ui& ui = session.ui;
+    state.DizText.clear();
+    state.DizSource = ReleaseText{};
+    state.NfoSource = ReleaseText{};
+    state.ZipName.clear();
+    // A work directory that is missing is said at the next preview, not on every move.
+    if (!WorkDirectory(state).isEmpty()) ClearWorkFiles(session);
+    ui.clearContents();
+    ui.contentsListed();
+    ui.setDescriptionText(QString());
+    ui.setNfoText(QString());
+    ui.setViewZipCaption(kViewZipCaption);
+    ui.setNfoCaption(kNfoCaption);
+}
+
 EncodingChoice TextEncodingFor(const AppState& state) {
     return state.TextEncodings.value(state.ZipName, EncodingChoice::Auto);
 }

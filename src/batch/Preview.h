@@ -16,6 +16,10 @@ void ClickPreview(Session& session);
 // the archive is damaged (the status says so).
 bool OpenArchiveView(Session& session);
 
+// Empties the preview: no archive is viewed, the tabs show nothing and carry their own
+// captions again, the work files are gone. For an archive that went away and for a move to
+// another directory, so that nothing shown describes an archive the user cannot see.
+void ClearPreview(Session& session);
 // Removes the work directory's *.nfo files and its file_id.diz (names compared without
 // regard to case; a symbolic link is removed as a link, its target is left alone; a file
 // that cannot be removed is skipped). False when WorkPath is empty or names no existing
@@ -51,6 +55,8 @@ QString FindFileInDir(const QString& dir, const QString& name);
 // a line saying the rest was cut. The text listing reads no more either.
 constexpr qint64 kPreviewLimit = 1024 * 1024;
 
+inline const QString kViewZipCaption = QStringLiteral("View Zip");
+inline const QString kNfoCaption = QStringLiteral("Nfo");
 inline const QString kNoNfoCaption = QStringLiteral("NO NFO File!");
 inline const QString kNoDizText = QStringLiteral("No File Iddiz");
 inline const QString kReadyText = QStringLiteral("Ready...");

@@ -325,7 +325,9 @@ QString MainWindow::currentDir() const {
 }
 
 void MainWindow::rescanDirectory() {
-    directoryChanged();
+    // The same directory read again after a command changed files in it: the highlight, and
+    // with it the batch, stays.
+    refreshFromDisk();
 }
 
 void MainWindow::removeSelectedFileRows() {
@@ -339,7 +341,8 @@ QString MainWindow::rebuildSelection() {
         UpdateSelection(state_, fileTable_->model()->rows(), fileTable_->selectedFlags(),
                         fileTable_->currentRow(), currentDir());
     txtSelected_->setText(result.selectedText);
-    if (!state_.Dolist.isEmpty() && !result.name.isEmpty()) setViewZipCaption(result.name);
+    // The "View Zip" caption names the archive its page shows; only a preview changes it.
+    checkPreviewedArchive();
     return result.name;
 }
 

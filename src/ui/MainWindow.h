@@ -226,6 +226,10 @@ private:
     // A command on the window's engine outside a batch (the contents table's commands).
     void runEngineCommand(const std::function<void()>& run);
     void finishBatch();
+    // No archive previewed any more (a move to another directory, the archive gone).
+    void clearPreview();
+    // The previewed archive is still there; else the preview is emptied.
+    void checkPreviewedArchive();
     // Escape and the window frame during a batch: the same as "Abort".
     void abortBatch();
 
@@ -269,6 +273,7 @@ private:
     QLabel* date_ = nullptr;
     QLabel* message_ = nullptr;
 
+    QString shownDir_;  // the directory the table was last filled from
     QStringList listing_;  // File1: the names of the current directory's archives
     bool busy_ = false;
     bool inClickPreview_ = false;

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -155,13 +156,33 @@ void MainWindow::connectCommands() {
 }
 
 void MainWindow::directoryChanged() {
+    const bool moved = dirPane_->path() != shownDir_;
     listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
     scanDirectory();
+    // The batch is what is highlighted in the table shown: none of the rows is, and files of
+    // the directory left behind must not be deleted or changed unseen.
+    if (!busy_) rebuildSelection();
+    state_.Dolist.clear();
+    if (moved) clearPreview();
     processEvents();
+}
+
+void MainWindow::clearPreview() {
+    previewTimer_->stop();
+    previewedArchive_.clear();
+    if (session_ && !inClickPreview_) ClearPreview(*session_);
+}
+
+void MainWindow::checkPreviewedArchive() {
+    // Deleted, moved, or gone from outside: its texts and entries must not stay on show, nor
+    // be written into other archives.
+    const QString previewed = previewedArchive_.isEmpty() ? state_.ZipName : previewedArchive_;
+    if (!previewed.isEmpty() && !QFileInfo(previewed).isFile()) clearPreview();
 }
 
 void MainWindow::scanDirectory() {
     SetStatus(QStringLiteral("Setting up Directory..."));
+    shownDir_ = dirPane_->path();
     FileTableModel* model = fileTable_->model();
     model->setRows({});
     model->setDirectory(dirPane_->path());
@@ -274,6 +295,7 @@ void MainWindow::refreshFromDisk() {
     fileTable_->restoreMarks(marks);
     restoringMarks_ = false;
     if (!busy_) rebuildSelection();
+    checkPreviewedArchive();
 }
 
 void MainWindow::runEngineCommand(const std::function<void()>& run) {

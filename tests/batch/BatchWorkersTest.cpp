@@ -117,6 +117,7 @@ public:
         EXPECT_TRUE(WriteAll(state.settings.NfoFile, kNfo));
         archives = batch.into(dir.path());
         state.Dolist = archives;
+        ui.dir = dir.path() + QLatin1Char('/');  // the window shows the batch's directory
         target = dir.filePath(QStringLiteral("target"));
         QDir().mkpath(target);
         listing = dir.filePath(QStringLiteral("files.txt"));

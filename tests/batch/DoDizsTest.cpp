@@ -83,6 +83,8 @@ TEST_F(DoDizsTest, WritesTheBoxTextAsDosLinesAndAddsItToEveryArchive) {
         const QStringList batch = makeBatch(2);
         ui.statuses.clear();
         ui.description = c.box;
+        // An empty page is written only when the user says so.
+        if (c.box.isEmpty()) ui.answers = {MsgAnswer::Yes};
         state.AbortFlag = 1;  // left by an aborted test: the command starts anew
         engine->SafeMode = engine->KeepPaths = engine->Recurse = engine->IncludeFolders = true;
         DoDizs(*session);
@@ -296,6 +298,26 @@ TEST_F(DoDizsTest, EmptyBatchWarnsAndWritesNothing) {
               QStringLiteral("You Need to Select Some Files Befor Picking This!"));
     EXPECT_FALSE(QFileInfo::exists(workFile()));
     EXPECT_TRUE(ui.controlsHistory.isEmpty());
+}
+
+TEST_F(DoDizsTest, AnEmptyPageIsAskedAboutAndNoChangesNoArchive) {
+    for (const char* text : {"", "  \r\n \n"}) {
+        SCOPED_TRACE(text);
+        const QStringList batch = makeBatch(2);
+        const QByteArray before = ReadAll(batch[0]);
+        ui.boxes.clear();
+        ui.description = QString::fromLatin1(text);
+        ui.answers = {MsgAnswer::No};
+        DoDizs(*session);
+        ASSERT_EQ(ui.boxes.size(), 1);
+        EXPECT_EQ(ui.boxes[0].text, QStringLiteral("The File_id.diz page is empty. Replace the "
+                                                   "description of 2 archives with an empty one?"));
+        EXPECT_EQ(ui.boxes[0].defaultButton, MsgAnswer::No);
+        EXPECT_EQ(ReadAll(batch[0]), before);
+        EXPECT_EQ(ZipEntryNames(batch[1]), QStringList{QStringLiteral("prog.exe")});
+        EXPECT_FALSE(QFileInfo::exists(workFile()));
+        EXPECT_TRUE(ui.controlsHistory.isEmpty());
+    }
 }
 
 TEST(DescriptionFilePath, OneSeparatorWhetherOrNotTheWorkPathEndsWithOne) {

@@ -53,6 +53,7 @@ protected:
             paths << path;
         }
         state.Dolist = paths;
+        ui.dir = src + QLatin1Char('/');  // the window shows the batch's directory
         return paths;
     }
 

@@ -170,12 +170,14 @@ TEST_F(HighlightTest, KeysAndDragMoveTheBatchAndTheCurrentRowIsPreviewedOnceItRe
     EXPECT_EQ(state.ZipName, inDir("a.zip"));
     key(Qt::Key_Down);
     key(Qt::Key_Down);
-    // The batch, the label and the caption follow at once; the preview once the keys rest.
+    // The batch and the label follow at once; the preview, its caption with it, once the keys
+    // rest: the caption never names another archive than the pages show.
     EXPECT_EQ(state.Dolist, QStringList{inDir("c.zip")});
     EXPECT_EQ(label("TxtSelected"), TotalsText({fileModel()->rows()[2]}));
-    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("c.zip"));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("a.zip"));
     EXPECT_EQ(state.ZipName, inDir("a.zip"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return state.ZipName == inDir("c.zip"); }, 30000));
+    EXPECT_EQ(window->tabs()->tabText(1), QStringLiteral("c.zip"));
     EXPECT_EQ(window->descriptionText(), QStringLiteral("A release\r\n"));
 
     key(Qt::Key_Down, Qt::ShiftModifier);

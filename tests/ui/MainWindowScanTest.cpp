@@ -227,13 +227,14 @@ TEST_F(SelectionTest, SelectAllTwiceAndDeselectAll) {
     EXPECT_TRUE(window->rebuildSelection().isEmpty());
 }
 
-TEST_F(SelectionTest, ADirectoryChangeKeepsTheBatch) {
+TEST_F(SelectionTest, ADirectoryChangeEmptiesTheBatch) {
     click(0);
-    const QStringList batch = state.Dolist;
+    ASSERT_EQ(state.Dolist, QStringList{inDir("r1.zip")});
     QTemporaryDir other;
     goTo(other.path());
-    EXPECT_EQ(state.Dolist, batch);
-    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 1 Files 100 bytes"));
+    // Nothing of the directory left behind stays in the batch or on the label.
+    EXPECT_TRUE(state.Dolist.isEmpty());
+    EXPECT_EQ(label("TxtSelected"), QStringLiteral(" 0 Files 0 bytes"));
 }
 
 TEST_F(SelectionTest, DeleteKeyStartsTheDeleteCommandOnTheBatch) {
