@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "batch/Preview.h"
@@ -46,17 +45,6 @@ bool removeDescriptions(const QString& workDir) {
         if (!QFile::remove(info.filePath())) removed = false;
     }
     return removed;
-}
-
-// The description the engine just extracted: a regular file, the exact name first.
-QString extractedDescription(const QString& workDir) {
-    QString other;
-    for (const QFileInfo& info : descriptionFiles(workDir)) {
-        if (info.isSymLink() || !info.isFile()) continue;
-        if (info.fileName() == kDizName) return info.filePath();
-        if (other.isEmpty()) other = info.filePath();
-    }
-    return other;
 }
 
 void tell(Ui& ui, const QString& text) {
@@ -126,71 +114,88 @@ bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* descript
     return true;
 }
 
-namespace {
+ListedDescription ReadListedDescription(ZipEngine& engine, const QString& archive) {
+    ListedDescription found;
+    const auto skipping = engine.SkippingFile;
+    const auto report = [&skipping](const QString& name, qint16 reason) {
+        if (skipping) skipping(name, reason);
+    };
+    const auto read = [&](const QString& entry) {
+        QByteArray bytes;
+        engine.ArchivePath = archive;
+        // One byte past the limit tells a description that goes on from one that ends there.
+        if (engine.ReadEntry(entry, kPreviewLimit + 1, bytes) != ZipResult::Success) return false;
+        found.found = true;
+        found.cut = bytes.size() > kPreviewLimit;
+        if (found.cut) bytes.truncate(kPreviewLimit);
+        found.bytes = std::move(bytes);
+        return true;
+    };
 
-// The listing file of one run. Workers read the descriptions side by side, each archive in a
-// folder of its own; the lines are appended on the window's thread in batch order, so the
-// file is the same whatever the number of workers.
-struct ListingRun {
-    QFile file;
-    QString path;
-    QString workDir;
-    std::unique_ptr<QTemporaryDir> scratch;
-    bool failed = false;
-};
+    // The exact name needs no listing; only when it is missing is another spelling or a
+    // folder's copy looked for, and only when none is there is the miss reported.
+    QList<std::pair<QString, qint16>> held;
+    engine.SkippingFile = [&held](const QString& name, qint16 reason) { held.append({name, reason}); };
+    read(kDizName);
+    engine.SkippingFile = skipping;
+    const bool missing = !found.found && held.size() == 1 && held[0].second == SkipReason::FileNotFound;
+    if (!missing) {
+        for (const auto& [name, reason] : held) report(name, reason);
+        return found;
+    }
 
-void listOne(StepContext& ctx, const ListingRun& run) {
+    QString top, inFolder;
+    const auto listing = engine.Listing;
+    engine.Listing = [&](const ListingEntry& e) {
+        if (e.IsDirectory || FileNameOf(e.EntryName).compare(kDizName, Qt::CaseInsensitive) != 0)
+            return;
+        QString& slot = e.EntryName.contains(QLatin1Char('/')) ? inFolder : top;
+        if (slot.isEmpty()) slot = e.EntryName;
+    };
+    engine.FileSpec = kDizName + QLatin1Char('\r');
+    engine.ArchivePath = archive;
+    engine.ListContents();
+    engine.Listing = listing;
+    const QString other = top.isEmpty() ? inFolder : top;
+    if (other.isEmpty())
+        report(kDizName, SkipReason::FileNotFound);
+    else
+        read(other);
+    return found;
+}
+
+void ListArchive(StepContext& ctx) {
     const QString& archive = ctx.archive;
     ctx.status(QStringLiteral("Adding to list:") + archive);
-    const QString folder = run.scratch->filePath(QString::number(ctx.index));
-    if (!QDir().mkpath(folder)) {
-        ctx.notice({QStringLiteral("No description can be extracted into the work directory ") +
-                        run.workDir + QStringLiteral(": a folder cannot be made there. The "
-                                                     "listing stops here."),
-                    QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
-        ctx.stopBatch();
-        ++ctx.record.failedSteps;
-        return;
-    }
-    // Read from the archive's own folder, whatever folder names an extraction before kept.
-    ZipEngine& engine = ctx.engine;
-    engine.KeepPaths = false;
-    engine.FileSpec = kDizName + QLatin1Char('\r');
-    engine.TargetDir = folder;
-    engine.ArchivePath = archive;
-    // No more of a description than a preview shows: a tiny archive whose file_id.diz
-    // unpacks to gigabytes must not fill the work directory.
-    engine.ExtractLimit = kPreviewLimit;
-    engine.Extract(0);
-    engine.ExtractLimit = 0;
-    if (ctx.cancelled()) {
-        QDir(folder).removeRecursively();
-        return;
-    }
-
-    const qint64 size = QFileInfo(archive).size();
-    const QString extracted = extractedDescription(folder);
-    QFile description(extracted);
-    const bool described = !extracted.isEmpty() && description.open(QIODevice::ReadOnly);
-    // The listing shows the text, not its SAUCE record or its escape sequences; the
-    // extraction kept the file small.
+    const ListedDescription description = ReadListedDescription(ctx.engine, archive);
+    if (ctx.cancelled()) return;
+    // The listing shows the text, not its SAUCE record or its escape sequences.
     QBuffer plain;
-    if (described) {
-        plain.setData(PlainBytesOf(description.readAll()));
+    if (description.found) {
+        plain.setData(PlainBytesOf(description.bytes));
         plain.open(QIODevice::ReadOnly);
     }
-    const bool cut = described && engine.CutFiles.contains(QFileInfo(extracted).fileName());
     QByteArray& out = ctx.record.output;
-    WriteListingEntry(FileNameOf(archive), size, described ? &plain : nullptr,
-                      ctx.state.settings.ExtDesc == 1,
+    WriteListingEntry(FileNameOf(archive), QFileInfo(archive).size(),
+                      description.found ? &plain : nullptr, ctx.state.settings.ExtDesc == 1,
                       [&out](const QByteArray& line) {
                           out += line + QByteArrayLiteral("\r\n");
                           return true;
                       },
-                      cut ? kCutNote : QByteArray());
-    description.close();
-    QDir(folder).removeRecursively();
+                      description.cut ? kCutNote : QByteArray());
 }
+
+namespace {
+
+// The listing file of one run. Workers read the descriptions side by side; the lines are
+// appended on the window's thread in batch order, so the file is the same whatever the
+// number of workers.
+struct ListingRun {
+    QFile file;
+    QString path;
+    QString workDir;
+    bool failed = false;
+};
 
 }  // namespace
 
@@ -209,17 +214,8 @@ void MakeList(Session& session) {
                          QStringLiteral(" No description can be extracted for the listing."));
             return false;
         }
-        run->scratch = std::make_unique<QTemporaryDir>(
-            QDir(run->workDir).filePath(QStringLiteral(".quarrow-listing-XXXXXX")));
-        if (!run->scratch->isValid()) {
-            tell(ui, QStringLiteral("No description can be extracted into the work directory ") +
-                         run->workDir + QStringLiteral(": ") + run->scratch->errorString() +
-                         QLatin1Char('.'));
-            run->scratch.reset();
-            return false;
-        }
-        // What a preview left there is never read for an archive (each has a folder of its
-        // own), but it is not left lying about either.
+        // What a preview left there is never read for an archive (descriptions are read
+        // from the archives themselves), but it is not left lying about either.
         removeDescriptions(run->workDir);
         return true;
     };
@@ -228,7 +224,6 @@ void MakeList(Session& session) {
                                         QStringLiteral("Text files (*.txt);;All files (*)"));
         if (run->path.isEmpty()) {
             state.Dolist.clear();
-            run->scratch.reset();
             return false;
         }
         // Append mode creates a missing file and extends an existing one; unbuffered, so a
@@ -239,15 +234,14 @@ void MakeList(Session& session) {
                          QStringLiteral(" could not be opened: ") + run->file.errorString() +
                          QLatin1Char('.'));
             state.Dolist.clear();
-            run->scratch.reset();
             return false;
         }
         state.AbortFlag = 0;
         return true;
     };
-    plan.step = [run](StepContext& ctx) {
+    plan.step = [](StepContext& ctx) {
         ctx.state.FirstDizLine = 1;
-        listOne(ctx, *run);
+        ListArchive(ctx);
     };
     plan.commit = [&ui, run](int, const ArchiveRecord& record) {
         if (run->failed || record.output.isEmpty()) return !run->failed;
@@ -266,7 +260,6 @@ void MakeList(Session& session) {
             run->failed = true;
         }
         run->file.close();
-        run->scratch.reset();
         if (!run->failed) ui.SetStatus(QStringLiteral("Text listing written to ") + run->path);
     };
     session.runBatch(std::move(plan));

@@ -49,6 +49,19 @@ bool WriteListingEntry(const QString& fileName, qint64 size, QIODevice* descript
                        const std::function<bool(const QByteArray&)>& write,
                        const QByteArray& cutNote = {});
 
+// An archive's file_id.diz as the listing reads it: straight from the archive (no file is
+// written), no more than a preview shows. The exact name first, else another spelling, a
+// top-level one before one in a folder.
+struct ListedDescription {
+    QByteArray bytes;
+    bool found = false;  // false: none, or it could not be read
+    bool cut = false;    // bytes stop at kPreviewLimit; the entry goes on
+};
+ListedDescription ReadListedDescription(ZipEngine& engine, const QString& archive);
+
+// One archive's listing entry, from the description in its archive, into the step's record.
+void ListArchive(StepContext& ctx);
+
 // Empties the batch, also when the save dialog was cancelled.
 void MakeList(Session& session);
 

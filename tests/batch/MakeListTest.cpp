@@ -375,3 +375,74 @@ TEST_F(MakeListTest, AHugeDescriptionIsReadOnlyInPart) {
 
 }  // namespace
 }  // namespace quarrow
+
+#include <atomic>
+
+#include "core/FileHelpers.h"
+#include "zip/FormatEngine.h"
+#include "zip/LibzipEngine.h"
+
+namespace quarrow {
+namespace {
+
+// The program's engine, counting what it unpacks to disk.
+class CountingEngine : public FormatEngine {
+public:
+    explicit CountingEngine(std::atomic<int>& extracts)
+        : FormatEngine(std::make_unique<LibzipEngine>()), extracts_(extracts) {}
+    qint16 Extract(qint16 option) override {
+        ++extracts_;
+        return FormatEngine::Extract(option);
+    }
+
+private:
+    std::atomic<int>& extracts_;
+};
+
+// Where an archive keeps its description, and what the listing takes.
+TEST_F(MakeListTest, DescriptionsAreReadFromTheArchivesWithoutUnpackingAFile) {
+    struct Case {
+        const char* name;
+        QVector<FixtureEntry> entries;
+        QByteArray line;  // the head line's text after the size
+        bool missReported;
+    };
+    const QList<Case> cases{
+        {"the exact name at the top", {{QStringLiteral("file_id.diz"), "exact\r\n"}}, "exact", false},
+        {"another spelling", {{QStringLiteral("File_Id.Diz"), "mixed\r\n"}}, "mixed", false},
+        {"only in a folder", {{QStringLiteral("docs/FILE_ID.DIZ"), "folder\r\n"}}, "folder", false},
+        {"a top-level one wins over a folder's",
+         {{QStringLiteral("docs/file_id.diz"), "folder\r\n"}, {QStringLiteral("FILE_ID.DIZ"), "top\r\n"}},
+         "top",
+         false},
+        {"none at all", {{QStringLiteral("readme.txt"), "x"}}, "No File ID!", true},
+    };
+    std::atomic<int> extracts{0};
+    session->makeEngine = [&extracts] { return std::make_unique<CountingEngine>(extracts); };
+    QStringList archives;
+    for (int i = 0; i < cases.size(); ++i)
+        archives << zip(QStringLiteral("CASE%1.ZIP").arg(i), cases[i].entries);
+    for (const int jobs : {1, 4}) {
+        SCOPED_TRACE(jobs);
+        QFile::remove(listing);
+        state.statusOfFiles.messages.clear();
+        state.BatchJobs = jobs;
+        state.Dolist = archives;
+        ui.saveFiles = {listing};
+        MakeList(*session);
+        const QList<QByteArray> lines = withoutCr(listingLines());
+        ASSERT_EQ(lines.size(), cases.size());
+        for (int i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].name);
+            EXPECT_TRUE(lines[i].endsWith("  " + cases[i].line)) << lines[i].toStdString();
+            EXPECT_EQ(state.statusOfFiles.messages.filter(FileNameOf(archives[i])).size(),
+                      cases[i].missReported ? 1 : 0)
+                << state.statusOfFiles.messages.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(extracts.load(), 0);
+        EXPECT_TRUE(workDescriptions().isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace quarrow
