@@ -412,11 +412,6 @@ qint16 ArjEngine::Extract(qint16) {
     for (const size_t i : chosen) {
         const ArjEntry& a = entries[i];
         if (!progress.start(FactsOf(a))) return ZipResult::Aborted;
-        if (refused[i]) {
-            target.skip(a.name, SkipReason::NotConfirmed);
-            if (!progress.finish()) return ZipResult::Aborted;
-            continue;
-        }
         ExtractEntry e;
         e.name = a.name;
         e.size = a.size;
@@ -424,6 +419,7 @@ qint16 ArjEngine::Extract(qint16) {
         e.isSpecial = a.isSpecial;
         e.encrypted = a.garbled || verdicts[i] == ArjVerdict::Encrypted;
         e.modified = time_t(a.modified.toSecsSinceEpoch());
+        if (refused[i]) e.skipReason = SkipReason::NotConfirmed;
         const qint16 code = target.extract(e, [&](const auto& sink, qint16& stop) {
             if (bounded) return print(ws, a, sink, budget, progress, stop);
             if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;

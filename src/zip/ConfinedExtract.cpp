@@ -47,9 +47,19 @@ bool ConfinedExtractor::selects(const QString& name) {
     return selected;
 }
 
+void ConfinedExtractor::forgetSelection() {
+    patternUsed_.assign(patternUsed_.size(), false);
+}
+
 void ConfinedExtractor::skip(const QString& name, qint16 reason) {
     skipped_ = true;
     if (engine_.SkippingFile) engine_.SkippingFile(name, reason);
+}
+
+qint16 ConfinedExtractor::writeFailed(const ExtractEntry& e, int err) {
+    if (StopsExtraction(err)) return CodeForErrno(err);
+    skip(e.name, SkipReason::CannotOpen);
+    return ZipResult::Success;
 }
 
 qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read) {
@@ -59,28 +69,19 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         return ZipResult::Success;
     }
     if (e.isDirectory) {
-        if (engine_.KeepPaths) {
-            FolderFd folder;
-            folder.fd = OpenConfinedFolder(engine_.TargetDir, where.folders, true);
-            if (folder.fd < 0) {
-                if (StopsExtraction(errno)) return CodeForErrno(errno);
-                skip(e.name, SkipReason::CannotOpen);
-            }
-        }
-        return ZipResult::Success;
+        if (!engine_.KeepPaths) return ZipResult::Success;
+        FolderFd folder;
+        folder.fd = OpenConfinedFolder(engine_.TargetDir, where.folders, true);
+        return folder.fd < 0 ? writeFailed(e, errno) : ZipResult::Success;
     }
-    if (e.encrypted) {
-        skip(e.name, SkipReason::Password);
+    if (e.encrypted || e.skipReason >= 0) {
+        skip(e.name, e.encrypted ? SkipReason::Password : e.skipReason);
         return ZipResult::Success;
     }
 
     FolderFd folder;
     folder.fd = OpenConfinedFolder(engine_.TargetDir, where.folders, true);
-    if (folder.fd < 0) {
-        if (StopsExtraction(errno)) return CodeForErrno(errno);
-        skip(e.name, SkipReason::CannotOpen);
-        return ZipResult::Success;
-    }
+    if (folder.fd < 0) return writeFailed(e, errno);
     sweep(folder.fd, where.folders);
     const mode_t existing = TypeAt(folder.fd, where.leaf);
     if (existing == S_IFDIR) {
@@ -88,34 +89,31 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         skip(e.name, SkipReason::CannotOpen);
         return ZipResult::Success;
     }
-    if (existing != 0) {
-        if (engine_.OverwriteMode == 1) {
-            skip(e.name, SkipReason::UpToDate);
-            return ZipResult::Success;
-        }
-        if (engine_.OverwriteMode != 2) {
-            const QString path = QDir(engine_.TargetDir)
-                                     .filePath((where.folders + QStringList{where.leaf}).join('/'));
-            const ReplaceReply reply =
-                engine_.Replace ? engine_.Replace(path) : ReplaceReply::Skip;
-            if (engine_.CancelOperation) return ZipResult::Aborted;
-            if (reply != ReplaceReply::Replace) return ZipResult::Success;
-        }
-    }
-
-    const unsigned mode = e.mode & 0777;
-    ConfinedFile out;
-    if (!out.open(folder.fd, where.leaf, mode ? mode | 0600 : 0666)) {
-        if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-        skip(e.name, SkipReason::CannotOpen);
+    if (existing != 0 && engine_.OverwriteMode == 1) {
+        skip(e.name, SkipReason::UpToDate);
         return ZipResult::Success;
     }
-    // A cut entry ends as a file of its first ExtractLimit bytes, as for ZIP: a bounded
-    // preview accepts that its checksum cannot be checked.
+    if (existing != 0 && engine_.OverwriteMode != 2) {
+        const QString path =
+            QDir(engine_.TargetDir).filePath((where.folders + QStringList{where.leaf}).join('/'));
+        const ReplaceReply reply = engine_.Replace ? engine_.Replace(path) : ReplaceReply::Skip;
+        if (engine_.CancelOperation) return ZipResult::Aborted;
+        if (reply != ReplaceReply::Replace) return ZipResult::Success;
+    }
+    return write(e, folder.fd, where.leaf, read);
+}
+
+qint16 ConfinedExtractor::write(const ExtractEntry& e, int folderFd, const QString& leaf,
+                                const EntryReader& read) {
+    const unsigned mode = e.mode & 0777;
+    ConfinedFile out;
+    if (!out.open(folderFd, leaf, mode ? mode | 0600 : 0666)) return writeFailed(e, out.error());
+    // A cut entry ends as a file of its first ExtractLimit bytes: a bounded preview accepts
+    // that its checksum cannot be checked.
     const qint64 limit = engine_.ExtractLimit;
     qint64 written = 0;
     bool cut = false;
-    const auto sink = [&](const char* data, size_t size) {
+    const EntrySink sink = [&](const char* data, size_t size) {
         if (limit > 0 && written + qint64(size) > limit) {
             cut = true;
             const qint64 n = limit - written;
@@ -129,27 +127,19 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
     ReadVerdict verdict = read(sink, code);
     if (cut) {
         verdict = ReadVerdict::Done;
-        engine_.CutFiles << where.leaf;
+        engine_.CutFiles << leaf;
     }
     switch (verdict) {
         case ReadVerdict::Done:
-            if (!out.commit(e.modified, engine_.SafeMode)) {
-                if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-                skip(e.name, SkipReason::CannotOpen);
-            } else {
-                ++engine_.FilesWritten;
-            }
+            if (!out.commit(e.modified, engine_.SafeMode)) return writeFailed(e, out.error());
+            ++engine_.FilesWritten;
             return ZipResult::Success;
         case ReadVerdict::WriteFailed:
-            if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-            skip(e.name, SkipReason::CannotOpen);
-            return ZipResult::Success;
+            return writeFailed(e, out.error());
         case ReadVerdict::BadCrc:
-            skip(e.name, SkipReason::BadCrc);
-            failed_ = true;
-            return ZipResult::Success;
         case ReadVerdict::CorruptData:
-            skip(e.name, SkipReason::CorruptData);
+            skip(e.name, verdict == ReadVerdict::BadCrc ? SkipReason::BadCrc
+                                                        : SkipReason::CorruptData);
             failed_ = true;
             return ZipResult::Success;
         case ReadVerdict::Unsupported:

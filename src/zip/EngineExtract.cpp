@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "zip/ArchiveAccess.h"
+#include "zip/ConfinedExtract.h"
 #include "zip/EntryFacts.h"
 #include "zip/EntryInflate.h"
 #include "zip/EntryProgress.h"
@@ -35,31 +36,32 @@ constexpr size_t kLargeWaySelected = 1000;
 
 }  // namespace
 
-bool LibzipEngine::selectFromCentral(int fd, ZipLayout& ends, const FileSpecMatcher& spec,
-                                     std::vector<bool>& patternUsed,
-                                     std::vector<EntryFacts>& selected,
-                                     std::vector<EntryData>& data) {
+// What Extract reads: the entries FileSpec names, in archive order, and either the archive
+// as libzip opened it or, the large-archive way, where each one's data lies in the file.
+struct LibzipEngine::ExtractSource {
+    std::vector<EntryFacts> selected;
+    std::vector<EntryData> data;  // the large-archive way: per selected entry
+    ZipLayout ends;
+    bool large = false;
+    std::unique_ptr<LibzipArchive> archive;
+    qint64 entryCount = 0;
+};
+
+bool LibzipEngine::selectFromCentral(int fd, ConfinedExtractor& out, ExtractSource& source) {
     bool usable = true;
     const qint16 code = zipformat::ScanStructureOn(
-        fd, ends, [&](int index, ZipCentralEntry& c, const EntryRange& range) {
+        fd, source.ends, [&](int index, ZipCentralEntry& c, const EntryRange& range) {
             EntryFacts e;
             if (!CentralEntryFacts(c, index, e)) return usable = false;
-            bool named = false;
-            for (int p = 0; p < spec.patternCount(); ++p) {
-                if (spec.patternMatches(p, e.name)) {
-                    patternUsed[size_t(p)] = true;
-                    named = true;
-                }
-            }
-            if (!named) return true;
+            if (!out.selects(e.name)) return true;
             const bool read = !e.isDirectory && !e.isSymlink && !e.encrypted &&
                               zip_compression_method_supported(e.method, 0);
-            if (selected.size() >= kLargeWaySelected ||
+            if (source.selected.size() >= kLargeWaySelected ||
                 (read && !EntryInflater::handles(e.method)))
                 return usable = false;
-            data.push_back({range.dataStart, c.compressedSize, c.uncompressedSize, c.crc,
-                            c.method});
-            selected.push_back(std::move(e));
+            source.data.push_back({range.dataStart, c.compressedSize, c.uncompressedSize, c.crc,
+                                   c.method});
+            source.selected.push_back(std::move(e));
             return true;
         });
     // Anything the walk did not take (a damaged archive, a record libzip reads otherwise)
@@ -67,107 +69,66 @@ bool LibzipEngine::selectFromCentral(int fd, ZipLayout& ends, const FileSpecMatc
     return code == ZipResult::Success && usable;
 }
 
-qint16 LibzipEngine::Extract(qint16) {
-    CancelOperation = false;
-    CutFiles.clear();
-    FilesWritten = 0;
-    pass_.reset();
-    walkedCentral_ = false;
-    // One open file serves libzip, the structure check and a listing that follows.
-    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
-    zipformat::Fd fd = openArchive(ArchivePath);
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        LibzipArchive failed;  // which reports the failure as it always did
-        const qint16 code = failed.open(ArchivePath, false);
-        return code ? code : ZipResult::AccessDenied;
-    }
-
-    const FileSpecMatcher spec(FileSpec);
-    std::vector<bool> patternUsed(size_t(spec.patternCount()), false);
-    // The entries FileSpec names, in archive order; for the large-archive way also where
-    // each one's data lies.
-    std::vector<EntryFacts> selected;
-    std::vector<EntryData> data;
+qint16 LibzipEngine::openForExtract(int fd, ConfinedExtractor& out, ExtractSource& source) {
     // An archive of very many entries is not opened through libzip, which would hold all of
     // them: one walk over its central directory checks its structure and picks the named
     // entries, whose data is then read straight from the file.
-    ZipLayout ends;
-    bool large = zipformat::ReadEndRecordsOn(fd.get(), ends) == ZipResult::Success &&
-                 CentralWalkable(ends) && ends.entryCount > quint64(LargeArchiveEntries) &&
-                 selectFromCentral(fd.get(), ends, spec, patternUsed, selected, data);
-    walkedCentral_ = large;
-    std::unique_ptr<LibzipArchive> archive;
-    zip_t* za = nullptr;
-    qint64 entryCount = qint64(ends.entryCount);
-    if (!large) {
-        selected.clear();
-        data.clear();
-        patternUsed.assign(patternUsed.size(), false);
-        archive = std::make_unique<LibzipArchive>();
-        if (const qint16 code = archive->openFd(fd.get(), false)) return code;
-        za = archive->get();
-        entryCount = zip_get_num_entries(za, 0);
-    }
-    if (TargetDir.isEmpty()) return ZipResult::AccessDenied;
-    FolderFd target;
-    target.fd = OpenConfinedFolder(TargetDir, {}, false);
-    // A missing or unusable target is an access problem, not a missing archive.
-    if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+    source.large = zipformat::ReadEndRecordsOn(fd, source.ends) == ZipResult::Success &&
+                   CentralWalkable(source.ends) &&
+                   source.ends.entryCount > quint64(LargeArchiveEntries) &&
+                   selectFromCentral(fd, out, source);
+    source.entryCount = qint64(source.ends.entryCount);
+    if (source.large) return ZipResult::Success;
+    source.selected.clear();
+    source.data.clear();
+    out.forgetSelection();
+    source.archive = std::make_unique<LibzipArchive>();
+    if (const qint16 code = source.archive->openFd(fd, false)) return code;
+    source.entryCount = zip_get_num_entries(source.archive->get(), 0);
+    return ZipResult::Success;
+}
 
-    if (!large) {
-        // The structure check of VerifyArchive first: entries that share their data (an
-        // overlapped-entry bomb) or a directory that disagrees with the entries write nothing.
-        {
-            ZipLayout layout;
-            if (const qint16 code = zipformat::ReadLayoutOn(fd.get(), layout)) return code;
-            if (layout.split) return ZipResult::SplitArchive;
-            std::vector<EntryRange> ranges;
-            if (const qint16 code = zipformat::CheckStructureOn(fd.get(), layout, ranges, nullptr))
-                return code;
-        }
-        for (zip_int64_t i = 0; i < entryCount; ++i) {
-            EntryFacts e;
-            int error = 0;
-            if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
-            bool named = false;
-            for (int p = 0; p < spec.patternCount(); ++p) {
-                if (spec.patternMatches(p, e.name)) {
-                    patternUsed[size_t(p)] = true;
-                    named = true;
-                }
-            }
-            if (named) selected.push_back(std::move(e));
-        }
+qint16 LibzipEngine::selectThroughLibzip(int fd, ConfinedExtractor& out, ExtractSource& source) {
+    // The structure check of VerifyArchive first: entries that share their data (an
+    // overlapped-entry bomb) or a directory that disagrees with the entries write nothing.
+    {
+        ZipLayout layout;
+        if (const qint16 code = zipformat::ReadLayoutOn(fd, layout)) return code;
+        if (layout.split) return ZipResult::SplitArchive;
+        std::vector<EntryRange> ranges;
+        if (const qint16 code = zipformat::CheckStructureOn(fd, layout, ranges, nullptr))
+            return code;
     }
-    // Kept for the listing however the extraction ends; held here until then, so that a
-    // handler calling into the engine meanwhile cannot close the archive being read.
-    struct KeepPass {
-        std::unique_ptr<Pass>& slot;
-        std::unique_ptr<Pass> pass;
-        ~KeepPass() { slot = std::move(pass); }
-    } kept{pass_, std::make_unique<Pass>()};
-    kept.pass->path = ArchivePath;
-    kept.pass->st = st;
-    if (large) {
-        kept.pass->file = zipformat::Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-        kept.pass->ends = std::move(ends);
-    } else {
-        kept.pass->archive = std::move(archive);
+    zip_t* za = source.archive->get();
+    for (zip_int64_t i = 0; i < source.entryCount; ++i) {
+        EntryFacts e;
+        int error = 0;
+        if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+        if (out.selects(e.name)) source.selected.push_back(std::move(e));
     }
-    std::optional<EntryInflater> inflater;
-    bool skipped = false, failed = false;
+    return ZipResult::Success;
+}
 
+namespace {
+
+// Whether Extract would unpack the entry's data into a file (so it counts for the space and
+// the extreme-entry question).
+bool WouldWrite(const EntryFacts& e, bool keepPaths) {
+    return !e.isDirectory && !e.isSymlink && !e.encrypted &&
+           zip_compression_method_supported(e.method, 0) && ConfineEntryName(e.name, keepPaths).ok;
+}
+
+}  // namespace
+
+qint16 LibzipEngine::preflight(const std::vector<EntryFacts>& selected, int targetFd,
+                               std::vector<bool>& refused) {
     // Before anything is written: the extreme entries confirmed or refused, and the space
     // the rest declare compared with what the target has.
-    std::vector<bool> refused(selected.size(), false);
+    refused.assign(selected.size(), false);
     qint64 declared = 0;
     for (size_t k = 0; k < selected.size(); ++k) {
         const EntryFacts& e = selected[k];
-        if (e.isDirectory || e.isSymlink || e.encrypted ||
-            !zip_compression_method_supported(e.method, 0) ||
-            !ConfineEntryName(e.name, KeepPaths).ok)
-            continue;
+        if (!WouldWrite(e, KeepPaths)) continue;
         if (IsExtreme(e.size, e.packedSize)) {
             const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
             if (CancelOperation) return ZipResult::Aborted;
@@ -179,142 +140,117 @@ qint16 LibzipEngine::Extract(qint16) {
         declared = SaturatingAdd(declared, e.size);
     }
     struct statvfs space {};
-    if (::fstatvfs(target.fd, &space) == 0 &&
+    if (::fstatvfs(targetFd, &space) == 0 &&
         quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
         return ZipResult::DiskFull;
+    return ZipResult::Success;
+}
 
-    removeLeftovers(target.fd, QFile::encodeName(QDir::cleanPath(TargetDir)));
-    std::set<std::pair<dev_t, ino_t>> swept;
-    const auto sweep = [&](int folderFd, const QStringList& folders) {
-        struct stat st {};
-        if (folders.isEmpty() || ::fstat(folderFd, &st) != 0 ||
-            !swept.insert({st.st_dev, st.st_ino}).second)
-            return;
-        removeLeftovers(folderFd,
-                        QFile::encodeName(QDir::cleanPath(TargetDir + '/' + folders.join('/'))));
-    };
+namespace {
 
-    EntryProgress progress(*this, StatusOperation::Extracting, int(entryCount));
-    for (size_t k = 0; k < selected.size(); ++k) {
-        const EntryFacts& e = selected[k];
+ReadVerdict VerdictOf(const StreamResult& r, qint16& stop) {
+    switch (r.outcome) {
+        case StreamOutcome::Done: return ReadVerdict::Done;
+        case StreamOutcome::SinkFailed: return ReadVerdict::WriteFailed;
+        case StreamOutcome::Unsupported: return ReadVerdict::Unsupported;
+        case StreamOutcome::Encrypted: return ReadVerdict::Encrypted;
+        case StreamOutcome::BadCrc: return ReadVerdict::BadCrc;
+        case StreamOutcome::CorruptData: return ReadVerdict::CorruptData;
+        case StreamOutcome::OutOfMemory: stop = ZipResult::OutOfMemory; break;
+        case StreamOutcome::ReadError:
+            stop = r.systemError ? CodeForErrno(r.systemError) : ZipResult::AccessDenied;
+            break;
+        case StreamOutcome::Cancelled: stop = ZipResult::Aborted; break;
+    }
+    return ReadVerdict::Stop;
+}
+
+ExtractEntry ExtractEntryOf(const EntryFacts& f, bool refused) {
+    ExtractEntry e;
+    e.name = f.name;
+    e.size = f.size;
+    e.isDirectory = f.isDirectory;
+    e.isSpecial = f.isSymlink;
+    e.encrypted = f.encrypted;
+    e.modified = f.modified;
+    e.mode = f.unixMode();
+    if (!zip_compression_method_supported(f.method, 0))
+        e.skipReason = SkipReason::UnknownCompression;
+    else if (refused)
+        e.skipReason = SkipReason::NotConfirmed;
+    return e;
+}
+
+}  // namespace
+
+qint16 LibzipEngine::Extract(qint16) {
+    CancelOperation = false;
+    pass_.reset();
+    walkedCentral_ = false;
+    ConfinedExtractor out(*this);
+    // One open file serves libzip, the structure check and a listing that follows.
+    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
+    zipformat::Fd fd = openArchive(ArchivePath);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        LibzipArchive failed;  // which reports the failure as it always did
+        const qint16 code = failed.open(ArchivePath, false);
+        return code ? code : ZipResult::AccessDenied;
+    }
+    ExtractSource source;
+    if (const qint16 code = openForExtract(fd.get(), out, source)) return code;
+    walkedCentral_ = source.large;
+    if (TargetDir.isEmpty()) return ZipResult::AccessDenied;
+    FolderFd target;
+    target.fd = OpenConfinedFolder(TargetDir, {}, false);
+    // A missing or unusable target is an access problem, not a missing archive.
+    if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+    if (!source.large)
+        if (const qint16 code = selectThroughLibzip(fd.get(), out, source)) return code;
+
+    // Kept for the listing however the extraction ends; held here until then, so that a
+    // handler calling into the engine meanwhile cannot close the archive being read.
+    struct KeepPass {
+        std::unique_ptr<Pass>& slot;
+        std::unique_ptr<Pass> pass;
+        ~KeepPass() { slot = std::move(pass); }
+    } kept{pass_, std::make_unique<Pass>()};
+    kept.pass->path = ArchivePath;
+    kept.pass->st = st;
+    zip_t* za = source.archive ? source.archive->get() : nullptr;
+    if (source.large) {
+        kept.pass->file = zipformat::Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+        kept.pass->ends = std::move(source.ends);
+    } else {
+        kept.pass->archive = std::move(source.archive);
+    }
+
+    std::vector<bool> refused;
+    if (const qint16 code = preflight(source.selected, target.fd, refused)) return code;
+    out.sweep(target.fd, {});
+
+    std::optional<EntryInflater> inflater;
+    EntryProgress progress(*this, StatusOperation::Extracting, int(source.entryCount));
+    for (size_t k = 0; k < source.selected.size(); ++k) {
+        const EntryFacts& e = source.selected[k];
         if (!progress.start(e)) return ZipResult::Aborted;
-        const auto skipEntry = [&](qint16 reason) {
-            skip(e.name, reason);
-            skipped = true;
-        };
-
-        const ConfinedName where = ConfineEntryName(e.name, KeepPaths);
-        if (!where.ok || e.isSymlink) {
-            skipEntry(SkipReason::CannotOpen);
-            continue;
-        }
-        if (e.isDirectory) {
-            if (KeepPaths) {
-                FolderFd folder;
-                folder.fd = OpenConfinedFolder(TargetDir, where.folders, true);
-                if (folder.fd < 0) {
-                    if (StopsExtraction(errno)) return CodeForErrno(errno);
-                    skipEntry(SkipReason::CannotOpen);
-                }
-            }
-            continue;
-        }
-        if (e.encrypted) {
-            skipEntry(SkipReason::Password);
-            continue;
-        }
-        if (!zip_compression_method_supported(e.method, 0)) {
-            skipEntry(SkipReason::UnknownCompression);
-            continue;
-        }
-        if (refused[k]) {
-            skipEntry(SkipReason::NotConfirmed);
-            continue;
-        }
-
-        FolderFd folder;
-        folder.fd = OpenConfinedFolder(TargetDir, where.folders, true);
-        if (folder.fd < 0) {
-            if (StopsExtraction(errno)) return CodeForErrno(errno);
-            skipEntry(SkipReason::CannotOpen);
-            continue;
-        }
-        sweep(folder.fd, where.folders);
-        const mode_t existing = TypeAt(folder.fd, where.leaf);
-        if (existing == S_IFDIR) {
-            // A folder is never replaced by a file.
-            skipEntry(SkipReason::CannotOpen);
-            continue;
-        }
-        if (existing != 0) {
-            if (OverwriteMode == 1) {
-                skipEntry(SkipReason::UpToDate);
-                continue;
-            }
-            if (OverwriteMode != 2) {
-                const QString path =
-                    QDir(TargetDir).filePath((where.folders + QStringList{where.leaf}).join('/'));
-                const ReplaceReply reply = Replace ? Replace(path) : ReplaceReply::Skip;
-                if (CancelOperation) return ZipResult::Aborted;
-                if (reply != ReplaceReply::Replace) continue;
-            }
-        }
-
-        const unsigned unixMode = e.unixMode() & 0777;
-        ConfinedFile out;
-        if (!out.open(folder.fd, where.leaf, unixMode ? unixMode | 0600 : 0666)) {
-            if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-            skipEntry(SkipReason::CannotOpen);
-            continue;
-        }
-        // A cut entry ends as a file of its first ExtractLimit bytes; its CRC cannot be
-        // checked, which is what a bounded preview accepts.
-        bool cut = false;
-        qint64 written = 0;
-        const auto sink = [&](const char* data, qint64 n) {
-            if (ExtractLimit > 0 && written + n > ExtractLimit) {
-                cut = true;
-                n = ExtractLimit - written;
-                if (n > 0 && !out.write(data, size_t(n))) cut = false;
-                return false;
-            }
-            written += n;
-            return out.write(data, size_t(n));
-        };
-        const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
-        StreamResult r;
-        if (large) {
+        // Only an entry whose data was read counts as done for the progress.
+        bool read = false;
+        const qint16 code = out.extract(ExtractEntryOf(e, refused[k]), [&](const EntrySink& sink,
+                                                                           qint16& stop) {
+            read = true;
+            const auto toFile = [&](const char* data, qint64 n) { return sink(data, size_t(n)); };
+            const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
+            if (!source.large)
+                return VerdictOf(StreamEntry(za, zip_uint64_t(e.index), e.size, toFile, afterChunk),
+                                 stop);
             if (!inflater) inflater.emplace(fd.get());
-            r = inflater->read(data[k], afterChunk, sink);
-        } else {
-            r = StreamEntry(za, zip_uint64_t(e.index), e.size, sink, afterChunk);
-        }
-        if (cut) {
-            r.outcome = StreamOutcome::Done;
-            CutFiles << where.leaf;
-        }
-        if (r.outcome == StreamOutcome::Done || r.outcome == StreamOutcome::SinkFailed) {
-            // The archive was read well; writing the file or putting it in place failed.
-            if (r.outcome == StreamOutcome::SinkFailed || !out.commit(e.modified, SafeMode)) {
-                if (StopsExtraction(out.error())) return CodeForErrno(out.error());
-                skipEntry(SkipReason::CannotOpen);
-            } else {
-                ++FilesWritten;
-            }
-        } else if (const qint16 code = readOutcome(e, r, skipped, failed)) {
-            return code;
-        }
-        if (!progress.finish()) return ZipResult::Aborted;
+            return VerdictOf(inflater->read(source.data[k], afterChunk, toFile), stop);
+        });
+        if (code) return code;
+        if (read && !progress.finish()) return ZipResult::Aborted;
     }
-
-    for (int p = 0; p < spec.patternCount(); ++p) {
-        if (!patternUsed[size_t(p)]) {
-            skip(spec.patternText(p), SkipReason::FileNotFound);
-            skipped = true;
-        }
-    }
-    if (failed) return ZipResult::TestFailed;
-    return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
+    return out.finish();
 }
 
 }  // namespace quarrow

@@ -411,11 +411,7 @@ qint16 LibarchiveEngine::Extract(qint16) {
             asked = true;
             const bool yes = confirmed(e.name, e.size);
             if (CancelOperation) return ZipResult::Aborted;
-            if (!yes) {
-                out.skip(e.name, SkipReason::NotConfirmed);
-                if (!progress.finish()) return ZipResult::Aborted;
-                continue;
-            }
+            if (!yes) e.skipReason = SkipReason::NotConfirmed;
         }
         bool overBudget = false, fatal = false;
         const qint16 code = out.extract(e, [&](const auto& sink, qint16& stop) {

@@ -76,6 +76,8 @@ struct zip;
 
 namespace quarrow {
 
+class ConfinedExtractor;
+
 // What the thirteenth Status value says the engine is doing.
 namespace StatusOperation {
 constexpr qint16 Testing = 1;
@@ -150,11 +152,17 @@ private:
     // no Listing raised, when a record is one that only libzip can read.
     std::optional<qint16> listCentral(int fd, ZipLayout& ends, const FileSpecMatcher& spec,
                                       bool checked);
-    // The large-archive way of Extract: checks the structure while walking the central
-    // directory and picks the entries spec names; false when the libzip way must be taken.
-    bool selectFromCentral(int fd, ZipLayout& ends, const FileSpecMatcher& spec,
-                           std::vector<bool>& patternUsed, std::vector<EntryFacts>& selected,
-                           std::vector<EntryData>& data);
+    // Extract's halves before writing: the archive opened (or, the large-archive way, its
+    // central directory walked and the named entries picked, which also checks its
+    // structure); through libzip, the structure checked and the named entries picked; the
+    // extreme entries asked about and the free space checked. The entries are then handed one
+    // by one to the confined extractor (ConfinedExtract.h), which writes them.
+    struct ExtractSource;
+    qint16 openForExtract(int fd, ConfinedExtractor& out, ExtractSource& source);
+    bool selectFromCentral(int fd, ConfinedExtractor& out, ExtractSource& source);
+    qint16 selectThroughLibzip(int fd, ConfinedExtractor& out, ExtractSource& source);
+    qint16 preflight(const std::vector<EntryFacts>& selected, int targetFd,
+                     std::vector<bool>& refused);
 
     void skip(const QString& name, qint16 reason);
     void status(const StatusInfo& info);
