@@ -482,7 +482,7 @@ void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
     if (!IsChangeable(kind)) {
         local.statusOfFiles.messages << batch_[index] + QLatin1Char(' ') + NotChangeableText(kind);
         ++record->failedSteps;
-        record->verdict = QStringLiteral("failed");
+        record->verdict = Verdict::Failed;
     } else {
         ResetEngine(engine);
         if (plan_.configure) plan_.configure(engine);
@@ -801,6 +801,8 @@ void BatchRunner::apply(int index) {
         totals_.bad += record.bad;
         ui_.setBadText(QString::number(totals_.bad));
     }
+    totals_.unsupported += record.unsupported;
+    totals_.encrypted += record.encrypted;
     totals_.written += record.written;
     totals_.skipped += record.skipped;
     totals_.failedFiles += record.failedFiles;
@@ -823,7 +825,8 @@ void BatchRunner::finish() {
     if (plan_.finished) plan_.finished(totals_);
     ui_.batchEnded({totals_.size, totals_.done, totals_.good, totals_.bad, totals_.written,
                     totals_.skipped, totals_.failedSteps, totals_.linesAdded,
-                    totals_.ranThrough, totals_.failedFiles, totals_.rowsAdded});
+                    totals_.ranThrough, totals_.failedFiles, totals_.rowsAdded,
+                    totals_.unsupported, totals_.encrypted});
 }
 
 }  // namespace quarrow

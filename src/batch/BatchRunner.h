@@ -27,6 +27,7 @@
 #include <optional>
 
 #include "batch/BatchBudget.h"
+#include "batch/Verdict.h"
 #include "core/AppState.h"
 #include "core/StatusOfFiles.h"
 #include "core/Ui.h"
@@ -40,6 +41,7 @@ struct ArchiveRecord {
     // added), merged into the status-of-files model when the record is applied.
     StatusOfFiles log;
     int good = 0, bad = 0;    // the good/bad counters
+    int unsupported = 0, encrypted = 0;  // counted apart from both
     int written = 0;          // files written (extraction)
     int skipped = 0;          // files left alone: an existing one kept, an entry declined
     int failedFiles = 0;      // entries that could not be extracted (damaged, unreadable)
@@ -51,8 +53,8 @@ struct ArchiveRecord {
     // text listing's lines), written in batch order when the record is applied.
     QByteArray output;
     qint16 code = 0;  // the engine result that decided the verdict
-    // "good", "bad", "skipped" (tested OK with files skipped), "done" or "failed".
-    QString verdict;
+    // Unset when the step ended before it judged the archive.
+    std::optional<Verdict> verdict;
     // False when the step did not run to its end (Abort inside the archive): the record
     // is dropped, the archive counts as not done.
     bool complete = true;
@@ -63,6 +65,7 @@ struct BatchTotals {
     int size = 0;      // entries in the batch
     int done = 0;      // entries worked on to their end
     int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0, failedFiles = 0;
+    int unsupported = 0, encrypted = 0;
     int linesAdded = 0;  // message lines added to the status-of-files model
     int rowsAdded = 0;   // bad-archive rows added to it
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)

@@ -67,6 +67,8 @@ QString BatchSummaryText(const BatchOutcome& o) {
     QStringList details;
     if (o.good >= 0 && o.bad >= 0)
         details << QStringLiteral("%1 good").arg(o.good) << QStringLiteral("%1 bad").arg(o.bad);
+    if (o.unsupported > 0) details << QStringLiteral("%1 unsupported").arg(o.unsupported);
+    if (o.encrypted > 0) details << QStringLiteral("%1 encrypted").arg(o.encrypted);
     if (o.filesWritten >= 0) details << counted(o.filesWritten, "file written", "files written");
     if (o.skipped >= 0) details << QStringLiteral("%1 skipped").arg(o.skipped);
     if (o.failed > 0) details << QStringLiteral("%1 failed").arg(o.failed);

@@ -18,13 +18,16 @@ struct BatchOutcome {
     bool aborted = false;
     int good = -1;  // test and process: the counters; below 0 when not counted
     int bad = -1;
+    int unsupported = 0;  // test and process: named when above 0
+    int encrypted = 0;
     int filesWritten = -1;  // extraction: files written and files skipped; below 0: unknown
     int skipped = -1;
     int failed = 0;  // extraction: entries that could not be extracted; named when above 0
     int problems = 0;  // lines and rows the batch added to the status of files
 };
 
-// E.g. "Tested 300 archives: 296 good, 4 bad", "Extracted 4 archives: 16 files written,
+// E.g. "Tested 300 archives: 296 good, 4 bad", "Tested 5 archives: 2 good, 1 bad,
+// 1 unsupported, 1 encrypted", "Extracted 4 archives: 16 files written,
 // 9 skipped", "Extracted 5 archives: 6 files written, 12 skipped, 2 failed", "Deleted 2 files",
 // "Aborted: tested 3 of 10 archives: 3 good, 0 bad", "Extracted 3 entries of r.zip: 1 file
 // written, 1 skipped, 1 failed (3 messages in Status of Files)".

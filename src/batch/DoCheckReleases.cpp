@@ -79,7 +79,7 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         facts.checked = checked;
         TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
         run->facts[ctx.index] = std::move(facts);
-        ctx.record.verdict = QStringLiteral("done");
+        ctx.record.verdict = Verdict::Done;
     };
     plan.ending = [&s, &state, &ui, run](const BatchTotals& totals) {
         const CheckOutcome outcome = FinishCheck(s.engine, run->facts, run->options, !totals.ranThrough);
@@ -150,7 +150,7 @@ void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> do
         });
         if (read.stopped || ctx.cancelled()) return;  // not applied: nothing recorded
         run->read[ctx.index] = std::move(read);
-        ctx.record.verdict = QStringLiteral("done");
+        ctx.record.verdict = Verdict::Done;
     };
     plan.commit = [&state, run](int index, const ArchiveRecord&) {
         const CatalogueLine line = RecordInCatalogue(*run->catalogue, run->read[index]);

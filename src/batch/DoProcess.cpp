@@ -194,7 +194,7 @@ void processOne(StepContext& ctx, ProcessInputs& in) {
     record.failedSteps = failed;
     if (failed > 0) {
         record.good = 0;
-        if (record.verdict != QStringLiteral("bad")) record.verdict = QStringLiteral("failed");
+        if (record.verdict != Verdict::Bad) record.verdict = Verdict::Failed;
     }
 }
 

@@ -169,7 +169,7 @@ void DoUnZip(Session& s) {
         RecordExtractResult(ctx, code);
         const bool done = code == ZipResult::Success || code == ZipResult::FilesSkipped ||
                           (code == ZipResult::Aborted && ctx.replaceCancelled);
-        ctx.record.verdict = done ? QStringLiteral("done") : QStringLiteral("failed");
+        ctx.record.verdict = done ? Verdict::Done : Verdict::Failed;
         if (!done) ++ctx.record.failedSteps;
     };
     plan.ending = [&ui](const BatchTotals& totals) {

@@ -53,6 +53,8 @@ struct BatchEnd {
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
     int failedFiles = 0;  // extraction: entries that could not be extracted
     int rowsAdded = 0;    // bad-archive rows added to the status of files
+    int unsupported = 0;  // test: archives in a format or method that cannot be read
+    int encrypted = 0;    // test: archives whose encrypted files were left untested
 };
 
 // The "File Status" frame and the window's busy state. The texts are computed by the

@@ -347,6 +347,8 @@ void MainWindow::finishBatch() {
         if (counted) {
             outcome.good = end.good;
             outcome.bad = end.bad;
+            outcome.unsupported = end.unsupported;
+            outcome.encrypted = end.encrypted;
         }
         if (batchOperation_ == QLatin1String("unzip")) {
             outcome.filesWritten = end.written;

@@ -114,7 +114,11 @@ qint16 ArjEngine::run(const Workspace& ws, const QStringList& args, QByteArray& 
     }
     out += p.readAll();
     if (out.size() > kMaxOutput) return ZipResult::OverLimits;
-    if (p.exitStatus() != QProcess::NormalExit) return GeneralError;
+    // A crashed reader says nothing of the archive's bytes.
+    if (p.exitStatus() != QProcess::NormalExit) {
+        NoteFailureReason(QStringLiteral("the arj program crashed on it"));
+        return ZipResult::Unsupported;
+    }
     exitCode = p.exitCode();
     return ZipResult::Success;
 }

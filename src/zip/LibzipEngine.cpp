@@ -20,6 +20,7 @@
 #include "zip/EntryStream.h"
 #include "zip/FileSpec.h"
 #include "zip/ResultCodes.h"
+#include "zip/ResultMessages.h"
 #include "zip/ZipFormat.h"
 #include "zip/ZipStructure.h"
 
@@ -221,6 +222,7 @@ qint16 LibzipEngine::TestArchive(qint16) {
             skipped = true;
         } else if (!zip_compression_method_supported(e.method, 0)) {
             skip(e.name, SkipReason::UnknownCompression);
+            NoteFailureReason(ZipMethodText(e.method));
             skipped = true;
         } else {
             const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
@@ -272,6 +274,7 @@ qint16 LibzipEngine::TestArchiveThroughLibzip() {
             skipped = true;
         } else if (!zip_compression_method_supported(e.method, 0)) {
             skip(e.name, SkipReason::UnknownCompression);
+            NoteFailureReason(ZipMethodText(e.method));
             skipped = true;
         } else {
             const StreamResult r = StreamEntry(

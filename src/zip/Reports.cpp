@@ -8,7 +8,8 @@ QString ResultLineText(const ZipEngine& engine, int code, const QString& word) {
     // MultidiskMode only changes the text of a full disk, so it is read for nothing else.
     const bool multidisk = code == ZipResult::DiskFull && engine.MultidiskMode();
     QString message = ResultMessage(code, word, multidisk);
-    if (code == ZipResult::AccessDenied && !engine.FailureReason.isEmpty())
+    if ((code == ZipResult::AccessDenied || code == ZipResult::Unsupported) &&
+        !engine.FailureReason.isEmpty())
         message += QStringLiteral(" (") + engine.FailureReason + QLatin1Char(')');
     return message;
 }

@@ -66,6 +66,8 @@ QString ResultMessage(int code, const QString& word, bool multidiskMode) {
             return QStringLiteral("Operation not supported for Multidisk Zip archives.");
         case 440:
             return QStringLiteral("Only ZIP archives can be changed.");
+        case 450:
+            return QStringLiteral("Quarrow cannot read this archive's format or method; it was not tested.");
         default:
             return QStringLiteral("An error occured while ") + word +
                    QStringLiteral(" the specified files.");
@@ -86,6 +88,24 @@ QString SkipReasonText(int reason) {
                 "it would unpack to an extreme size; not extracted without confirmation.");
         default: return {};
     }
+}
+
+QString ZipMethodText(int method) {
+    static const struct {
+        int method;
+        const char* name;
+    } kNames[] = {
+        {0, "Stored"},   {1, "Shrink"},     {2, "Reduce 1"}, {3, "Reduce 2"},
+        {4, "Reduce 3"}, {5, "Reduce 4"},   {6, "Implode"},  {8, "Deflate"},
+        {9, "Deflate64"}, {10, "PKWARE DCL Implode"}, {12, "bzip2"}, {14, "LZMA"},
+        {16, "IBM CMPSC"}, {18, "IBM TERSE"}, {19, "IBM LZ77"}, {20, "Zstandard (old id)"},
+        {93, "Zstandard"}, {94, "MP3"}, {95, "XZ"}, {96, "JPEG"}, {97, "WavPack"},
+        {98, "PPMd"},    {99, "AES"},
+    };
+    for (const auto& n : kNames)
+        if (n.method == method)
+            return QStringLiteral("%1 (method %2)").arg(QString::fromLatin1(n.name)).arg(method);
+    return QStringLiteral("method %1").arg(method);
 }
 
 }  // namespace quarrow

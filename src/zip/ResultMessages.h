@@ -9,5 +9,7 @@ namespace quarrow {
 QString ResultMessage(int code, const QString& word, bool multidiskMode = false);
 // The reason text of a SkippingFile report; empty for an unknown reason.
 QString SkipReasonText(int reason);
+// A ZIP compression method as users know it: "LZMA (method 14)", "method 77".
+QString ZipMethodText(int method);
 
 }  // namespace quarrow

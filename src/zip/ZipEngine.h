@@ -41,6 +41,10 @@ constexpr qint16 ToolMissing = 250;   // the arj program is not installed
 constexpr qint16 OverLimits = 260;    // more entries or unpacked bytes than the bounds allow
 constexpr qint16 ToolTimedOut = 270;  // the arj program did not finish in time
 constexpr qint16 NotChangeable = 440; // a change asked of an archive that is not a ZIP
+// A format (or a format's method) that Quarrow knows by its signature and cannot read, or
+// a reader program that failed on it (crashed, or refused what it could not decode); the
+// format and the program's words are in FailureReason.
+constexpr qint16 Unsupported = 450;
 }  // namespace ZipResult
 
 // Reasons given with SkippingFile.

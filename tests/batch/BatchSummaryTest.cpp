@@ -16,6 +16,15 @@ TEST(BatchSummaryText, SaysWhatWasDoneToHowManyAndHowItWent) {
     BatchOutcome tested = outcome("test", 300, 300);
     tested.good = 296;
     tested.bad = 4;
+    BatchOutcome apart = outcome("test", 5, 5);
+    apart.good = 2;
+    apart.bad = 1;
+    apart.unsupported = 1;
+    apart.encrypted = 1;
+    BatchOutcome noneGood = outcome("test", 2, 2);
+    noneGood.good = 0;
+    noneGood.bad = 0;
+    noneGood.unsupported = 2;
     BatchOutcome extracted = outcome("unzip", 4, 4);
     extracted.filesWritten = 16;
     extracted.skipped = 9;
@@ -48,6 +57,8 @@ TEST(BatchSummaryText, SaysWhatWasDoneToHowManyAndHowItWent) {
 
     const std::pair<BatchOutcome, const char*> cases[] = {
         {tested, "Tested 300 archives: 296 good, 4 bad"},
+        {apart, "Tested 5 archives: 2 good, 1 bad, 1 unsupported, 1 encrypted"},
+        {noneGood, "Tested 2 archives: 0 good, 0 bad, 2 unsupported"},
         {extracted, "Extracted 4 archives: 16 files written, 9 skipped"},
         {oneWritten, "Extracted 1 archive: 1 file written, 0 skipped"},
         {damaged, "Extracted 5 archives: 3 files written, 10 skipped, 2 failed "

@@ -96,6 +96,49 @@ TEST_F(DoTestTest, SkippedFilesGiveOneLineAndNoCount) {
     EXPECT_EQ(ui.statusOfFilesShown, 1);
 }
 
+// Each archive's verdict and counter: an unreadable method and encrypted files are counted
+// apart from good and bad, with a line each; a file that is no archive stays bad.
+TEST_F(DoTestTest, UnsupportedAndEncryptedArchivesAreCountedApartFromGoodAndBad) {
+    const QString good = goodArchive(QStringLiteral("GOOD.ZIP"));
+    const QString crypt =
+        copyCorpus(QStringLiteral("libzip-regress/encrypt.zip"), QStringLiteral("CRYPT.ZIP"));
+    const QString method = dir.path() + QStringLiteral("/METHOD.ZIP");
+    ASSERT_TRUE(MakeZipWithMethod(method, QStringLiteral("song.wv"), "RIFF....wvpk", 97));
+    const QString text = dir.path() + QStringLiteral("/NOTES.ZIP");
+    ASSERT_TRUE(WriteAll(text, "these are notes, not an archive\r\n"));
+    state.Dolist = {good, crypt, method, text};
+    QMap<QString, Verdict> verdicts;
+    session->recordListener = [&](int, const QString& archive, const ArchiveRecord& record) {
+        if (record.verdict) verdicts.insert(archive, *record.verdict);
+    };
+
+    DoTest(*session);
+
+    const QMap<QString, Verdict> expected{{good, Verdict::Good},
+                                          {crypt, Verdict::Encrypted},
+                                          {method, Verdict::Unsupported},
+                                          {text, Verdict::Bad}};
+    EXPECT_EQ(verdicts, expected);
+    EXPECT_EQ(ui.goodText, QStringLiteral("1"));
+    EXPECT_EQ(ui.badText, QStringLiteral("1"));
+    ASSERT_TRUE(ui.batchEnd.has_value());
+    EXPECT_EQ(ui.batchEnd->good, 1);
+    EXPECT_EQ(ui.batchEnd->bad, 1);
+    EXPECT_EQ(ui.batchEnd->unsupported, 1);
+    EXPECT_EQ(ui.batchEnd->encrypted, 1);
+    const QStringList& lines = state.statusOfFiles.messages;
+    EXPECT_TRUE(lines.contains(method + QStringLiteral(
+                                            "  Unsupported: 1 file(s) use a compression method "
+                                            "Quarrow cannot read: WavPack (method 97).")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(crypt + QStringLiteral("  Encrypted: 1 file(s) not tested without "
+                                                      "the password; the others tested OK.")))
+        << lines.join('\n').toStdString();
+    // Only the file that is no archive has a bad row.
+    ASSERT_EQ(state.statusOfFiles.badZips.size(), 1);
+    EXPECT_EQ(state.statusOfFiles.badZips[0].fullPath, text);
+}
+
 TEST_F(DoTestTest, FailedStructuralCheckGivesARowWithoutALine) {
     // Every entry reads back with a good CRC, but one entry's data holds the other's header.
     const QString bomb =

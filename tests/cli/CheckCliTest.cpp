@@ -236,7 +236,7 @@ TEST_F(CheckCli, OneAndEightJobsGiveTheSameOutputAndTheJsonCarriesTheTest) {
         };
         for (const Expect& e : {Expect{clean, "good", true, nullptr}, Expect{bare, "good", true, nullptr},
                                 Expect{broken, "bad", false, nullptr}, Expect{gone, "bad", false, nullptr},
-                                Expect{crypt, "skipped", false, "Some files were skipped"}}) {
+                                Expect{crypt, "encrypted", false, "Some files were skipped"}}) {
             SCOPED_TRACE(e.archive.toStdString());
             const QJsonObject o = byArchive.value(e.archive);
             EXPECT_EQ(o["verdict"].toString(), e.verdict);

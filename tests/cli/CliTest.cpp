@@ -330,6 +330,32 @@ TEST_F(Cli, DeleteAsksAndCopyMove) {
     EXPECT_TRUE(QFile::exists(root + "/moved/b.zip"));
 }
 
+// test --json names the verdicts counted apart from good and bad, and the summary on
+// standard error counts them; none of them makes a bad row.
+TEST_F(Cli, JsonVerdictsUnsupportedAndEncryptedAreCountedApart) {
+    const QString a = good("a.zip");
+    const QString crypt = root + "/crypt.zip";
+    ASSERT_TRUE(QFile::copy(Corpus("libzip-regress/encrypt.zip"), crypt));
+    const QString method = root + "/method.zip";
+    ASSERT_TRUE(MakeZipWithMethod(method, "song.wv", "RIFF....wvpk", 97));
+    const QString notes = root + "/notes.zip";
+    ASSERT_TRUE(WriteAll(notes, "no archive at all\r\n"));
+    const Result r = run({"test", "--json", "a.zip", "crypt.zip", "method.zip", "notes.zip"});
+    EXPECT_EQ(r.exitCode, 1) << "not every archive is good";
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4) << r.out.toStdString();
+    const std::pair<QString, const char*> expected[] = {
+        {a, "good"}, {crypt, "encrypted"}, {method, "unsupported"}, {notes, "bad"}};
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject o = QJsonDocument::fromJson(lines[i].toUtf8()).object();
+        EXPECT_EQ(o["archive"].toString(), expected[i].first);
+        EXPECT_EQ(o["verdict"].toString(), expected[i].second) << lines[i].toStdString();
+    }
+    EXPECT_TRUE(r.err.contains("Good Files: 1  Bad Files: 1  Unsupported Files: 1  Encrypted Files: 1"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("WavPack (method 97)")) << r.err.toStdString();
+}
+
 TEST_F(Cli, JsonGivesOneObjectPerArchiveTheSameForAnyJobsAndSplitOverParallel) {
     const QString a = good("a.zip"), b = bad("b.zip"), c = good("c.zip");
     const QString gone = root + "/gone.zip";

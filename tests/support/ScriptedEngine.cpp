@@ -76,6 +76,7 @@ qint16 ScriptedEngine::run(const QString& method, const std::function<qint16(Zip
     ZipEngine& e = inner();
     const qint16 code = real(e);
     CancelOperation = e.CancelOperation;
+    FailureReason = e.FailureReason;
     return code;
 }
 

@@ -193,4 +193,19 @@ QByteArray LetterNoise(int n, quint32 seed) {
     return b;
 }
 
+bool MakeZipWithMethod(const QString& path, const QString& name, const QByteArray& data,
+                       quint16 method) {
+    if (!MakeZip(path, {{name, data, true}})) return false;
+    QByteArray bytes = ReadAll(path);
+    const auto patch = [&](const QByteArray& signature, int offset) {
+        const qsizetype at = bytes.indexOf(signature);
+        if (at < 0 || at + offset + 2 > bytes.size()) return false;
+        bytes[at + offset] = char(method & 0xff);
+        bytes[at + offset + 1] = char(method >> 8);
+        return true;
+    };
+    return patch(QByteArray("PK\x03\x04", 4), 8) && patch(QByteArray("PK\x01\x02", 4), 10) &&
+           WriteAll(path, bytes);
+}
+
 }  // namespace quarrow::test

@@ -24,6 +24,10 @@ bool MakeZip(const QString& path, const QVector<FixtureEntry>& entries,
 // The entries of others follow it.
 bool MakeZipWithLargeEntry(const QString& path, const QString& name, const QByteArray& pattern,
                            qint64 size, const QVector<FixtureEntry>& others = {});
+// A new archive of one stored entry whose method number is changed to method afterwards
+// in both headers: a ZIP that is whole but needs a method the reader may not have.
+bool MakeZipWithMethod(const QString& path, const QString& name, const QByteArray& data,
+                       quint16 method);
 // Entry names of an archive in central-directory order, read through libzip; empty on error.
 QStringList ZipEntryNames(const QString& path);
 // The bytes of one entry, read through libzip; null when missing.

@@ -53,7 +53,7 @@ struct Loaded {
 
 // The test's verdict of one checked archive, as test --json gives it.
 struct Tested {
-    QString verdict;
+    std::optional<Verdict> verdict;
     int code = 0;
     QStringList messages;
 };
@@ -66,7 +66,7 @@ QString withTestFields(const QString& objectLine, const QString& archive, const 
     for (const QString& line : tested.messages)
         messages << (line.startsWith(prefix) ? line.mid(prefix.size()) : line);
     const QString more = JsonLine()
-                             .add(QStringLiteral("verdict"), tested.verdict)
+                             .add(QStringLiteral("verdict"), VerdictName(tested.verdict.value_or(Verdict::Done)))
                              .add(QStringLiteral("code"), tested.code)
                              .add(QStringLiteral("messages"), messages)
                              .text();
@@ -150,13 +150,13 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
             code = TestOneArchive(ctx, SkippedReport::Line);
             if (ctx.cancelled()) return;
             // The structure check's code stands in the record when it failed after a clean test.
-            verify = code == ZipResult::Success && ctx.record.verdict == QLatin1String("bad") ? ctx.record.code : 0;
+            verify = code == ZipResult::Success && ctx.record.verdict == Verdict::Bad ? ctx.record.code : 0;
         }
         ReleaseFacts facts = ReadReleaseFacts(ctx.engine, ctx.archive, run->read);
         if (checked)
             SetTestOutcome(facts, code, verify);
         else
-            ctx.record.verdict = QStringLiteral("done");
+            ctx.record.verdict = Verdict::Done;
         facts.checked = checked;
         TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
         run->facts[ctx.index] = std::move(facts);
@@ -168,7 +168,7 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
 
     // An archive stopped by Ctrl-C in the middle was not reached.
     for (int i = 0; i < batch.size(); ++i)
-        if (run->tested[i].verdict.isEmpty()) run->facts[i] = ReleaseFacts();
+        if (!run->tested[i].verdict) run->facts[i] = ReleaseFacts();
     const bool aborted = !run->ranThrough;
     std::unique_ptr<ZipEngine> peers = createZipEngine();
     const CheckOutcome outcome = FinishCheck(*peers, run->facts, options, aborted);

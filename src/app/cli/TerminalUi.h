@@ -51,6 +51,10 @@ public:
     MsgAnswer messageBox(const MessageBox& box) override;
 
     // --- BusyUi
+    void batchEnded(const BatchEnd& end) override {
+        unsupported_ = end.unsupported;
+        encrypted_ = end.encrypted;
+    }
     void setOverallRange(int maximum) override { overallMax_ = maximum; }
     void setOverallValue(int value) override;
     void setFileProgress(int percent) override;
@@ -98,6 +102,9 @@ public:
     // What the command showed.
     int goodCount() const { return good_; }
     int badCount() const { return bad_; }
+    // Archives of the last batch that could not be read, or held files that need a password.
+    int unsupportedCount() const { return unsupported_; }
+    int encryptedCount() const { return encrypted_; }
     int failures() const { return failures_; }
     QString nfoCaption() const { return nfoCaption_; }
     QString nfoText() const { return nfo_; }
@@ -119,6 +126,7 @@ private:
     QString description_, nfo_, nfoCaption_;
     int overallMax_ = 0, overallValue_ = 0, filePercent_ = 0;
     int good_ = 0, bad_ = 0, failures_ = 0;
+    int unsupported_ = 0, encrypted_ = 0;
     qsizetype printedMessages_ = 0;
     qsizetype printedRows_ = 0;
     FILE* logOut_ = stdout;

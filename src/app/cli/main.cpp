@@ -129,10 +129,22 @@ QString recordJson(const QString& archive, const ArchiveRecord& record) {
         messages << (line.startsWith(prefix) ? line.mid(prefix.size()) : line);
     return JsonLine()
         .add(QStringLiteral("archive"), archive)
-        .add(QStringLiteral("verdict"), record.verdict.isEmpty() ? QStringLiteral("done") : record.verdict)
+        .add(QStringLiteral("verdict"), VerdictName(record.verdict.value_or(Verdict::Done)))
         .add(QStringLiteral("code"), int(record.code))
         .add(QStringLiteral("messages"), messages)
         .text();
+}
+
+// "Good Files: 3  Bad Files: 1", with the archives counted apart from both after them when
+// there are any: "  Unsupported Files: 1  Encrypted Files: 2".
+QString countsSummary(const TerminalUi& ui) {
+    QString text =
+        QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount());
+    if (ui.unsupportedCount() > 0)
+        text += QStringLiteral("  Unsupported Files: %1").arg(ui.unsupportedCount());
+    if (ui.encryptedCount() > 0)
+        text += QStringLiteral("  Encrypted Files: %1").arg(ui.encryptedCount());
+    return text;
 }
 
 // "--jobs N": a count of 1 or more; 0 means one per core.
@@ -419,8 +431,7 @@ int run(Command& cmd) {
     if (name == QLatin1String("extract") && ui.badCount() > 0)
         printLine(QStringLiteral("Bad Files: %1").arg(ui.badCount()));
     if (counts) {
-        const QString summary =
-            QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount());
+        const QString summary = countsSummary(ui);
         if (cmd.json) {
             std::fprintf(stderr, "%s\n", summary.toUtf8().constData());
         } else {
