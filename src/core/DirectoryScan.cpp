@@ -1,9 +1,17 @@
 #include "core/DirectoryScan.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
@@ -31,12 +39,29 @@ QString GeneralTimeFormat(const QLocale& locale) {
 
 }  // namespace
 
+namespace {
+// The locale and formats of the table's texts, made once for a whole scan rather than once a
+// row (a directory of 100,000 archives built them 200,000 times).
+struct TableTexts {
+    QLocale locale;
+    QLocale numbers;
+    QString dateTimeFormat;
+    TableTexts() {
+        // The C locale leaves out group separators unless told otherwise.
+        numbers.setNumberOptions(numbers.numberOptions() & ~QLocale::OmitGroupSeparator);
+        dateTimeFormat = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                         GeneralTimeFormat(locale);
+    }
+    QString size(qint64 n) const { return n == 0 ? QString() : numbers.toString(n); }
+    QString dateTime(const QDateTime& when) const {
+        return when.isValid() ? locale.toString(when, dateTimeFormat) : QString();
+    }
+};
+}  // namespace
+
 QString SizeText(qint64 n) {
     if (n == 0) return {};
-    // The C locale leaves out group separators unless told otherwise.
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(n);
+    return TableTexts().size(n);
 }
 
 QString AttributeText(int attributes) {
@@ -87,9 +112,7 @@ int FileAttributes(const QString& path) {
 
 QString DateTimeText(const QDateTime& when) {
     if (!when.isValid()) return {};
-    const QLocale locale;
-    return locale.toString(when, locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                                     GeneralTimeFormat(locale));
+    return TableTexts().dateTime(when);
 }
 
 QString ShortDateTimeText(const QDateTime& when) {
@@ -116,13 +139,58 @@ bool MatchesListPattern(const QString& name, const QString& pattern) {
     return MatchesOne(name, SplitPatterns(pattern));
 }
 
+#ifdef Q_OS_UNIX
+namespace {
+// The directory open for the names' lookups: each stat is then one step from it, not a walk
+// of the whole path again (on 100,000 archives most of a scan's system time).
+struct DirFd {
+    int fd;
+    explicit DirFd(const QString& dir)
+        : fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~DirFd() {
+        if (fd >= 0) ::close(fd);
+    }
+    DirFd(const DirFd&) = delete;
+    DirFd& operator=(const DirFd&) = delete;
+};
+
+bool IsRegularFile(int dirFd, const char* name, struct stat* st) {
+    return ::fstatat(dirFd, name, st, 0) == 0 && S_ISREG(st->st_mode);
+}
+}  // namespace
+#endif
+
 QStringList ListFiles(const QString& dir, const QString& pattern) {
-    // Special files (fifos, sockets, devices) are left out: reading one would block.
-    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     const QStringList patterns = SplitPatterns(pattern);
     QStringList names;
+#ifdef Q_OS_UNIX
+    // The entry type readdir gives spares a stat of each plain file; links (followed, as a
+    // file table shows what they point to) and unknown types are asked about. Special files
+    // (fifos, sockets, devices) are left out: reading one would block.
+    DirFd d(dir);
+    if (d.fd < 0) return names;
+    const int listFd = ::dup(d.fd);
+    DIR* stream = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!stream) {
+        if (listFd >= 0) ::close(listFd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(stream)) {
+        const char* raw = e->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+        struct stat st;
+        if (e->d_type != DT_REG && (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN))
+            continue;
+        if (e->d_type != DT_REG && !IsRegularFile(d.fd, raw, &st)) continue;
+        const QString name = QFile::decodeName(raw);
+        if (MatchesOne(name, patterns)) names << name;
+    }
+    ::closedir(stream);
+#else
+    const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QString& name : entries)
         if (MatchesOne(name, patterns)) names << name;
+#endif
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
@@ -134,19 +202,37 @@ QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
                           const std::function<void(int, int)>& progress) {
     QVector<FileRow> rows;
     rows.reserve(names.size());
+    const TableTexts texts;
     const int total = int(names.size());
+#ifdef Q_OS_UNIX
+    DirFd d(dir);
+#endif
     for (int i = 0; i < total; ++i) {
         if (progress) progress(i, total);
-        const QFileInfo info(JoinPath(dir, names[i]));
-        // Deleted or moved since the listing was read: no row rather than a blank one.
-        if (!info.isFile()) continue;
         FileRow row;
         row.name = names[i];
+        int attributes = kArchive;
+#ifdef Q_OS_UNIX
+        const QByteArray raw = QFile::encodeName(names[i]);
+        struct stat st;
+        // Deleted or moved since the listing was read: no row rather than a blank one.
+        if (d.fd < 0 || !IsRegularFile(d.fd, raw.constData(), &st)) continue;
+        row.size = qint64(st.st_size);
+        row.modified = QDateTime::fromMSecsSinceEpoch(
+            qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+        // The same question QFileInfo::isWritable asks: may this user write it.
+        if (::faccessat(d.fd, raw.constData(), W_OK, 0) != 0) attributes |= kReadOnly;
+        if (names[i].startsWith(QLatin1Char('.'))) attributes |= kHidden;
+#else
+        const QFileInfo info(JoinPath(dir, names[i]));
+        if (!info.isFile()) continue;
         row.size = info.size();
-        row.sizeText = SizeText(row.size);
         row.modified = info.lastModified();
-        row.dateText = DateTimeText(row.modified);
-        row.attributeText = AttributeText(FileAttributes(info));
+        attributes = FileAttributes(info);
+#endif
+        row.sizeText = texts.size(row.size);
+        row.dateText = texts.dateTime(row.modified);
+        row.attributeText = AttributeText(attributes);
         rows << row;
     }
     return rows;

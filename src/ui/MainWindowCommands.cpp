@@ -199,8 +199,15 @@ void MainWindow::scanDirectory() {
     }
     QElapsedTimer sincePaint;
     sincePaint.start();
+    // A value a thousandth of the way on looks the same on the bar, and each setting costs
+    // a repaint request and an accessibility event: set every row, it took a third of the
+    // scan of 100,000 archives.
+    const int step = std::max(1, count / 1000);
+    int shown = 0;
     QVector<FileRow> rows = ScanRows(dirPane_->path(), listing_, [&](int done, int) {
         if (!showPopup) return;
+        if (done - shown < step && done != 0) return;
+        shown = done;
         bar->setValue(done);
         // Paint the moving bar now and then, without taking user input mid-scan.
         if (sincePaint.elapsed() >= 50) {

@@ -188,3 +188,26 @@ TEST(DateTimeText, GeneralAndShortForms) {
     EXPECT_EQ(ShortDateTimeText(when), "05.01.24 15:04");
     QLocale::setDefault(saved);
 }
+
+// The table shows what a link points to, as a file manager does: a link to an archive is a
+// row with the archive's size and date; a dangling link or one to a folder is none.
+TEST(DirectoryScanLinks, ALinkIsListedAsWhatItPointsTo) {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString dir = tmp.path();
+    Put(dir + "/real.zip", 4321);
+    ASSERT_TRUE(QDir(dir).mkdir("folder.zip"));
+    ASSERT_TRUE(QFile::link(dir + "/real.zip", dir + "/link.zip"));
+    ASSERT_TRUE(QFile::link(dir + "/missing.zip", dir + "/dangling.zip"));
+    ASSERT_TRUE(QFile::link(dir + "/folder.zip", dir + "/to-folder.zip"));
+    EXPECT_EQ(ListFiles(dir), (QStringList{"link.zip", "real.zip"}));
+    const QVector<FileRow> rows = ScanRows(dir, ListFiles(dir));
+    ASSERT_EQ(rows.size(), 2);
+    for (const FileRow& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        EXPECT_EQ(row.size, 4321);
+        EXPECT_EQ(row.modified, QFileInfo(dir + "/real.zip").lastModified());
+        EXPECT_EQ(row.dateText, DateTimeText(QFileInfo(dir + "/real.zip").lastModified()));
+        EXPECT_EQ(row.attributeText, "Archive");
+    }
+}
