@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <cctype>
 
 #include "core/Cp437.h"
 
@@ -78,16 +79,154 @@ int utf16WithoutMark(const QByteArray& bytes) {
     return 0;
 }
 
-bool latin1Hint(const QByteArray& bytes) {
-    qsizetype high = 0, letters = 0;
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
+bool isAsciiLetter(unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+// A letter when the text is Windows-1252: ASCII, the accented letters from 0xC0 (not × ÷),
+// and Š Œ Ž š œ ž Ÿ ƒ.
+bool isLatinLetter(unsigned char b) {
+    if (isAsciiLetter(b)) return true;
+    if (b >= 0xC0) return b != 0xD7 && b != 0xF7;
+    return b == 0x83 || b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9A || b == 0x9C ||
+           b == 0x9E || b == 0x9F;
+}
+
+// A letter when the text is CP437: ASCII, Ç..Ü, á..Ñ and ß.
+bool isCp437Letter(unsigned char b) {
+    return isAsciiLetter(b) || (b >= 0x80 && b <= 0x9A) || (b >= 0xA0 && b <= 0xA5) || b == 0xE1;
+}
+
+// The block, shade and line characters of CP437.
+bool isBoxByte(unsigned char b) {
+    return b >= 0xB0 && b <= 0xDF;
+}
+
+bool isGap(unsigned char b) {
+    return b == ' ' || b == '\r' || b == '\n' || b == '\t' || b == 0;
+}
+
+// Weighs each high byte in its context, once as CP437 and once as Windows-1252, and takes
+// Windows-1252 when it reads better: box characters come in runs and frames, letters come
+// between letters; 1252's quotes and dashes sit at word edges, where CP437's accented
+// letters rarely do; bytes 1252 leaves undefined are CP437 letters.
+struct Votes {
+    int cp437 = 0, latin = 0;
+    int boxRun = 0;      // box bytes next to another box byte
+    int undefined = 0;   // bytes Windows-1252 has no character for
+};
+
+Votes weigh(const QByteArray& bytes) {
+    Votes votes;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    int& cp437 = votes.cp437;
+    int& latin = votes.latin;
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
         if (b < 0x80) continue;
-        if (b >= 0xB0 && b <= 0xDF) return false;  // a box or shade byte: DOS art
-        ++high;
-        letters += b >= 0xC0;
+        const unsigned char before = i > 0 ? p[i - 1] : ' ';
+        const unsigned char after = i + 1 < n ? p[i + 1] : ' ';
+        const bool latinBefore = isLatinLetter(before), latinAfter = isLatinLetter(after);
+        const bool cpBefore = isCp437Letter(before), cpAfter = isCp437Letter(after);
+        if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+            cp437 += 3;
+            ++votes.undefined;
+        } else if (isBoxByte(b)) {
+            if (isBoxByte(before) || isBoxByte(after)) {
+                cp437 += 2;  // a run of blocks or lines
+                ++votes.boxRun;
+            }
+            else if (b >= 0xC0 && latinBefore && latinAfter)
+                latin += 2;  // ß, Ü, É inside a word
+            else if (b >= 0xC0 && (latinBefore || latinAfter))
+                latin += 1;
+            else if (b == 0xB0 && before >= '0' && before <= '9')
+                latin += 1;  // 25°
+            else
+                cp437 += 1;
+        } else if (b >= 0xE0) {
+            if (latinBefore && latinAfter) {
+                latin += b == 0xE1 ? 1 : 2;  // á, or CP437's ß
+                cp437 += b == 0xE1 ? 1 : 0;
+            } else if (latinBefore || latinAfter) {
+                latin += 1;
+            }
+        } else if (b >= 0xA0) {
+            if (b <= 0xA5 && cpBefore && cpAfter) cp437 += 2;  // á í ó ú ñ in a word
+        } else {
+            // 0x80..0x9F: CP437 letters, 1252 punctuation.
+            const bool gapBefore = isGap(before) || before == '(' || before == '"';
+            const bool gapAfter = isGap(after) || (after < 0x80 && std::ispunct(after));
+            bool punctuation = false;
+            switch (b) {
+                case 0x91: case 0x93: case 0x84: case 0x82: case 0x8B:  // opening quotes
+                    punctuation = gapBefore && latinAfter;
+                    break;
+                case 0x92:  // ’ closing quote or apostrophe
+                    punctuation = latinBefore && (gapAfter || latinAfter);
+                    break;
+                case 0x94: case 0x9B:  // closing quotes
+                    punctuation = latinBefore && gapAfter;
+                    break;
+                case 0x85:  // …
+                case 0x99:  // ™
+                    punctuation = !isGap(before) && gapAfter;
+                    break;
+                case 0x96: case 0x97:  // – —
+                    punctuation = isGap(before) && isGap(after);
+                    break;
+                case 0x80:  // €
+                    punctuation = std::isdigit(after) || std::isdigit(before) ||
+                                  (isGap(before) && isGap(after));
+                    break;
+                case 0x95:  // •
+                    punctuation = (before == '\n' || i == 0 || isGap(before)) && isGap(after);
+                    break;
+                default:
+                    break;
+            }
+            if (punctuation)
+                latin += 2;
+            else if (cpBefore && cpAfter)
+                cp437 += 2;
+            else if (cpBefore || cpAfter)
+                cp437 += 1;
+        }
     }
-    return high > 0 && letters * 2 > high;
+    return votes;
+}
+
+bool latin1Hint(const QByteArray& bytes) {
+    const Votes votes = weigh(bytes);
+    return votes.latin > votes.cp437;
+}
+
+// The single bytes behind text an editor read as Latin-1 or Windows-1252; empty when a
+// character has none.
+QByteArray singleBytesOf(const QString& text) {
+    bool exact = false;
+    QByteArray out = UnicodeToWindows1252(text, &exact);
+    if (exact) return out;
+    // Latin-1 proper: 0x80..0x9F came through as the C1 controls.
+    out.clear();
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF) return {};
+        out.append(char(c.unicode()));
+    }
+    return out;
+}
+
+// CP437 art an editor opened as Latin-1 or Windows-1252 and saved as UTF-8: the bytes it
+// had, when they read clearly as CP437 (box runs, or bytes only CP437 has letters for), else
+// empty. Real UTF-8 of accented words reads as Windows-1252 and stays.
+QByteArray cp437BehindLatin1(const QString& once) {
+    const QByteArray bytes = singleBytesOf(once);
+    if (bytes.isEmpty() || isMultiByteUtf8(bytes)) return {};
+    const Votes votes = weigh(bytes);
+    if (votes.boxRun == 0 && votes.undefined == 0) return {};
+    if (votes.cp437 < 2 * votes.latin + 2) return {};
+    return bytes;
 }
 
 // Text that was made UTF-8 a second time: the characters map back onto single bytes (of
@@ -136,8 +275,10 @@ EncodingGuess DetectEncoding(const QByteArray& bytes) {
         guess.encoding = TextEncoding::Cp437;
         guess.latin1Hint = latin1Hint(bytes);
     }
-    if (guess.encoding == TextEncoding::Utf8)
-        guess.doubleEncoded = !innerUtf8(DecodeText(bytes, guess)).isEmpty();
+    if (guess.encoding == TextEncoding::Utf8) {
+        const QString once = DecodeText(bytes, guess);
+        guess.doubleEncoded = !innerUtf8(once).isEmpty() || !cp437BehindLatin1(once).isEmpty();
+    }
     return guess;
 }
 
@@ -169,6 +310,8 @@ QString DecodeText(const QByteArray& bytes, const EncodingGuess& guess) {
             if (guess.doubleEncoded) {
                 const QByteArray inner = innerUtf8(once);
                 if (!inner.isEmpty()) return QString::fromUtf8(inner);
+                const QByteArray art = cp437BehindLatin1(once);
+                if (!art.isEmpty()) return cp437ToUnicode(art);
             }
             return once;
         }
