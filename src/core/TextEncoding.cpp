@@ -116,8 +116,23 @@ struct Votes {
     int undefined = 0;   // bytes Windows-1252 has no character for
 };
 
-Votes weigh(const QByteArray& bytes) {
+// The bytes with each escape sequence (ESC [ ... final) blanked: its final letter is no
+// letter of the text beside a high byte.
+QByteArray withoutEscapes(const QByteArray& bytes) {
+    QByteArray out = bytes;
+    for (qsizetype i = 0; i + 1 < out.size(); ++i) {
+        if (out[i] != '\x1B' || out[i + 1] != '[') continue;
+        qsizetype end = i + 2;
+        while (end < out.size() && end - i < 64 && !(out[end] >= 0x40 && out[end] <= 0x7E)) ++end;
+        for (qsizetype k = i; k <= qMin(end, out.size() - 1); ++k) out[k] = ' ';
+        i = end;
+    }
+    return out;
+}
+
+Votes weigh(const QByteArray& raw) {
     Votes votes;
+    const QByteArray bytes = raw.contains("\x1B[") ? withoutEscapes(raw) : raw;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     int& cp437 = votes.cp437;

@@ -122,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                "\xC9\xCD\xCD\xCD\xCD\xCD\xBB\r\n\xBA Caf\x82 \xBA\r\n\xC8\xCD\xCD\xCD\xCD\xCD\xBC\r\n",
                TextEncoding::Cp437, 0, false, false,
                QString::fromUtf8("╔═════╗\r\n║ Café ║\r\n╚═════╝\r\n")},
+        Sample{"Cp437BlockAfterAnEscapeSequence", "\x1b[31m\xDB\x1b[0mTool\r\n", TextEncoding::Cp437,
+               0, false, false, QString::fromUtf8("\x1b[31m█\x1b[0mTool\r\n")},
         // CP437 art an editor opened as Windows-1252 (or Latin-1) and saved as UTF-8.
         Sample{"Cp437ArtSavedAsUtf8FromWindows1252", Windows1252ToUnicode(kBoxArt).toUtf8(),
                TextEncoding::Utf8, 0, false, true, kBoxArtText},
