@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
         engine->ArchivePath = args[0];
         engine->FileSpec = args[1] + "\r";
         engine->TargetDir = args[2];
-        engine->OverwriteMode = 2;
+        engine->OverwriteMode = quarrow::Overwrite::Always;
         const qint16 code = engine->Extract(0);
         failures += code > 0;
         summary = QString("extract: code %1").arg(code);

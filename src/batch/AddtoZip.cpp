@@ -46,7 +46,11 @@ void AddtoZip(Session& session) {
     const QString spec = AddFilesSpec(*picked);
     const QString names = AddedNamesSpec(*picked);
 
-    plan.configure = [spec](ZipEngine& engine) { engine.FileSpec = spec; };
+    plan.options = [spec] {
+        EngineOptions options = BatchEngineOptions();
+        options.FileSpec = spec;
+        return options;
+    };
     plan.step = [names](StepContext& ctx) {
         ZipEngine& engine = ctx.engine;
         SetZipOptions(ctx.state, engine);

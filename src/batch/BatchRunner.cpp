@@ -47,18 +47,15 @@ void CountSkip(ArchiveRecord& record, qint16 reason) {
     }
 }
 
-void ResetEngine(ZipEngine& engine) {
-    engine.ArchivePath.clear();
-    engine.FileSpec.clear();
-    engine.TargetDir.clear();
-    engine.OverwriteMode = 1;
+EngineOptions BatchEngineOptions() {
+    EngineOptions options;
+    options.OverwriteMode = Overwrite::Never;
+    return options;
+}
+
+void ResetEngine(ZipEngine& engine, const EngineOptions& options) {
+    engine.options() = options;
     engine.CancelOperation = false;
-    engine.IncludeFolders = false;
-    engine.Recurse = false;
-    engine.KeepPaths = false;
-    engine.SafeMode = false;
-    engine.CompressLevel = 2;
-    engine.ExtractLimit = 0;
     engine.CutFiles.clear();
     engine.FilesWritten = 0;
 }
@@ -484,8 +481,7 @@ void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
         ++record->failedSteps;
         record->verdict = Verdict::Failed;
     } else {
-        ResetEngine(engine);
-        if (plan_.configure) plan_.configure(engine);
+        ResetEngine(engine, plan_.options ? plan_.options() : BatchEngineOptions());
         connectEvents(worker, engine, &ctx);
         plan_.step(ctx);
         connectEvents(worker, engine, nullptr);

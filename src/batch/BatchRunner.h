@@ -179,9 +179,9 @@ struct BatchPlan {
     std::function<bool()> prepare;
     // Once the busy state is entered, before the first entry.
     std::function<void()> started;
-    // The engine properties the operation relies on, set on a freshly reset engine for
-    // every archive.
-    std::function<void(ZipEngine&)> configure;
+    // The engine options the operation relies on, assigned to every archive's engine; without
+    // it each starts from BatchEngineOptions().
+    std::function<EngineOptions()> options;
     // The work on one archive. Runs on a worker thread.
     std::function<void(StepContext&)> step;
     // On the window's thread, in batch order, before a record is applied: what the operation
@@ -200,9 +200,13 @@ struct BatchPlan {
 // the engine could not extract has failed.
 void CountSkip(ArchiveRecord& record, qint16 reason);
 
-// Every engine property back to its value of a new engine, with overwriting off: nothing an
-// earlier operation set decides what a later one does.
-void ResetEngine(ZipEngine& engine);
+// The options of a batch step's engine unless its operation chose others: those of a new
+// engine with overwriting off, so that nothing an earlier operation set decides what a later
+// one does.
+EngineOptions BatchEngineOptions();
+// The engine given options, and what its last call left (CancelOperation, CutFiles,
+// FilesWritten) cleared.
+void ResetEngine(ZipEngine& engine, const EngineOptions& options);
 
 // The number of workers for "batch/jobs": 0 or less means one per core.
 int WorkerCount(int jobs);

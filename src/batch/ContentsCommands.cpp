@@ -126,7 +126,7 @@ void UnzipSelected(Session& session, UnzipMode mode) {
     // An extraction into a directory the user picked asks before it replaces a file,
     // whatever an earlier operation (the preview overwrites its work files) left in the
     // engine; the work directory is the program's own.
-    engine.OverwriteMode = mode == UnzipMode::WorkDirAndOpen ? 2 : 0;
+    engine.OverwriteMode = mode == UnzipMode::WorkDirAndOpen ? Overwrite::Always : Overwrite::Ask;
     engine.FileSpec = spec;
     engine.TargetDir = state.PickedDir;
     engine.ArchivePath = state.ZipName;

@@ -35,47 +35,35 @@ QString NamedFilesSpec(const QString& text) {
     return spec.isEmpty() ? QStringLiteral("*.*") : spec;
 }
 
-void ApplyExtractChoice(Session& s, const std::optional<ExtractChoice>& choice) {
+std::optional<EngineOptions> ApplyExtractChoice(Session& s,
+                                                const std::optional<ExtractChoice>& choice) {
     AppState& state = s.state;
-    ZipEngine& engine = s.engine;
-    if (!choice) {
-        state.AbortFlag = 1;
-        return;
-    }
-    engine.FileSpec = choice->files == ExtractChoice::Files::Named
-                          ? NamedFilesSpec(choice->namedFiles)
-                          : QStringLiteral("*.*");
-    engine.KeepPaths = choice->fullDirectories;
+    if (!choice) return std::nullopt;
+    EngineOptions options;
+    options.FileSpec = choice->files == ExtractChoice::Files::Named
+                           ? NamedFilesSpec(choice->namedFiles)
+                           : QStringLiteral("*.*");
+    options.KeepPaths = choice->fullDirectories;
     switch (choice->overwrite) {
-        case ExtractChoice::Overwrite::Never:
-            engine.OverwriteMode = 1;
-            break;
-        case ExtractChoice::Overwrite::Ask:
-            engine.OverwriteMode = 0;
-            break;
-        case ExtractChoice::Overwrite::Always:
-            engine.OverwriteMode = 2;
-            break;
+        case ExtractChoice::Overwrite::Never: options.OverwriteMode = Overwrite::Never; break;
+        case ExtractChoice::Overwrite::Ask: options.OverwriteMode = Overwrite::Ask; break;
+        case ExtractChoice::Overwrite::Always: options.OverwriteMode = Overwrite::Always; break;
     }
     // An empty box would make the target the file-system root.
     if (choice->target.trimmed().isEmpty()) {
         s.ui.messageBox({QStringLiteral("Choose the directory to extract the archives to."),
                          QString(), MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
-        state.AbortFlag = 1;
-        return;
+        return std::nullopt;
     }
     state.PickedDir = WithSeparator(choice->target);
-    if (EnsureDir(state.PickedDir, s.ui)) {
-        // The existence test ignores letter case; extract into the directory it found.
-        const QString found = FindExisting(state.PickedDir);
-        if (found.compare(state.PickedDir.chopped(1), Qt::CaseInsensitive) == 0 &&
-            QFileInfo(found).isDir())
-            state.PickedDir = WithSeparator(found);
-        engine.TargetDir = state.PickedDir;
-        state.AbortFlag = 0;
-    } else {
-        state.AbortFlag = 1;
-    }
+    if (!EnsureDir(state.PickedDir, s.ui)) return std::nullopt;
+    // The existence test ignores letter case; extract into the directory it found.
+    const QString found = FindExisting(state.PickedDir);
+    if (found.compare(state.PickedDir.chopped(1), Qt::CaseInsensitive) == 0 &&
+        QFileInfo(found).isDir())
+        state.PickedDir = WithSeparator(found);
+    options.TargetDir = state.PickedDir;
+    return options;
 }
 
 namespace {
@@ -120,43 +108,30 @@ void RecordExtractResult(StepContext& ctx, qint16 code) {
 void DoUnZip(Session& s) {
     AppState& state = s.state;
     Ui& ui = s.ui;
-    ZipEngine& engine = s.engine;
     // What the dialog chose, for every worker's engine.
-    struct Choice {
-        QString fileSpec, targetDir;
-        bool keepPaths = false;
-        qint16 overwriteMode = 1;
-    };
-    auto choice = std::make_shared<Choice>();
+    auto choice = std::make_shared<EngineOptions>();
 
     BatchPlan plan;
-    plan.prepare = [&s, &state, &ui, &engine, choice] {
-        ApplyExtractChoice(s, ui.chooseExtract());
-        if (state.AbortFlag == 1) return false;
-        choice->fileSpec = engine.FileSpec;
-        choice->targetDir = engine.TargetDir;
-        choice->keepPaths = engine.KeepPaths;
-        choice->overwriteMode = engine.OverwriteMode;
+    plan.prepare = [&s, &state, &ui, choice] {
+        const std::optional<EngineOptions> chosen = ApplyExtractChoice(s, ui.chooseExtract());
+        state.AbortFlag = chosen ? 0 : 1;
+        if (!chosen) return false;
+        *choice = *chosen;
         BusyState(state, ui).ShowCounters(QStringLiteral("OFF"));
         state.statusOfFiles.badZips.clear();
         return true;
     };
     plan.sequentialWhen = [&s, &state, choice] {
         if (WorkerCount(state.BatchJobs) < 2 || state.Dolist.size() < 2) return true;
-        return TargetsOverlap(s, state.Dolist, choice->keepPaths);
+        return TargetsOverlap(s, state.Dolist, choice->KeepPaths);
     };
     plan.started = [&state, &ui] {
         const QString size = QString::number(state.Dolist.size());
         ui.setTotalText(size);
         ui.setFilesLeftText(size);
     };
-    plan.configure = [choice](ZipEngine& e) {
-        // The user's choice decides, never what an earlier operation left in an engine.
-        e.FileSpec = choice->fileSpec;
-        e.KeepPaths = choice->keepPaths;
-        e.OverwriteMode = choice->overwriteMode;
-        e.TargetDir = choice->targetDir;
-    };
+    // The user's choice decides, never what an earlier operation left in an engine.
+    plan.options = [choice] { return *choice; };
     plan.step = [](StepContext& ctx) {
         ctx.status(QStringLiteral("Unziping File:") + ctx.archive);
         ctx.engine.ArchivePath = ctx.archive;

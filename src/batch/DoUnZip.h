@@ -10,11 +10,12 @@ namespace quarrow {
 // Extracts every archive of the batch into the directory chosen in the extract dialog.
 void DoUnZip(Session& session);
 
-// What "EXTRACT" does with the dialog's choice: the engine's FileSpec, KeepPaths,
-// OverwriteMode and TargetDir, PickedDir with its separator, and AbortFlag cleared. No
-// choice (the dialog was cancelled or closed by its frame), an empty target, or a missing
-// target the user does not want created set AbortFlag instead.
-void ApplyExtractChoice(Session& session, const std::optional<ExtractChoice>& choice);
+// What "EXTRACT" does with the dialog's choice: the engine options FileSpec, KeepPaths,
+// OverwriteMode and TargetDir (the rest as a new engine has them), and PickedDir with its
+// separator. No choice (the dialog was cancelled or closed by its frame), an empty target, or
+// a missing target the user does not want created give none: the extraction does not start.
+std::optional<EngineOptions> ApplyExtractChoice(Session& session,
+                                                const std::optional<ExtractChoice>& choice);
 
 // The "Files" text as a file spec: names and wildcards separated by blanks, commas or
 // semicolons, a name with blanks in double quotes, each followed by CR. No name at all

@@ -255,7 +255,7 @@ void ClickPreview(Session& session) {
 
     QString unread;
     if (workDirFound) {
-        session.engine.OverwriteMode = 2;
+        session.engine.OverwriteMode = Overwrite::Always;
         unread = extractPreviewFiles(session);
     }
 

@@ -89,11 +89,11 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         skip(e.name, SkipReason::CannotOpen);
         return ZipResult::Success;
     }
-    if (existing != 0 && engine_.OverwriteMode == 1) {
+    if (existing != 0 && engine_.OverwriteMode == Overwrite::Never) {
         skip(e.name, SkipReason::UpToDate);
         return ZipResult::Success;
     }
-    if (existing != 0 && engine_.OverwriteMode != 2) {
+    if (existing != 0 && engine_.OverwriteMode != Overwrite::Always) {
         const QString path =
             QDir(engine_.TargetDir).filePath((where.folders + QStringList{where.leaf}).join('/'));
         const ReplaceReply reply = engine_.Replace ? engine_.Replace(path) : ReplaceReply::Skip;

@@ -69,19 +69,8 @@ ZipEngine& FormatEngine::pick() {
 }
 
 void FormatEngine::configure(ZipEngine& e) {
-    e.ArchivePath = ArchivePath;
-    e.FileSpec = FileSpec;
-    e.TargetDir = TargetDir;
-    e.OverwriteMode = OverwriteMode;
+    e.options() = options();
     e.CancelOperation = false;
-    e.IncludeFolders = IncludeFolders;
-    e.Recurse = Recurse;
-    e.KeepPaths = KeepPaths;
-    e.SafeMode = SafeMode;
-    e.CompressLevel = CompressLevel;
-    e.ExtractLimit = ExtractLimit;
-    e.ExtremeSize = ExtremeSize;
-    e.ExtremeRatio = ExtremeRatio;
 }
 
 ZipEngine& FormatEngine::zipEngine() {

@@ -26,18 +26,10 @@ qint16 ZipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArray& 
     if (!scratch.isValid()) return ZipResult::TempFile;
     struct Kept {
         ZipEngine& e;
-        QString spec = e.FileSpec, target = e.TargetDir;
-        bool keepPaths = e.KeepPaths, folders = e.IncludeFolders;
-        qint16 overwrite = e.OverwriteMode;
-        qint64 cut = e.ExtractLimit;
+        EngineOptions options = e.options();
         QStringList cutFiles = e.CutFiles;
         ~Kept() {
-            e.FileSpec = spec;
-            e.TargetDir = target;
-            e.KeepPaths = keepPaths;
-            e.IncludeFolders = folders;
-            e.OverwriteMode = overwrite;
-            e.ExtractLimit = cut;
+            e.options() = options;
             e.CutFiles = cutFiles;
         }
     } kept{*this};
@@ -47,7 +39,7 @@ qint16 ZipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArray& 
     TargetDir = scratch.path();
     KeepPaths = false;
     IncludeFolders = false;
-    OverwriteMode = 2;
+    OverwriteMode = Overwrite::Always;
     ExtractLimit = limit;
     const qint16 code = Extract(0);
     QFile file(QDir(scratch.path()).filePath(entryName.mid(entryName.lastIndexOf(QLatin1Char('/')) + 1)));

@@ -113,16 +113,17 @@ struct ChangeCodes {
     qint16 add = 0;
 };
 
-class ZipEngine {
-public:
-    virtual ~ZipEngine() = default;
+// What Extract does with a file that exists: asks through Replace, keeps it, replaces it.
+enum class Overwrite { Ask, Never, Always };
 
-    // Properties; they keep their values between calls.
+// The properties an operation sets before it calls the engine; they keep their values between
+// calls. Resetting an engine is assigning {} to its options(), configuring one is assigning
+// the options the operation chose.
+struct EngineOptions {
     QString ArchivePath;
     QString FileSpec;  // names or wildcards, each followed by CR
     QString TargetDir;
-    qint16 OverwriteMode = 0;  // 0 ask through Replace, 1 never, 2 always
-    bool CancelOperation = false;
+    Overwrite OverwriteMode = Overwrite::Ask;
     bool IncludeFolders = false;
     bool Recurse = false;
     bool KeepPaths = false;
@@ -131,6 +132,20 @@ public:
     // Above 0: Extract writes no more than this many bytes of any entry, so a preview of a
     // tiny archive whose description unpacks to gigabytes costs neither memory nor disk.
     qint64 ExtractLimit = 0;
+    // An entry is extreme when it unpacks to more than ExtremeSize bytes at more than
+    // ExtremeRatio times what it came from (its packed size, or what the format knows of it).
+    qint64 ExtremeSize = qint64(1) << 30;
+    qint64 ExtremeRatio = 1000;
+};
+
+class ZipEngine : public EngineOptions {
+public:
+    virtual ~ZipEngine() = default;
+
+    EngineOptions& options() { return *this; }
+    const EngineOptions& options() const { return *this; }
+
+    bool CancelOperation = false;
     // Set by each Extract: the names, in TargetDir, of the files it cut at ExtractLimit.
     QStringList CutFiles;
     // Set by each Extract: the files it put in place in TargetDir (a cut one too). An entry
@@ -175,7 +190,7 @@ public:
     virtual void releaseArchive() {}
 
     // Events. Replace is raised for a file to be extracted that exists while OverwriteMode
-    // is 0, with the existing file's path; the handler may also set CancelOperation.
+    // is Ask, with the existing file's path; the handler may also set CancelOperation.
     std::function<void(const ListingEntry&)> Listing;
     std::function<ReplaceReply(const QString& existingPath)> Replace;
     std::function<void(const QString& SkippedName, qint16 SkipReason)> SkippingFile;
@@ -184,10 +199,6 @@ public:
     // an extreme size for what it holds (a bomb, or a very large file of zeros); true extracts
     // it. Without a handler such an entry is skipped (SkipReason::NotConfirmed).
     std::function<bool(const QString& entryName, qint64 size, qint64 packedSize)> ExtremeEntry;
-    // An entry is extreme when it unpacks to more than ExtremeSize bytes at more than
-    // ExtremeRatio times what it came from (its packed size, or what the format knows of it).
-    qint64 ExtremeSize = qint64(1) << 30;
-    qint64 ExtremeRatio = 1000;
     bool IsExtreme(qint64 size, qint64 packedSize) const {
         return size > ExtremeSize && size / std::max<qint64>(packedSize, 1) > ExtremeRatio;
     }

@@ -61,29 +61,31 @@ TEST_F(DoUnZipTest, ExtractSetsTheEngineFromTheChoice) {
         ExtractChoice::Overwrite overwrite;
         bool full;
         const char* spec;
-        qint16 mode;
+        Overwrite mode;
     };
     const Case cases[] = {
         {"selected files, never", ExtractChoice::Files::Selected, "ignored",
-         ExtractChoice::Overwrite::Never, false, "*.*", 1},
+         ExtractChoice::Overwrite::Never, false, "*.*", Overwrite::Never},
         {"all files, ask, full paths", ExtractChoice::Files::All, "", ExtractChoice::Overwrite::Ask,
-         true, "*.*", 0},
+         true, "*.*", Overwrite::Ask},
         {"named files, always", ExtractChoice::Files::Named, "a.txt *.nfo",
-         ExtractChoice::Overwrite::Always, false, "a.txt\r*.nfo\r", 2},
+         ExtractChoice::Overwrite::Always, false, "a.txt\r*.nfo\r", Overwrite::Always},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ExtractChoice ch = choice(c.overwrite, c.full);
         ch.files = c.files;
         ch.namedFiles = QString::fromUtf8(c.named);
-        state.AbortFlag = 1;
-        ApplyExtractChoice(*session, ch);
-        EXPECT_EQ(state.AbortFlag, 0);
-        EXPECT_EQ(engine->FileSpec, QString::fromUtf8(c.spec));
-        EXPECT_EQ(engine->OverwriteMode, c.mode);
-        EXPECT_EQ(engine->KeepPaths, c.full);
+        const std::optional<EngineOptions> options = ApplyExtractChoice(*session, ch);
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->FileSpec, QString::fromUtf8(c.spec));
+        EXPECT_EQ(options->OverwriteMode, c.mode);
+        EXPECT_EQ(options->KeepPaths, c.full);
         EXPECT_EQ(state.PickedDir, path(QStringLiteral("out/")));
-        EXPECT_EQ(engine->TargetDir, path(QStringLiteral("out/")));
+        EXPECT_EQ(options->TargetDir, path(QStringLiteral("out/")));
+        // The rest as a new engine has them; the window's engine is not touched.
+        EXPECT_EQ(options->ExtremeSize, EngineOptions{}.ExtremeSize);
+        EXPECT_TRUE(engine->TargetDir.isEmpty());
     }
     EXPECT_TRUE(ui.boxes.isEmpty());
 }
@@ -99,26 +101,23 @@ TEST_F(DoUnZipTest, TargetKeepsOneSeparatorAndIsCreatedOnlyWhenWanted) {
     ApplyExtractChoice(*session, ch);
     EXPECT_EQ(state.PickedDir, QStringLiteral("/"));
 
-    const QString old = engine->TargetDir;
     ch.target = path(QStringLiteral("new"));
     ui.answers = {MsgAnswer::No};
-    ApplyExtractChoice(*session, ch);
-    EXPECT_EQ(state.AbortFlag, 1);
-    EXPECT_EQ(engine->TargetDir, old);
+    EXPECT_FALSE(ApplyExtractChoice(*session, ch));
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("new"))));
 
     ui.answers = {MsgAnswer::Yes};
-    ApplyExtractChoice(*session, ch);
-    EXPECT_EQ(state.AbortFlag, 0);
+    std::optional<EngineOptions> options = ApplyExtractChoice(*session, ch);
+    ASSERT_TRUE(options);
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("new"))).isDir());
-    EXPECT_EQ(engine->TargetDir, path(QStringLiteral("new/")));
+    EXPECT_EQ(options->TargetDir, path(QStringLiteral("new/")));
 
     // A directory found under other letter case is the one extracted into.
     QDir(dir.path()).mkpath(QStringLiteral("Mixed"));
     ch.target = path(QStringLiteral("mixed"));
-    ApplyExtractChoice(*session, ch);
-    EXPECT_EQ(state.AbortFlag, 0);
-    EXPECT_EQ(engine->TargetDir, path(QStringLiteral("Mixed/")));
+    options = ApplyExtractChoice(*session, ch);
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->TargetDir, path(QStringLiteral("Mixed/")));
     EXPECT_EQ(state.PickedDir, path(QStringLiteral("Mixed/")));
     EXPECT_TRUE(ui.answers.empty());
 }

@@ -157,7 +157,7 @@ TEST_F(PreviewTest, StepsRunInOrderAndInPreviewOnlyWhileTheClickPreviewRuns) {
     recorder.beforeCall = [&](const QString& method) {
         log << method + " spec=" + QString(recorder.FileSpec).replace('\r', '|') +
                    " target=" + recorder.TargetDir +
-                   " overwrite=" + QString::number(recorder.OverwriteMode) +
+                   " overwrite=" + QString::number(int(recorder.OverwriteMode)) +
                    " visible=" + (ui.contentsVisible ? "1" : "0") +
                    " preview=" + QString::number(state.InPreview);
     };
@@ -193,14 +193,14 @@ TEST_F(PreviewTest, StepsRunInOrderAndInPreviewOnlyWhileTheClickPreviewRuns) {
     // text boxes before the listing, and leaves the batch alone.
     log.clear();
     recorder.calls.clear();
-    recorder.OverwriteMode = 1;
+    recorder.OverwriteMode = Overwrite::Never;
     state.Dolist = {"/kept"};
     state.CmdArgCount = 1;
     state.CmdArgs[1] = zips + "/x.zip";
     ui.description.clear();
     ui.nfo.clear();
     recorder.beforeCall = [&](const QString& method) {
-        log << method + " overwrite=" + QString::number(recorder.OverwriteMode) +
+        log << method + " overwrite=" + QString::number(int(recorder.OverwriteMode)) +
                    " preview=" + QString::number(state.InPreview) +
                    " texts=" + (ui.nfo.isEmpty() || ui.description.isEmpty() ? "0" : "1");
     };

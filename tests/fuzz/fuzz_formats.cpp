@@ -68,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     engine.TargetDir = target;
     engine.KeepPaths = true;
-    engine.OverwriteMode = 2;
+    engine.OverwriteMode = Overwrite::Always;
     engine.ExtractLimit = 4 * 1024 * 1024;
     engine.Extract(0);
     // Under the bound and whole, as the preview and the extract command read.
     engine.ExtractLimit = 0;
-    engine.OverwriteMode = 1;
+    engine.OverwriteMode = Overwrite::Never;
     engine.Extract(0);
 
     CheckConfined(dir, path, input, target);

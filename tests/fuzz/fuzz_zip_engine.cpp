@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     engine->TargetDir = target;
     engine->KeepPaths = true;
-    engine->OverwriteMode = 2;
+    engine->OverwriteMode = Overwrite::Always;
     // A bomb inflates to gigabytes; what matters is where the bytes go, not how many.
     engine->ExtractLimit = 4 * 1024 * 1024;
     engine->Extract(0);

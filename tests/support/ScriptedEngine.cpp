@@ -51,16 +51,8 @@ void ScriptedEngine::record(const QString& method) {
 
 ZipEngine& ScriptedEngine::inner() {
     ZipEngine& e = *inner_;
-    e.ArchivePath = ArchivePath;
-    e.FileSpec = FileSpec;
-    e.TargetDir = TargetDir;
-    e.OverwriteMode = OverwriteMode;
+    e.options() = options();
     e.CancelOperation = CancelOperation;
-    e.IncludeFolders = IncludeFolders;
-    e.Recurse = Recurse;
-    e.KeepPaths = KeepPaths;
-    e.SafeMode = SafeMode;
-    e.CompressLevel = CompressLevel;
     return e;
 }
 

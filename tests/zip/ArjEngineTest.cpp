@@ -138,7 +138,7 @@ TEST_F(ArjProgram, ArchiveAndEntryNamesNeverBecomeSwitches) {
         QTemporaryDir target;
         e->TargetDir = target.path();
         e->FileSpec = "-r\r!list\r";
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
         EXPECT_EQ(e->Extract(0), ZipResult::Success);
         EXPECT_EQ(ReadAll(QDir(target.path()).filePath("-r")), "dash");
         EXPECT_EQ(ReadAll(QDir(target.path()).filePath("!list")), "bang");
@@ -226,7 +226,7 @@ TEST_F(ArjProgram, ABoundedExtractionReadsEachEntryOnlyToTheBound) {
     e.ArchivePath = archive;
     e.TargetDir = target.path();
     e.KeepPaths = true;
-    e.OverwriteMode = 2;
+    e.OverwriteMode = Overwrite::Always;
     e.FileSpec = QString::fromUtf8("big.bin\rfile_id.diz\rreadme.txt\rempty.txt\rcafé.txt\r");
     e.ExtractLimit = kLimit;
     // Whole, the entry would pass this bound; read to ExtractLimit it does not.
@@ -283,7 +283,7 @@ TEST_F(ArjProgram, ABoundedExtractionStillChecksWhatItReadsWhole) {
         RecordedEngine e;
         e->ArchivePath = r.archive;
         e->TargetDir = target.path();
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
         e->FileSpec = "note.txt\r";
         e->ExtractLimit = r.limit;
         EXPECT_EQ(e->Extract(0), r.code);

@@ -465,7 +465,7 @@ TEST_F(SmallDisk, AFullDiskLeavesTheOriginalAndNoTemporaryFile) {
     x->ArchivePath = zip;
     x->FileSpec = "*.*";
     x->TargetDir = mountPoint;
-    x->OverwriteMode = 2;
+    x->OverwriteMode = Overwrite::Always;
     QFile::remove(mountPoint + "/a.bin");
     EXPECT_EQ(x->Extract(0), ZipResult::DiskFull);
     EXPECT_EQ(Others(mountPoint, "rel.zip"), QStringList{"filler"});

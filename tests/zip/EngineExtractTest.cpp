@@ -36,7 +36,7 @@ public:
         target = dir.filePath("target");
         e->TargetDir = target;
         e->FileSpec = QStringLiteral("*.*");
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
     }
     QString archive(const QVector<FixtureEntry>& entries) {
         const QString p = dir.filePath("a.zip");
@@ -98,8 +98,8 @@ TEST_F(Extract, ALinkAtTheTargetIsReplacedNotFollowed) {
     ASSERT_TRUE(WriteAll(victim, "keep me"));
     ASSERT_TRUE(QFile::link(victim, target + "/out.txt"));
     e->ArchivePath = archive({{"out.txt", "from the archive"}});
-    for (qint16 mode : {qint16(1), qint16(0), qint16(2)}) {
-        SCOPED_TRACE(mode);
+    for (Overwrite mode : {Overwrite::Never, Overwrite::Ask, Overwrite::Always}) {
+        SCOPED_TRACE(int(mode));
         e->OverwriteMode = mode;
         e.replaceAsked.clear();
         e->Extract(0);
@@ -124,7 +124,7 @@ TEST_F(Extract, ALinkedFolderOnTheWayIsNotEntered) {
 TEST_F(Extract, OverwriteModesAndTheReplaceEvent) {
     struct Case {
         const char* why;
-        qint16 mode;
+        Overwrite mode;
         std::function<ReplaceReply(ZipEngine&)> answer;
         qint16 code;
         QByteArray aContent;  // the existing a.txt afterwards
@@ -133,19 +133,19 @@ TEST_F(Extract, OverwriteModesAndTheReplaceEvent) {
         bool asked;
     };
     const Case cases[] = {
-        {"ask, answered replace", 0, [](ZipEngine&) { return ReplaceReply::Replace; }, 0, "new",
+        {"ask, answered replace", Overwrite::Ask, [](ZipEngine&) { return ReplaceReply::Replace; }, 0, "new",
          true, -1, true},
-        {"ask, answered skip", 0, [](ZipEngine&) { return ReplaceReply::Skip; }, 0, "old", true, -1,
+        {"ask, answered skip", Overwrite::Ask, [](ZipEngine&) { return ReplaceReply::Skip; }, 0, "old", true, -1,
          true},
-        {"ask, cancelled: this archive stops", 0,
+        {"ask, cancelled: this archive stops", Overwrite::Ask,
          [](ZipEngine& z) {
              z.CancelOperation = true;
              return ReplaceReply::Skip;
          },
          ZipResult::Aborted, "old", false, -1, true},
-        {"never overwrite keeps the file and reports it", 1, nullptr, ZipResult::FilesSkipped,
+        {"never overwrite keeps the file and reports it", Overwrite::Never, nullptr, ZipResult::FilesSkipped,
          "old", true, SkipReason::UpToDate, false},
-        {"always overwrite does not ask", 2, nullptr, 0, "new", true, -1, false},
+        {"always overwrite does not ask", Overwrite::Always, nullptr, 0, "new", true, -1, false},
     };
     e->ArchivePath = archive({{"a.txt", "new"}, {"b.txt", "b"}});
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST_F(Extract, OverwriteModesAndTheReplaceEvent) {
                   c.asked ? QStringList{QDir(target).filePath("a.txt")} : QStringList());
     }
     // A cancel stops only the call it was given in.
-    e->OverwriteMode = 2;
+    e->OverwriteMode = Overwrite::Always;
     EXPECT_EQ(e->Extract(0), 0);
 }
 

@@ -52,7 +52,7 @@ public:
         QDir().mkpath(target);
         e->TargetDir = target;
         e->FileSpec = "*.*";
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
     }
 };
 

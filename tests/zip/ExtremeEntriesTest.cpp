@@ -40,7 +40,7 @@ protected:
         e->ArchivePath = archive;
         e->TargetDir = target;
         e->FileSpec = "*.*";
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
         e->ExtractLimit = limit;
         if (answer) {
             e->ExtremeEntry = [&asked, yes = *answer](const QString& name, qint64 size,

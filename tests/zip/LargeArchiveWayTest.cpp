@@ -76,7 +76,7 @@ Outcome OneWay(const QString& archive, qint64 largeAbove, const QString& target,
     o.comment = e->commentText();
     e->TargetDir = target;
     e->KeepPaths = true;
-    e->OverwriteMode = 2;
+    e->OverwriteMode = Overwrite::Always;
     e->ExtractLimit = limit;
     o.extractCode = e->Extract(0);
     o.walked = o.walked && Inner(e).walkedCentral();

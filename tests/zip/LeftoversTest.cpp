@@ -128,7 +128,7 @@ TEST_F(Leftovers, AnExtractionRemovesTheStaleOnesOfTheFoldersItWritesInto) {
     e->TargetDir = target + "/";  // as the extract dialog gives it
     e->FileSpec = "*.*";
     e->KeepPaths = true;
-    e->OverwriteMode = 2;
+    e->OverwriteMode = Overwrite::Always;
     EXPECT_EQ(e->Extract(0), 0);
     removed.sort();
     QStringList expected{top, sub};
@@ -160,7 +160,7 @@ TEST_F(Leftovers, TemporaryFilesAreLockedWhileInUseAndNoSweepTakesThem) {
              e->ArchivePath = dir.filePath("src/big.zip");
              e->TargetDir = target;
              e->FileSpec = "*.*";
-             e->OverwriteMode = 2;
+             e->OverwriteMode = Overwrite::Always;
              return e->Extract(0);
          }},
     };

@@ -331,7 +331,7 @@ TEST_F(OtherFormats, ExtractionWritesTheChosenEntriesWithOrWithoutFolders) {
             e->TargetDir = target.path();
             e->FileSpec = QStringLiteral("file_id.diz\rreadme.txt\rmissing.nfo\r");
             e->KeepPaths = keep;
-            e->OverwriteMode = 1;
+            e->OverwriteMode = Overwrite::Never;
             EXPECT_EQ(e->Extract(0), ZipResult::FilesSkipped);
             EXPECT_EQ(e.reasonFor("missing.nfo"), SkipReason::FileNotFound);
             EXPECT_EQ(ReadAll(target.filePath("file_id.diz")), kDiz);
@@ -345,7 +345,7 @@ TEST_F(OtherFormats, ExtractionWritesTheChosenEntriesWithOrWithoutFolders) {
         // Existing files: kept (reason 3), replaced, or asked about.
         QTemporaryDir target;
         ASSERT_TRUE(WriteAll(target.filePath("file_id.diz"), "old"));
-        for (const qint16 mode : {1, 2, 0}) {
+        for (const Overwrite mode : {Overwrite::Never, Overwrite::Always, Overwrite::Ask}) {
             RecordedEngine e;
             e->ArchivePath = archive;
             e->TargetDir = target.path();
@@ -353,10 +353,10 @@ TEST_F(OtherFormats, ExtractionWritesTheChosenEntriesWithOrWithoutFolders) {
             e->OverwriteMode = mode;
             e.answerReplace = [](const QString&) { return ReplaceReply::Skip; };
             e->Extract(0);
-            if (mode == 1) {
+            if (mode == Overwrite::Never) {
                 EXPECT_EQ(e.reasonFor("file_id.diz"), SkipReason::UpToDate);
                 EXPECT_EQ(ReadAll(target.filePath("file_id.diz")), "old");
-            } else if (mode == 2) {
+            } else if (mode == Overwrite::Always) {
                 EXPECT_EQ(ReadAll(target.filePath("file_id.diz")), kDiz);
                 ASSERT_TRUE(WriteAll(target.filePath("file_id.diz"), "old"));
             } else {
@@ -392,7 +392,7 @@ TEST_F(OtherFormats, HostileNamesAndLinksWriteNothingOutsideTheTarget) {
         e->TargetDir = target;
         e->FileSpec = QStringLiteral("*.*");
         e->KeepPaths = true;
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
         EXPECT_EQ(e->Extract(0), ZipResult::FilesSkipped);
         EXPECT_EQ(EntriesIn(outside.path()), QStringList());
         EXPECT_EQ(EntriesIn(parent.path()), QStringList{"target"});
@@ -427,7 +427,7 @@ TEST_F(OtherFormats, RarLinksAreNeverCreated) {
         e->TargetDir = target.path();
         e->FileSpec = QStringLiteral("*.*");
         e->KeepPaths = true;
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
         EXPECT_EQ(e->Extract(0), ZipResult::FilesSkipped);
         bool anyLink = false;
         QDirIterator it(target.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
@@ -484,7 +484,7 @@ TEST_F(OtherFormats, HostileArjAndLhaNamesWriteNothingOutsideTheTarget) {
         e->TargetDir = target;
         e->FileSpec = QStringLiteral("*.*");
         e->KeepPaths = true;
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
         e->Extract(0);
         EXPECT_EQ(EntriesIn(outside.path()), QStringList());
         EXPECT_EQ(EntriesIn(parent.path()), QStringList{"target"});
@@ -513,7 +513,7 @@ TEST_F(OtherFormats, EncryptedEntriesAreSkippedAsNeedingAPassword) {
         x->ArchivePath = archive;
         x->TargetDir = target.path();
         x->FileSpec = "*.*";
-        x->OverwriteMode = 2;
+        x->OverwriteMode = Overwrite::Always;
         EXPECT_EQ(x->Extract(0), ZipResult::FilesSkipped);
         EXPECT_EQ(EntriesIn(target.path()), QStringList());
     }
@@ -566,7 +566,7 @@ TEST_F(OtherFormats, ABoundedExtractionCutsTheEntryAndNamesIt) {
         e->ArchivePath = archive;
         e->TargetDir = target.path();
         e->FileSpec = QStringLiteral("file_id.diz\rreadme.txt\r");
-        e->OverwriteMode = 2;
+        e->OverwriteMode = Overwrite::Always;
         e->ExtractLimit = 1000;
         EXPECT_EQ(e->Extract(0), ZipResult::Success);
         EXPECT_EQ(ReadAll(target.filePath("file_id.diz")), kDiz);
