@@ -21,6 +21,8 @@ PACKAGES="$PACKAGES clang libclang-rt-14-dev libfuzzer-14-dev"
 # xvfb, xdotool, imagemagick: scripts/screenshots drives the window on a virtual display and
 # grabs the README's pictures.
 PACKAGES="$PACKAGES xvfb xdotool imagemagick"
+# liblzma-dev, libzstd-dev: the LZMA, XZ and Zstandard methods of ZIP entries.
+PACKAGES="$PACKAGES liblzma-dev libzstd-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -55,12 +55,12 @@ bool LibzipEngine::selectFromCentral(int fd, ConfinedExtractor& out, ExtractSour
             if (!CentralEntryFacts(c, index, e)) return usable = false;
             if (!out.selects(e.name)) return true;
             const bool read = !e.isDirectory && !e.isSymlink && !e.encrypted &&
-                              zip_compression_method_supported(e.method, 0);
+                              CanDecompress(e.method);
             if (source.selected.size() >= kLargeWaySelected ||
                 (read && !EntryInflater::handles(e.method)))
                 return usable = false;
             source.data.push_back({range.dataStart, c.compressedSize, c.uncompressedSize, c.crc,
-                                   c.method});
+                                   c.method, c.flags});
             source.selected.push_back(std::move(e));
             return true;
         });
@@ -91,6 +91,7 @@ qint16 LibzipEngine::openForExtract(int fd, ConfinedExtractor& out, ExtractSourc
 qint16 LibzipEngine::selectThroughLibzip(int fd, ConfinedExtractor& out, ExtractSource& source) {
     // The structure check of VerifyArchive first: entries that share their data (an
     // overlapped-entry bomb) or a directory that disagrees with the entries write nothing.
+    std::vector<quint16> flags;  // libzip does not tell them
     {
         ZipLayout layout;
         if (const qint16 code = zipformat::ReadLayoutOn(fd, layout)) return code;
@@ -98,12 +99,14 @@ qint16 LibzipEngine::selectThroughLibzip(int fd, ConfinedExtractor& out, Extract
         std::vector<EntryRange> ranges;
         if (const qint16 code = zipformat::CheckStructureOn(fd, layout, ranges, nullptr))
             return code;
+        for (const ZipCentralEntry& c : layout.entries) flags.push_back(c.flags);
     }
     zip_t* za = source.archive->get();
     for (zip_int64_t i = 0; i < source.entryCount; ++i) {
         EntryFacts e;
         int error = 0;
         if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+        if (size_t(i) < flags.size()) e.flags = flags[size_t(i)];
         if (out.selects(e.name)) source.selected.push_back(std::move(e));
     }
     return ZipResult::Success;
@@ -115,7 +118,7 @@ namespace {
 // the extreme-entry question).
 bool WouldWrite(const EntryFacts& e, bool keepPaths) {
     return !e.isDirectory && !e.isSymlink && !e.encrypted &&
-           zip_compression_method_supported(e.method, 0) && ConfineEntryName(e.name, keepPaths).ok;
+           CanDecompress(e.method) && ConfineEntryName(e.name, keepPaths).ok;
 }
 
 }  // namespace
@@ -174,7 +177,7 @@ ExtractEntry ExtractEntryOf(const EntryFacts& f, bool refused) {
     e.encrypted = f.encrypted;
     e.modified = f.modified;
     e.mode = f.unixMode();
-    if (!zip_compression_method_supported(f.method, 0))
+    if (!CanDecompress(f.method))
         e.skipReason = SkipReason::UnknownCompression;
     else if (refused)
         e.skipReason = SkipReason::NotConfirmed;
@@ -242,7 +245,7 @@ qint16 LibzipEngine::Extract(qint16) {
             const auto toFile = [&](const char* data, qint64 n) { return sink(data, size_t(n)); };
             const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
             if (!source.large)
-                return VerdictOf(StreamEntry(za, zip_uint64_t(e.index), e.size, toFile, afterChunk),
+                return VerdictOf(StreamEntry(za, zip_uint64_t(e.index), e.size, toFile, afterChunk, e.flags),
                                  stop);
             if (!inflater) inflater.emplace(fd.get());
             return VerdictOf(inflater->read(source.data[k], afterChunk, toFile), stop);

@@ -13,6 +13,7 @@
 #include "zip/Crc32.h"
 #include "zip/ZipFormat.h"
 #include "zip/ZipStructure.h"
+#include "zip/methods/MethodDecoder.h"
 
 namespace quarrow {
 
@@ -173,6 +174,19 @@ time_t DosTime(quint16 dosTime, quint16 dosDate) {
 
 }  // namespace
 
+void CentralFlags::fill(EntryFacts& facts) {
+    if (!MethodNeedsFlags(facts.method)) return;
+    if (!read_) {
+        read_ = true;
+        ZipLayout layout;
+        if (ReadLayout(path_, layout) == 0) {
+            flags_.reserve(layout.entries.size());
+            for (const ZipCentralEntry& c : layout.entries) flags_.push_back(c.flags);
+        }
+    }
+    if (facts.index >= 0 && size_t(facts.index) < flags_.size()) facts.flags = flags_[size_t(facts.index)];
+}
+
 bool CentralEntryFacts(const ZipCentralEntry& c, int index, EntryFacts& facts) {
     if (c.method == 99) return false;  // WinZip AES: libzip reads the method from its extra
     // libzip refuses padding after the last extra block, and takes names as C strings.
@@ -203,6 +217,7 @@ bool CentralEntryFacts(const ZipCentralEntry& c, int index, EntryFacts& facts) {
     facts.packedSize = qint64(std::min<quint64>(c.compressedSize, INT64_MAX));
     facts.crc = c.crc;
     facts.method = c.method;
+    facts.flags = c.flags;
     facts.encrypted = c.encrypted();
     facts.modified = DosTime(c.dosTime, c.dosDate);
     facts.madeBy = quint8(c.versionMadeBy >> 8);

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <ctime>
+#include <vector>
 
 struct zip;
 
@@ -21,6 +22,8 @@ struct EntryFacts {
     qint64 packedSize = 0;
     quint32 crc = 0;
     quint16 method = 0;
+    // General-purpose bits; only the central record reader knows them (libzip does not tell).
+    quint16 flags = 0;
     bool encrypted = false;
     bool isDirectory = false;
     bool isSymlink = false;  // a Unix symbolic link: never created on extraction
@@ -34,6 +37,20 @@ struct EntryFacts {
 
 // Fills facts for entry index; false with *zipError set when libzip cannot stat it.
 bool ReadEntryFacts(zip* archive, quint64 index, EntryFacts& facts, int* zipError);
+
+// The general-purpose bits of the entries of the archive at path, which libzip does not
+// tell, for the entries whose method needs them: the central directory is read once, at the
+// first such entry. An entry it cannot find keeps 0.
+class CentralFlags {
+public:
+    explicit CentralFlags(QString path) : path_(std::move(path)) {}
+    void fill(EntryFacts& facts);
+
+private:
+    QString path_;
+    std::vector<quint16> flags_;
+    bool read_ = false;
+};
 
 struct ZipCentralEntry;
 // The same facts from a central record read by this folder's reader, for archives too large

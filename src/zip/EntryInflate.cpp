@@ -11,6 +11,7 @@
 #include <new>
 
 #include "zip/Crc32.h"
+#include "zip/methods/MethodDecoder.h"
 
 namespace quarrow {
 
@@ -107,9 +108,58 @@ const unsigned char* EntryInflater::view(qint64 offset, qint64 want, qint64& len
     return in_->data + (offset - blockStart_);
 }
 
+bool EntryInflater::handles(quint16 method) {
+    return method == 0 || method == 8 || HasMethodDecoder(method);
+}
+
+StreamResult EntryInflater::decode(const EntryData& entry,
+                                   const std::function<bool(qint64)>& afterChunk,
+                                   const std::function<bool(const char*, qint64)>& sink) {
+    // The entry's bytes from the read blocks, in the pieces they lie in.
+    class Source final : public CompressedSource {
+    public:
+        Source(EntryInflater& in, const EntryData& entry)
+            : in_(in), offset_(entry.offset), left_(entry.compressedSize) {}
+        bool next(const unsigned char*& data, size_t& length) override {
+            if (left_ == 0 || failed_) return false;
+            qint64 got = 0;
+            data = in_.view(offset_, qint64(std::min<quint64>(left_, quint64(kInBlock))), got);
+            if (!data) {
+                failed_ = true;
+                return false;
+            }
+            offset_ += got;
+            left_ -= quint64(got);
+            length = size_t(got);
+            return true;
+        }
+        bool failed() const override { return failed_; }
+
+    private:
+        EntryInflater& in_;
+        qint64 offset_;
+        quint64 left_;
+        bool failed_ = false;
+    };
+    Source source(*this, entry);
+    MethodParams params;
+    params.method = entry.method;
+    params.flags = entry.flags;
+    params.size = entry.size;
+    const std::function<bool(const char*, qint64)> any =
+        sink ? sink : [](const char*, qint64) { return true; };
+    StreamResult result = StreamDecoded(params, entry.crc, source, any, afterChunk);
+    if (result.outcome == StreamOutcome::ReadError) {
+        result.systemError = error_ ? error_ : EIO;
+        if (!error_) result.outcome = StreamOutcome::CorruptData;  // the file got shorter
+    }
+    return result;
+}
+
 StreamResult EntryInflater::read(const EntryData& entry,
                                  const std::function<bool(qint64)>& afterChunk,
                                  const std::function<bool(const char*, qint64)>& sink) {
+    if (entry.method != 0 && entry.method != 8) return decode(entry, afterChunk, sink);
     StreamResult result;
     const bool deflated = entry.method == 8;
     if (deflated) {

@@ -36,7 +36,8 @@ struct EntryData {
     quint64 compressedSize = 0;
     quint64 size = 0;  // declared
     quint32 crc = 0;
-    quint16 method = 0;  // 0 stored or 8 deflated
+    quint16 method = 0;  // 0 stored, 8 deflated, or one of zip/methods
+    quint16 flags = 0;   // general-purpose bits
 };
 
 class EntryInflater {
@@ -47,7 +48,7 @@ public:
     EntryInflater(const EntryInflater&) = delete;
     EntryInflater& operator=(const EntryInflater&) = delete;
 
-    static bool handles(quint16 method) { return method == 0 || method == 8; }
+    static bool handles(quint16 method);
 
     // Declared sizes up to this are inflated whole (a buffer of it is kept per thread).
     static constexpr qint64 kWholeLimit = qint64(8) << 20;
@@ -63,6 +64,9 @@ public:
                       const std::function<bool(const char*, qint64)>& sink = {});
 
 private:
+    // An entry of a method of zip/methods, through its decoder.
+    StreamResult decode(const EntryData& entry, const std::function<bool(qint64)>& afterChunk,
+                        const std::function<bool(const char*, qint64)>& sink);
     // The bytes from offset on, as many as the block holds (at most want); nullptr on a read
     // error (errno in error_) or when the file ends before offset.
     const unsigned char* view(qint64 offset, qint64 want, qint64& length);

@@ -32,10 +32,24 @@ struct StreamResult {
 
 constexpr qint64 StreamChunkSize = 256 * 1024;
 
+// Whether entries of the method can be decompressed: libzip's methods and those of
+// zip/methods.
+bool CanDecompress(quint16 method);
+
 // sink gets each chunk and returns false to stop; afterChunk gets the bytes so far and
-// returns false to cancel.
+// returns false to cancel. An entry of a method libzip lacks is decoded from its compressed
+// bytes; flags are its general-purpose bits, which some of those methods need.
 StreamResult StreamEntry(zip* archive, quint64 index, qint64 declaredSize,
                          const std::function<bool(const char*, qint64)>& sink,
-                         const std::function<bool(qint64)>& afterChunk);
+                         const std::function<bool(qint64)>& afterChunk, quint16 flags = 0);
+
+struct MethodParams;
+class CompressedSource;
+// An entry of a method of zip/methods decoded from its compressed bytes, with the same
+// outcomes as an inflated one: more bytes than declared stop at once as corrupt data; at
+// the end a CRC that differs is a CRC error, then a size that differs is corrupt data.
+StreamResult StreamDecoded(const MethodParams& params, quint32 crc, CompressedSource& source,
+                           const std::function<bool(const char*, qint64)>& sink,
+                           const std::function<bool(qint64)>& afterChunk);
 
 }  // namespace quarrow

@@ -113,8 +113,9 @@ qint16 ScanCentralData(int fd, std::vector<CentralData>& central) {
         return ZipResult::OutOfMemory;
     }
     return ScanStructureOn(fd, ends, [&](int, ZipCentralEntry& c, const EntryRange& range) {
-        central.push_back({{range.dataStart, c.compressedSize, c.uncompressedSize, c.crc, c.method},
-                           c.encrypted()});
+        central.push_back(
+            {{range.dataStart, c.compressedSize, c.uncompressedSize, c.crc, c.method, c.flags},
+             c.encrypted()});
         return true;
     });
 }
@@ -209,25 +210,30 @@ qint16 LibzipEngine::TestArchive(qint16) {
     EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count),
                            true);
     std::optional<EntryInflater> inflater;
+    CentralFlags flags(ArchivePath);
     bool failed = false, skipped = false;
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryFacts e;
         int error = 0;
         if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+        const CentralData* c = direct ? &central[size_t(i)] : nullptr;
+        if (c && SameEntry(e, *c))
+            e.flags = c->data.flags;
+        else
+            flags.fill(e);
         if (!progress.start(e)) return ZipResult::Aborted;
         qint64 dataStart = -1;
 
         if (e.encrypted) {
             skip(e.name, SkipReason::Password);
             skipped = true;
-        } else if (!zip_compression_method_supported(e.method, 0)) {
+        } else if (!CanDecompress(e.method)) {
             skip(e.name, SkipReason::UnknownCompression);
             NoteFailureReason(ZipMethodText(e.method));
             skipped = true;
         } else {
             const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
             StreamResult r;
-            const CentralData* c = direct ? &central[size_t(i)] : nullptr;
             if (c && EntryInflater::handles(e.method) && SameEntry(e, *c)) {
                 if (!inflater) inflater.emplace(fd.get());
                 r = inflater->read(c->data, afterChunk);
@@ -235,7 +241,7 @@ qint16 LibzipEngine::TestArchive(qint16) {
             } else {
                 r = StreamEntry(
                     za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
-                    afterChunk);
+                    afterChunk, e.flags);
             }
             if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
         }
@@ -262,24 +268,26 @@ qint16 LibzipEngine::TestArchiveThroughLibzip() {
     if (count <= 0) return ZipResult::EmptyArchive;
     EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count));
 
+    CentralFlags flags(ArchivePath);
     bool failed = false, skipped = false;
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryFacts e;
         int error = 0;
         if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
+        flags.fill(e);
         if (!progress.start(e)) return ZipResult::Aborted;
 
         if (e.encrypted) {
             skip(e.name, SkipReason::Password);
             skipped = true;
-        } else if (!zip_compression_method_supported(e.method, 0)) {
+        } else if (!CanDecompress(e.method)) {
             skip(e.name, SkipReason::UnknownCompression);
             NoteFailureReason(ZipMethodText(e.method));
             skipped = true;
         } else {
             const StreamResult r = StreamEntry(
                 za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
-                [&](qint64 done) { return progress.chunk(done); });
+                [&](qint64 done) { return progress.chunk(done); }, e.flags);
             if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
         }
         if (!progress.finish()) return ZipResult::Aborted;
@@ -479,15 +487,16 @@ qint16 LibzipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArra
             int error = 0;
             if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
             if (e.name != entryName) continue;
+            CentralFlags(ArchivePath).fill(e);
             if (e.encrypted) {
                 skip(e.name, SkipReason::Password);
                 return ZipResult::FilesSkipped;
             }
-            if (!zip_compression_method_supported(e.method, 0)) {
+            if (!CanDecompress(e.method)) {
                 skip(e.name, SkipReason::UnknownCompression);
                 return ZipResult::FilesSkipped;
             }
-            return outcome(e, StreamEntry(za, zip_uint64_t(e.index), e.size, sink, always));
+            return outcome(e, StreamEntry(za, zip_uint64_t(e.index), e.size, sink, always, e.flags));
         }
         return notFound();
     };
@@ -510,7 +519,8 @@ qint16 LibzipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArra
             struct stat st {};
             if (fd.valid() && ::fstat(fd.get(), &st) == 0 && SameFile(st, pass->st)) {
                 const EntryFacts& e = *found;
-                const EntryData data{start, quint64(e.packedSize), quint64(e.size), e.crc, e.method};
+                const EntryData data{start, quint64(e.packedSize), quint64(e.size), e.crc, e.method,
+                                     e.flags};
                 EntryInflater inflater(fd.get());
                 return outcome(e, inflater.read(data, always, sink));
             }

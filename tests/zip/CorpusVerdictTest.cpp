@@ -71,6 +71,11 @@ const char* const kDescriptor =
 const char* const kGap =
     "one unused byte between the central directory and the end record: every header agrees "
     "and every entry checks out, libzip and the structure check accept it";
+const char* const kNewMethods =
+    "LZMA, XZ and Zstandard entries are decoded here (liblzma, libzstd) and check out; "
+    "Info-ZIP's unzip 6.0 has none of these methods and skips them";
+const char* const kNewMethodBad =
+    "the LZMA entry decodes but fails its CRC; unzip cannot decode LZMA and only skips it";
 const char* const kVersion =
     "'version needed' 12.0 alone is no fault: the data reads and its CRC checks out";
 
@@ -124,6 +129,11 @@ const Difference kDifferences[] = {
     {"go-archive-zip/inline/TestIssue11146.zip", Verdict::Bad, kUnzipMisreports},
     {"cpython-zipfile/inline/test_unsupported_compression.zip", Verdict::SomeSkipped, kShrink},
     {"cpython-zipfile/inline/test_unsupported_version.zip", Verdict::Good, kVersion},
+    {"libzip-regress/testfile-lzma.zip", Verdict::Good, kNewMethods},
+    {"libzip-regress/lzma-no-eos.zip", Verdict::Good, kNewMethods},
+    {"libzip-regress/testfile-xz.zip", Verdict::Good, kNewMethods},
+    {"libzip-regress/testfile-zstd.zip", Verdict::Good, kNewMethods},
+    {"cpython-zipfile/inline/LzmaBadCrcTests.zip_with_bad_crc.zip", Verdict::Bad, kNewMethodBad},
 };
 
 // archive path relative to the corpus -> unzip exit code, from the tables of SOURCES.md.

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "EngineFixtures.h"
+#include "support/MethodFixtures.h"
 #include "support/ZipFixtures.h"
 #include "zip/LibzipEngine.h"
 
@@ -231,13 +232,17 @@ TEST_F(Extract, UnsupportedAndEncryptedEntriesAreSkipped) {
         const char* entry;
         qint16 reason;
     } cases[] = {
-        {"libzip-regress/testfile-lzma.zip", "abac-repeat.txt", SkipReason::UnknownCompression},
+        {"", "a.wav", SkipReason::UnknownCompression},  // a method no decoder here reads
         {"libzip-regress/encrypt.zip", "encrypted", SkipReason::Password},
     };
+    const QByteArray wav = "WavPack audio";
+    const QString unknown = dir.filePath("wavpack.zip");
+    ASSERT_TRUE(WritePackedZip(unknown, {{"a.wav", 97, 0, wav, CrcOf(wav), quint32(wav.size())},
+                                         {"b.txt", 0, 0, "plain", CrcOf("plain"), 5}}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.archive);
         e.skips.clear();
-        e->ArchivePath = Corpus(QString::fromUtf8(c.archive));
+        e->ArchivePath = *c.archive ? Corpus(QString::fromUtf8(c.archive)) : unknown;
         EXPECT_EQ(e->Extract(0), ZipResult::FilesSkipped);
         EXPECT_EQ(e.reasonFor(QString::fromUtf8(c.entry)), c.reason);
         EXPECT_FALSE(QFileInfo::exists(target + "/" + c.entry));

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "EngineFixtures.h"
+#include "support/MethodFixtures.h"
 #include "support/ZipFixtures.h"
 #include "zip/LibzipEngine.h"
 
@@ -104,18 +105,36 @@ TEST_F(TestArchive, VerdictsByTheTable) {
          [](TestArchive&) { return Corpus("libzip-regress/encrypt-aes256.zip"); },
          40,
          {{"encrypted", SkipReason::Password}}},
-        {"LZMA is not supported here",
+        {"LZMA entries are tested",
          [](TestArchive&) { return Corpus("libzip-regress/testfile-lzma.zip"); },
-         40,
-         {{"abac-repeat.txt", SkipReason::UnknownCompression}}},
-        {"XZ is not supported here",
+         0,
+         {}},
+        {"an LZMA entry without an end mark is read to its declared size",
+         [](TestArchive&) { return Corpus("libzip-regress/lzma-no-eos.zip"); },
+         0,
+         {}},
+        {"an LZMA entry with a wrong CRC fails it",
+         [](TestArchive&) { return Corpus("cpython-zipfile/inline/LzmaBadCrcTests.zip_with_bad_crc.zip"); },
+         200,
+         {{"afile", SkipReason::BadCrc}}},
+        {"XZ entries are tested",
          [](TestArchive&) { return Corpus("libzip-regress/testfile-xz.zip"); },
-         40,
-         {{"abac-repeat.txt", SkipReason::UnknownCompression}}},
-        {"Zstandard is not supported here",
+         0,
+         {}},
+        {"Zstandard entries are tested",
          [](TestArchive&) { return Corpus("libzip-regress/testfile-zstd.zip"); },
+         0,
+         {}},
+        {"a method no decoder here reads is skipped",
+         [](TestArchive& t) {
+             const QByteArray data = "WavPack audio";
+             WritePackedZip(t.path("wavpack.zip"),
+                            {{"a.wav", 97, 0, data, CrcOf(data), quint32(data.size())},
+                             {"b.txt", 0, 0, "plain", CrcOf("plain"), 5}});
+             return t.path("wavpack.zip");
+         },
          40,
-         {{"abac-repeat.txt", SkipReason::UnknownCompression}}},
+         {{"a.wav", SkipReason::UnknownCompression}}},
         {"Zip64 records are read",
          [](TestArchive&) { return Corpus("libzip-regress/zip64.zip"); },
          0,

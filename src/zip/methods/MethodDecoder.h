@@ -1,0 +1,64 @@
+#pragma once
+
+// Decoders for the ZIP compression methods libzip 1.7.3 cannot decompress: the ones of
+// PKZIP 0.8-1.10 (Shrink, Reduce, Implode) and the ones 7-Zip and others write today
+// (Deflate64, LZMA, XZ, Zstandard). Each pulls compressed bytes from a source as it needs
+// them and hands out decompressed bytes into the caller's buffer, with a window and tables
+// of a fixed bound, so memory stays flat whatever the entry's size or content.
+//
+// A decoder never writes more than the declared size: the methods that carry no end mark
+// stop there, the others report Corrupt when the data goes on. Whether what came out is
+// the entry is for the caller's CRC and size check, as with Deflate.
+
+#include <QtGlobal>
+#include <cstddef>
+#include <memory>
+
+namespace quarrow {
+
+// The compressed bytes of one entry, in pieces.
+class CompressedSource {
+public:
+    virtual ~CompressedSource() = default;
+    // The next piece; false at the end of the entry's bytes or on a read error (then
+    // failed() says so).
+    virtual bool next(const unsigned char*& data, size_t& length) = 0;
+    virtual bool failed() const { return false; }
+};
+
+enum class DecodeStatus {
+    More,         // out is full; call again
+    End,          // the stream is complete
+    Corrupt,      // the bytes are no valid stream of the method (or end too early)
+    OutOfMemory,  // an allocation failed
+    TooLarge,     // the stream asks for a window beyond kDecoderMemoryLimit: not read here
+    ReadFailed,   // the source failed
+};
+
+class MethodDecoder {
+public:
+    virtual ~MethodDecoder() = default;
+    // Writes up to room bytes to out, made of them; a status other than More ends the entry.
+    virtual DecodeStatus read(unsigned char* out, size_t room, size_t& made) = 0;
+};
+
+// What a decoder needs of the entry.
+struct MethodParams {
+    quint16 method = 0;
+    quint16 flags = 0;  // general-purpose bits (Implode's window and trees, LZMA's end mark)
+    quint64 size = 0;   // declared uncompressed size
+};
+
+// Whether one of the decoders here reads the method.
+bool HasMethodDecoder(quint16 method);
+// Whether its decoder needs the entry's general-purpose bits.
+bool MethodNeedsFlags(quint16 method);
+// nullptr when the method has none (or there is no memory for it). source stays owned by
+// the caller and must outlive the decoder.
+std::unique_ptr<MethodDecoder> MakeMethodDecoder(const MethodParams& params,
+                                                 CompressedSource& source);
+
+// The largest memory any decoder here takes for its window and tables.
+constexpr size_t kDecoderMemoryLimit = size_t(64) << 20;
+
+}  // namespace quarrow

@@ -1,0 +1,14 @@
+#pragma once
+
+// The makers of each decoder, for MakeMethodDecoder.
+
+#include "zip/methods/MethodDecoder.h"
+
+namespace quarrow {
+
+std::unique_ptr<MethodDecoder> MakeLzmaDecoder(const MethodParams& params,
+                                               CompressedSource& source, bool xz);
+std::unique_ptr<MethodDecoder> MakeZstdDecoder(const MethodParams& params,
+                                               CompressedSource& source);
+
+}  // namespace quarrow

@@ -1,0 +1,187 @@
+// The ZIP methods libzip lacks, through the real engine: archives of each method (made by
+// 7zz, or in the test for those it does not write) test good, extract and read back byte
+// for byte; damaged copies of them (data cut, bits flipped, sizes that lie, garbage) fail
+// that entry and nothing else.
+
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "EngineFixtures.h"
+#include "support/FormatFixtures.h"
+#include "support/MethodFixtures.h"
+#include "support/ZipFixtures.h"
+
+using namespace quarrow;
+using namespace quarrow::test;
+
+namespace {
+
+const QByteArray kDiz = "ACME Disk Tools v2.1\r\n(c) 1993 ACME BBS\r\n";
+
+// Text that compresses well, with long repeats far apart (matches beyond 32K), then noise.
+QByteArray Payload() {
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "Line " + QByteArray::number(i * 7919 % 1000) + " of the release notes.\r\n";
+    return text + LetterNoise(40000, 99) + text.left(70000) + NoiseBytes(20000, 5);
+}
+
+struct MethodCase {
+    const char* name;
+    quint16 method;
+    const char* sevenZip;  // -mm= for 7zz; null: made in the test
+};
+
+const MethodCase kMethods[] = {
+    {"LZMA", 14, "LZMA"},
+    {"XZ", 95, "XZ"},
+    {"Zstandard", 93, nullptr},
+};
+
+class ZipMethods : public ::testing::TestWithParam<MethodCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        files = {{"FILE_ID.DIZ", kDiz}, {"NOTES.TXT", Payload()}, {"EMPTY.TXT", {}}};
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    // The archive of files in the row's method.
+    QString make() {
+        const MethodCase& m = GetParam();
+        const QString out = path(QStringLiteral("m.zip"));
+        if (m.sevenZip) {
+            const QString src = path(QStringLiteral("src"));
+            EXPECT_TRUE(WriteTree(src, files));
+            EXPECT_TRUE(Make7z(out, src,
+                               {QStringLiteral("-tzip"),
+                                QStringLiteral("-mm=") + QString::fromLatin1(m.sevenZip)}))
+                << "7zz -tzip -mm=" << m.sevenZip;
+        } else {
+            QVector<PackedEntry> entries;
+            for (const auto& f : files) {
+                QByteArray packed(qsizetype(ZSTD_compressBound(size_t(f.second.size()))), '\0');
+                const size_t n = ZSTD_compress(packed.data(), size_t(packed.size()),
+                                               f.second.constData(), size_t(f.second.size()), 3);
+                EXPECT_FALSE(ZSTD_isError(n));
+                packed.resize(qsizetype(n));
+                entries << PackedEntry{f.first.toLatin1(), m.method, 0, packed,
+                                       CrcOf(f.second), quint32(f.second.size())};
+            }
+            EXPECT_TRUE(WritePackedZip(out, entries));
+        }
+        const QVector<PackedEntry> stored = ReadPackedZip(out);
+        EXPECT_EQ(stored.size(), files.size());
+        for (const PackedEntry& e : stored)
+            if (e.name == "NOTES.TXT") EXPECT_EQ(e.method, m.method);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QVector<QPair<QString, QByteArray>> files;
+};
+
+TEST_P(ZipMethods, TestsGoodExtractsAndReadsEveryByte) {
+    const QString zip = make();
+    {
+        RecordedEngine engine;
+        engine->ArchivePath = zip;
+        EXPECT_EQ(engine->TestArchive(), ZipResult::Success);
+        EXPECT_TRUE(engine.skips.empty());
+        // Right after the test, from where the test found it.
+        QByteArray bytes;
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("NOTES.TXT"), 0, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, files[1].second);
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("FILE_ID.DIZ"), 1 << 20, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, kDiz);
+    }
+    {
+        RecordedEngine engine;  // on its own, through libzip
+        engine->ArchivePath = zip;
+        QByteArray bytes;
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("FILE_ID.DIZ"), 1 << 20, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, kDiz);
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("NOTES.TXT"), 1000, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, files[1].second.left(1000));
+    }
+    RecordedEngine engine;
+    engine->ArchivePath = zip;
+    engine->TargetDir = path(QStringLiteral("out"));
+    engine->FileSpec = QStringLiteral("*.*");
+    ASSERT_TRUE(QDir().mkpath(engine->TargetDir));
+    EXPECT_EQ(engine->Extract(), ZipResult::Success);
+    EXPECT_TRUE(engine.skips.empty());
+    for (const auto& f : files)
+        EXPECT_EQ(ReadAll(QDir(engine->TargetDir).filePath(f.first)), f.second) << f.first.toStdString();
+}
+
+struct Damage {
+    const char* name;
+    std::function<void(PackedEntry&)> apply;
+};
+
+const Damage kDamages[] = {
+    {"the data cut in half", [](PackedEntry& e) { e.packed.truncate(e.packed.size() / 2); }},
+    {"the data cut by one byte", [](PackedEntry& e) { e.packed.chop(1); }},
+    {"the last 4 bytes cut", [](PackedEntry& e) { e.packed.chop(4); }},
+    {"only the first 12 bytes", [](PackedEntry& e) { e.packed.truncate(12); }},
+    {"no data at all", [](PackedEntry& e) { e.packed.clear(); }},
+    {"a byte inverted in the middle",
+     [](PackedEntry& e) { e.packed[e.packed.size() / 2] = char(~e.packed[e.packed.size() / 2]); }},
+    {"a bit flipped near the start", [](PackedEntry& e) { e.packed[20] = char(e.packed[20] ^ 0x10); }},
+    {"the second half zeros",
+     [](PackedEntry& e) { e.packed.replace(e.packed.size() / 2, e.packed.size() / 2, QByteArray(e.packed.size() / 2, '\0')); }},
+    {"all garbage", [](PackedEntry& e) { e.packed = NoiseBytes(int(e.packed.size()), 3); }},
+    {"a declared size one larger", [](PackedEntry& e) { e.size += 1; }},
+    {"a declared size one smaller", [](PackedEntry& e) { e.size -= 1; }},
+    {"a declared size of half", [](PackedEntry& e) { e.size /= 2; }},
+    // (0xffffffff would say that a Zip64 field holds the size.)
+    {"a declared size of 4 GB", [](PackedEntry& e) { e.size = 0xfffffff0u; }},
+    {"a wrong CRC", [](PackedEntry& e) { e.crc ^= 1; }},
+};
+
+TEST_P(ZipMethods, DamagedDataFailsThatEntryOnly) {
+    const QVector<PackedEntry> good = ReadPackedZip(make());
+    ASSERT_EQ(good.size(), 3);
+    for (const Damage& d : kDamages) {
+        SCOPED_TRACE(d.name);
+        QVector<PackedEntry> bad = good;
+        for (PackedEntry& e : bad)
+            if (e.name == "NOTES.TXT") d.apply(e);
+        const QString zip = path(QStringLiteral("bad.zip"));
+        ASSERT_TRUE(WritePackedZip(zip, bad));
+        RecordedEngine engine;
+        engine->ArchivePath = zip;
+        EXPECT_EQ(engine->TestArchive(), ZipResult::TestFailed);
+        ASSERT_EQ(engine.skips.size(), 1u);
+        EXPECT_EQ(engine.skips[0].first, QStringLiteral("NOTES.TXT"));
+        EXPECT_TRUE(engine.skips[0].second == SkipReason::BadCrc ||
+                    engine.skips[0].second == SkipReason::CorruptData)
+            << engine.skips[0].second;
+        // The entries before and after it still read.
+        QByteArray bytes;
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("FILE_ID.DIZ"), 0, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, kDiz);
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("NOTES.TXT"), 0, bytes), ZipResult::TestFailed);
+
+        RecordedEngine extract;
+        extract->ArchivePath = zip;
+        extract->TargetDir = path(QStringLiteral("bad-out"));
+        extract->FileSpec = QStringLiteral("*.*");
+        QDir(extract->TargetDir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(extract->TargetDir));
+        // (A size of 4 GB may be refused before anything is read: too large for the disk.)
+        EXPECT_NE(extract->Extract(), ZipResult::Success);
+        EXPECT_FALSE(QFile::exists(QDir(extract->TargetDir).filePath(QStringLiteral("NOTES.TXT"))));
+        EXPECT_EQ(ReadAll(QDir(extract->TargetDir).filePath(QStringLiteral("FILE_ID.DIZ"))), kDiz);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, ZipMethods, ::testing::ValuesIn(kMethods),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
