@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "batch/BusyState.h"
+#include "core/FileHelpers.h"
 #include "batch/Session.h"
 #include "core/UserSettings.h"
 #include "zip/ArchiveKind.h"
@@ -272,6 +273,12 @@ bool BatchRunner::start() {
         finished_ = true;
         return false;
     }
+    // Nothing to change is said before any question about the change (the comment file,
+    // the description).
+    if (plan_.changesArchives && !refuseUnchangeable()) {
+        finished_ = true;
+        return false;
+    }
     if (plan_.busyBeforePrepare) {
         busy.ShowStatusFrame();
         busy.DisableControls();
@@ -321,6 +328,27 @@ bool BatchRunner::start() {
     startWorkers();
     if (!background_) wait();
     return true;
+}
+
+bool BatchRunner::refuseUnchangeable() {
+    // Only a batch of which no entry can be changed is refused; a mixed one goes on and says
+    // of each other archive that it was left alone.
+    std::optional<ArchiveKind> kind;
+    for (const QString& path : state_.Dolist) {
+        const ArchiveKind k = DetectArchiveKind(path);
+        if (IsChangeable(k)) return true;
+        if (!kind) kind = k;
+    }
+    if (!kind) return true;
+    const int n = int(state_.Dolist.size());
+    QString text = n == 1 ? FileNameOf(state_.Dolist.first()) + QLatin1Char(' ') +
+                                NotChangeableText(*kind)
+                          : QStringLiteral("None of the %1 archives is a ZIP archive: only ZIP "
+                                           "archives can be changed")
+                                .arg(n);
+    ui_.messageBox({text + QStringLiteral(". No archive was changed."), QString(),
+                    MsgButtons::Ok, MsgIcon::Warning, MsgAnswer::Ok});
+    return false;
 }
 
 void BatchRunner::runInline() {
@@ -479,6 +507,7 @@ void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
     if (!IsChangeable(kind)) {
         local.statusOfFiles.messages << batch_[index] + QLatin1Char(' ') + NotChangeableText(kind);
         ++record->failedSteps;
+        record->notChangeable = true;
         record->verdict = Verdict::Failed;
     } else {
         ResetEngine(engine, plan_.options ? plan_.options() : BatchEngineOptions());
@@ -803,6 +832,10 @@ void BatchRunner::apply(int index) {
     totals_.skipped += record.skipped;
     totals_.failedFiles += record.failedFiles;
     totals_.failedSteps += record.failedSteps;
+    if (record.notChangeable)
+        ++totals_.notChangeable;
+    else if (record.failedSteps > 0)
+        ++totals_.failedEntries;
     if (index == totals_.size - 1) totals_.lastContents = record.contents;
     for (const MessageBox& box : record.notices) ui_.messageBox(box);
     if (plan_.applied) plan_.applied(index, record);
@@ -822,7 +855,8 @@ void BatchRunner::finish() {
     ui_.batchEnded({totals_.size, totals_.done, totals_.good, totals_.bad, totals_.written,
                     totals_.skipped, totals_.failedSteps, totals_.linesAdded,
                     totals_.ranThrough, totals_.failedFiles, totals_.rowsAdded,
-                    totals_.unsupported, totals_.encrypted});
+                    totals_.unsupported, totals_.encrypted, totals_.notChangeable,
+                    totals_.failedEntries});
 }
 
 }  // namespace quarrow

@@ -46,6 +46,8 @@ struct ArchiveRecord {
     int skipped = 0;          // files left alone: an existing one kept, an entry declined
     int failedFiles = 0;      // entries that could not be extracted (damaged, unreadable)
     int failedSteps = 0;      // steps that did not do what was asked
+    // A changing command met an archive of a format it cannot change; it was left alone.
+    bool notChangeable = false;
     QVector<MessageBox> notices;  // OK boxes, shown when the record is applied
     // Rows for the contents table, when the step listed for it.
     std::optional<QVector<ContentsRow>> contents;
@@ -68,6 +70,8 @@ struct BatchTotals {
     int unsupported = 0, encrypted = 0;
     int linesAdded = 0;  // message lines added to the status-of-files model
     int rowsAdded = 0;   // bad-archive rows added to it
+    int notChangeable = 0;   // entries left alone: a format the command cannot change
+    int failedEntries = 0;   // entries (not those) with a step that did not do what was asked
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
     // The contents rows of the last entry of the batch, when its step listed them.
     std::optional<QVector<ContentsRow>> lastContents;
@@ -250,6 +254,8 @@ private:
     friend class StepContext;
     struct Shared;
     void runInline();
+    // A changing command's batch of which no entry can be changed: said, and false.
+    bool refuseUnchangeable();
     void startWorkers();
     void workerLoop(int worker);
     void runStep(int worker, ZipEngine& engine, int index);

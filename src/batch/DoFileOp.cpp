@@ -74,14 +74,17 @@ public:
         }
         // The exact name: on a file system that tells case apart, a differently spelt file
         // is not replaced, and a dot file is replaced only after asking.
-        if ((existing.exists() || existing.isSymLink()) && replaceState() < 2) {
-            const int answer = ctx.askFileExists(FileFactsOf(target), FileFactsOf(path));
-            const int state = answer == 1 || answer == 2 ? answer : 0;
-            {
+        if (existing.exists() || existing.isSymLink()) {
+            int state = replaceState();
+            if (state < 2) {
+                const int answer = ctx.askFileExists(FileFactsOf(target), FileFactsOf(path));
+                state = answer >= 1 && answer <= 3 ? answer : 0;
                 std::lock_guard lock(m_);
-                replaceState_ = lastAnswer_ = state;
+                replaceState_ = state;
+                lastAnswer_ = state == 3 ? 0 : state;
             }
-            if (state == 0) {
+            // "NO", or "NO to ALL" given for this file or one before it: the target stays.
+            if (state == 0 || state == 3) {
                 ++ctx.record.skipped;
                 return;
             }
@@ -115,7 +118,9 @@ private:
     const int kind_;
     const bool* toTrash_;  // the answer to the delete question, given before the first step
     const QString onlyPatterns_;
-    int replaceState_ = 0;  // 0 "NO", 1 "YES", 2 "YES to ALL": the last answer of this run
+    // 0 "NO", 1 "YES", 2 "YES to ALL", 3 "NO to ALL": the last answer of this run; from 2 on
+    // no more questions are asked.
+    int replaceState_ = 0;
     int lastAnswer_ = -1;
     // A target that appeared after the batch started is asked about from a worker.
     mutable std::mutex m_;

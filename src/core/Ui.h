@@ -55,6 +55,8 @@ struct BatchEnd {
     int rowsAdded = 0;    // bad-archive rows added to the status of files
     int unsupported = 0;  // test: archives in a format or method that cannot be read
     int encrypted = 0;    // test: archives whose encrypted files were left untested
+    int notChangeable = 0;  // entries of a format the command cannot change, left alone
+    int failedEntries = 0;  // other entries with a step that did not do what was asked
 };
 
 // The "File Status" frame and the window's busy state. The texts are computed by the

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/DirectoryScan.h"
 #include "ui/DialogParent.h"
 
 namespace quarrow {
@@ -19,6 +20,15 @@ QLabel* ValueLabel(const QString& name, const QString& text, QWidget* parent) {
     label->setWordWrap(true);
     label->setMinimumWidth(440);
     return label;
+}
+
+// The size as the file table shows it ("4,467"), so the two files can be told apart at a
+// glance and matched with their rows.
+QString tableSize(const QString& plain) {
+    bool ok = false;
+    const qint64 n = plain.toLongLong(&ok);
+    if (!ok) return plain;
+    return n == 0 ? QStringLiteral("0") : SizeText(n);
 }
 
 }  // namespace
@@ -39,7 +49,8 @@ FileExistsDialog::FileExistsDialog(const FileFacts& existing, const FileFacts& i
         grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(ValueLabel(QStringLiteral("Txt%1FileName").arg(prefix), facts.path, this),
                         row, 1);
-        grid->addWidget(ValueLabel(QStringLiteral("Txt%1Size").arg(prefix), facts.size, this),
+        grid->addWidget(ValueLabel(QStringLiteral("Txt%1Size").arg(prefix), tableSize(facts.size),
+                                   this),
                         row + 1, 1);
         grid->addWidget(ValueLabel(QStringLiteral("Txt%1Date").arg(prefix), facts.date, this),
                         row + 2, 1);
@@ -67,6 +78,7 @@ FileExistsDialog::FileExistsDialog(const FileFacts& existing, const FileFacts& i
     // Keeping the existing file is the safe answer to a stray Enter.
     QPushButton* no = addButton(QStringLiteral("Command3"), QStringLiteral("NO"), No);
     no->setDefault(true);
+    addButton(QStringLiteral("Command4"), QStringLiteral("NO to ALL"), NoToAll);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -362,6 +362,12 @@ void MainWindow::finishBatch() {
             outcome.skipped = end.skipped;
             outcome.failed = end.failedFiles;
         }
+        outcome.notChangeable = end.notChangeable;
+        if (batchOperation_ != QLatin1String("test") && batchOperation_ != QLatin1String("unzip"))
+            outcome.failedEntries = end.failedEntries;
+        // A "NO" to the replace question keeps the target there.
+        if (batchOperation_ == QLatin1String("copy") || batchOperation_ == QLatin1String("move"))
+            outcome.kept = end.skipped;
         // Test and process count bad archives themselves; the rows say no more than that.
         // The rows are the ones this batch wrote: a batch empties the table first, so its
         // size grows less when an earlier batch had listed the same archives.

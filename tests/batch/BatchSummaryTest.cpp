@@ -75,5 +75,43 @@ TEST(BatchSummaryText, SaysWhatWasDoneToHowManyAndHowItWent) {
     for (const auto& [o, text] : cases) EXPECT_EQ(BatchSummaryText(o), QString::fromUtf8(text));
 }
 
+TEST(BatchSummaryText, CountsThatAddUpNameEveryOutcome) {
+    struct Case {
+        const char* operation;
+        int archives, good, bad, notChangeable, failedEntries, kept;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"diz", 4, -1, -1, 4, 0, 0,
+         "Description for 4 archives: 0 added, 4 skipped: only ZIP archives can be changed"},
+        {"comments", 5, -1, -1, 1, 1, 0,
+         "Comments of 5 archives: 3 changed, 1 failed, 1 skipped: only ZIP archives can be "
+         "changed"},
+        {"add", 2, -1, -1, 0, 2, 0, "Files added to 2 archives: 0 changed, 2 failed"},
+        {"clean", 1, 0, 0, 0, 1, 0, "Processed 1 archive: 0 good, 0 bad, 1 with problems"},
+        {"clean", 6, 2, 1, 2, 1, 0,
+         "Processed 6 archives: 2 good, 1 bad, 1 with problems, 2 skipped: only ZIP archives "
+         "can be changed"},
+        {"copy", 1, -1, -1, 0, 0, 1, "Copy of 1 file: 0 copied, 1 kept"},
+        {"move", 3, -1, -1, 0, 1, 1, "Move of 3 files: 1 moved, 1 kept, 1 failed"},
+        {"delete", 2, -1, -1, 0, 1, 0, "Delete of 2 files: 1 deleted, 1 failed"},
+        // Everything done as asked: the line of old.
+        {"diz", 4, -1, -1, 0, 0, 0, "Added the description to 4 archives"},
+        {"copy", 2, -1, -1, 0, 0, 0, "Copied 2 files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        BatchOutcome o;
+        o.operation = QString::fromLatin1(c.operation);
+        o.archives = o.done = c.archives;
+        o.good = c.good;
+        o.bad = c.bad;
+        o.notChangeable = c.notChangeable;
+        o.failedEntries = c.failedEntries;
+        o.kept = c.kept;
+        EXPECT_EQ(BatchSummaryText(o), QString::fromLatin1(c.text));
+    }
+}
+
 }  // namespace
 }  // namespace quarrow

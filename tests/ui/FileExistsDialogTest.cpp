@@ -92,10 +92,11 @@ TEST_F(FileExistsDialogTest, ShowsTheExistingFileBesideReplaceAndTheIncomingBesi
     ASSERT_EQ(ui.seen.size(), 9);
     EXPECT_EQ(ui.seen[0], "File Already Exists");
     EXPECT_EQ(ui.seen[1], target);
-    EXPECT_EQ(ui.seen[2], "2000");
+    // Grouped as the file table shows sizes.
+    EXPECT_EQ(ui.seen[2], "2,000");
     EXPECT_EQ(ui.seen[3], "Replace file:");
     EXPECT_EQ(ui.seen[4], source);
-    EXPECT_EQ(ui.seen[5], "1000");
+    EXPECT_EQ(ui.seen[5], "1,000");
     EXPECT_EQ(ui.seen[6], "With:");
     EXPECT_FALSE(ui.seen[7].isEmpty());
     EXPECT_FALSE(ui.seen[8].isEmpty());
@@ -109,6 +110,8 @@ TEST_F(FileExistsDialogTest, EachButtonGivesItsAnswerAndTheFrameCountsAsNo) {
     } cases[] = {{"Command1", "YES", 1},
                  {"Command2", "YES to ALL", 2},
                  {"Command3", "NO", 0},
+                 // Extraction keeps its own question; here it is a "NO".
+                 {"Command4", "NO to ALL", 0},
                  {nullptr, nullptr, 0}};
     Session session(state, ui, *engine);
     for (const auto& c : cases) {
