@@ -84,9 +84,14 @@ qint16 CodeForLibzipError(int zipError, int systemError) {
         case ZIP_ER_TMPOPEN:
         case ZIP_ER_RENAME:
             return systemError == ENOSPC ? ZipResult::DiskFull : ZipResult::TempFile;
+        case ZIP_ER_SEEK:
+            // Only an offset read from the archive takes a seek past what a file can hold:
+            // the archive is damaged, the disk is not full.
+            if (systemError == EFBIG || systemError == EINVAL || systemError == EOVERFLOW)
+                return ZipResult::Corrupted;
+            return systemError ? CodeForErrno(systemError) : ZipResult::AccessDenied;
         case ZIP_ER_OPEN:
         case ZIP_ER_READ:
-        case ZIP_ER_SEEK:
         case ZIP_ER_TELL:
         case ZIP_ER_WRITE:
         case ZIP_ER_CLOSE:

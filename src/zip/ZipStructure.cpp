@@ -200,16 +200,17 @@ EndRecord Evaluate(int fd, qint64 fileSize, qint64 offset, const char* eocd) {
         r.score = atEnd ? 3 : 1;
         return r;
     }
-    if (r.centralOffset + r.centralSize <= quint64(centralEnd) &&
+    // Where the directory must start to end at centralEnd. The stored offset is any 64-bit
+    // value a hostile Zip64 record holds: compare it with this before any arithmetic on it.
+    const quint64 start = quint64(centralEnd) - r.centralSize;
+    if (r.centralOffset <= start &&
         SignatureAt(fd, qint64(r.centralOffset), fileSize, kCentralSig)) {
         r.bias = 0;
         r.score = atEnd ? 3 : 1;
         return r;
     }
-    const qint64 bias = centralEnd - qint64(r.centralSize) - qint64(r.centralOffset);
-    if (r.centralOffset <= quint64(centralEnd) && bias > 0 &&
-        SignatureAt(fd, qint64(r.centralOffset) + bias, fileSize, kCentralSig)) {
-        r.bias = bias;  // data before the archive that its offsets do not count
+    if (r.centralOffset < start && SignatureAt(fd, qint64(start), fileSize, kCentralSig)) {
+        r.bias = qint64(start - r.centralOffset);  // data before the archive, not counted
         r.score = atEnd ? 2 : 0;
         return r;
     }

@@ -293,3 +293,26 @@ TEST_F(TestArchive, DeclaredSizesOfSixteenExabytesKeepTheProgressFiguresInRange)
         EXPECT_EQ(e.statuses.back().TotalPercentDone, 100);
     }
 }
+
+TEST_F(TestArchive, Zip64DirectoryOffsetsNearTwoToTheSixtyThirdAreDamageNotAFullDisk) {
+    // The saved inputs of the fuzz targets that found the reader's overflow: each names a
+    // central directory at 2^63 or just past it.
+    const QDir saved(QStringLiteral(QUARROW_TEST_DATA "/../fuzz/corpus/zip_engine"));
+    const QStringList files = saved.entryList({"zip64-central-offset-2-63*.zip"}, QDir::Files);
+    ASSERT_EQ(files.size(), 3);
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        RecordedEngine e;
+        e->ArchivePath = withBytes("zip64.zip", ReadAll(saved.filePath(file)));
+        e->FileSpec = "*.*";
+        EXPECT_EQ(e->TestArchive(0), ZipResult::Corrupted);
+        EXPECT_EQ(e->VerifyArchive(), ZipResult::Corrupted);
+        EXPECT_EQ(e->ListContents(), ZipResult::Corrupted);
+        EXPECT_TRUE(e.rows.empty());
+        ASSERT_TRUE(QDir(dir.path()).mkpath("out"));
+        e->TargetDir = path("out");
+        e->KeepPaths = true;
+        EXPECT_EQ(e->Extract(0), ZipResult::Corrupted);
+        EXPECT_TRUE(QDir(path("out")).isEmpty());
+    }
+}

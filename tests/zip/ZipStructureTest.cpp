@@ -160,6 +160,80 @@ TEST(ZipStructure, DataBeforeAndAfterTheArchive) {
     EXPECT_EQ(CheckStructure(sfx, layout), ZipResult::Success);
 }
 
+// One stored entry behind `prefix` bytes that its offsets do not count, with Zip64 end
+// records whose central directory offset is `offset` whatever the directory's real place.
+QByteArray Zip64WithOffset(quint64 offset, qsizetype prefix) {
+    auto append64 = [](QByteArray& out, quint64 v) {
+        Append32(out, quint32(v & 0xffffffffu));
+        Append32(out, quint32(v >> 32));
+    };
+    const QByteArray name("file_id.diz"), data("A release\r\n");
+    QByteArray bytes(prefix, '\x90');
+    bytes += RawLocal(name, data) + data;
+    const QByteArray central = RawCentral(name, data, 0);
+    const qsizetype zip64At = bytes.size() + central.size();
+    bytes += central;
+    Append32(bytes, 0x06064b50);
+    append64(bytes, 44);
+    Append16(bytes, 45);
+    Append16(bytes, 45);
+    Append32(bytes, 0);
+    Append32(bytes, 0);
+    append64(bytes, 1);
+    append64(bytes, 1);
+    append64(bytes, quint64(central.size()));
+    append64(bytes, offset);
+    Append32(bytes, 0x07064b50);
+    Append32(bytes, 0);
+    append64(bytes, quint64(zip64At));
+    Append32(bytes, 1);
+    return bytes + RawEnd(1, 0xffffffffu, 0xffffffffu);
+}
+
+TEST(ZipStructure, Zip64DirectoryOffsetsOfAnySizeAreJudgedWithoutOverflow) {
+    // The offsets near 2^63 overflowed the sum that found data before the archive (the
+    // sanitizer build stopped on them); they are damage like any offset outside the file.
+    constexpr quint64 k2to63 = quint64(1) << 63;
+    const qsizetype directoryAt = 30 + 11 + 11;  // local header, name, data
+    struct Case {
+        const char* what;
+        quint64 offset;
+        qsizetype prefix;
+        qint16 read;
+        qint64 bias;
+    };
+    const Case cases[] = {
+        {"the directory's own place", quint64(directoryAt), 0, ZipResult::Success, 0},
+        {"its place without a stub before the archive", quint64(directoryAt), 100,
+         ZipResult::Success, 100},
+        {"2^63", k2to63, 0, ZipResult::Corrupted, 0},
+        {"2^63 plus its place", k2to63 + directoryAt, 0, ZipResult::Corrupted, 0},
+        {"2^63 plus its place after a stub", k2to63 + directoryAt + 100, 100,
+         ZipResult::Corrupted, 0},
+        {"2^63 - 1", k2to63 - 1, 0, ZipResult::Corrupted, 0},
+        {"2^64 - 1", ~quint64(0), 0, ZipResult::Corrupted, 0},
+        {"one past its place", quint64(directoryAt) + 1, 0, ZipResult::Corrupted, 0},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("zip64.zip");
+        ASSERT_TRUE(WriteAll(path, Zip64WithOffset(c.offset, c.prefix)));
+        ZipLayout layout;
+        StructureProblem problem;
+        ASSERT_EQ(ReadLayout(path, layout, &problem), c.read) << problem.what.toStdString();
+        if (c.read != ZipResult::Success) {
+            EXPECT_TRUE(problem.what.contains("not where the end record says"))
+                << problem.what.toStdString();
+            continue;
+        }
+        EXPECT_TRUE(layout.zip64);
+        EXPECT_EQ(layout.bias, c.bias);
+        ExpectLocalHeadersAtOffsets(path, layout);
+        EXPECT_EQ(CheckStructure(path, layout), ZipResult::Success);
+    }
+}
+
 TEST(ZipStructure, CommentBytesAsStored) {
     QTemporaryDir dir;
     const QString base = dir.filePath("base.zip");
