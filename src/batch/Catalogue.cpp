@@ -42,6 +42,27 @@ bool run(QSqlDatabase& db, const QString& sql, QString* error, const QString& pa
     return false;
 }
 
+QString notACatalogue(const QString& path) {
+    return QStringLiteral("The catalogue %1 cannot be used: it is a database, but not a catalogue of "
+                          "releases.")
+        .arg(path);
+}
+
+// A database of something else is not ours to add a table to: only an empty one becomes a
+// catalogue.
+bool isCatalogueOrEmpty(QSqlDatabase& db, const QString& path, QString* error) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT count(*), count(CASE WHEN type = 'table' AND name = 'releases' "
+                                   "THEN 1 END) FROM sqlite_master"))) {
+        if (error) *error = explain(path, query.lastError());
+        return false;
+    }
+    if (!query.next()) return true;
+    if (query.value(0).toLongLong() == 0 || query.value(1).toLongLong() > 0) return true;
+    if (error) *error = notACatalogue(path);
+    return false;
+}
+
 }  // namespace
 
 QString AlreadyReleasedText(const CatalogueEntry& entry) {
@@ -78,6 +99,7 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QStri
     }
     // Opening reads nothing: the first statement tells a damaged file from a database.
     if (!run(db, QStringLiteral("PRAGMA schema_version"), error, path)) return nullptr;
+    if (mode == Mode::Create && !isCatalogueOrEmpty(db, path, error)) return nullptr;
     if (mode == Mode::Create &&
         !run(db,
              QStringLiteral("CREATE TABLE IF NOT EXISTS releases ("
@@ -88,10 +110,7 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QStri
         return nullptr;
     QSqlQuery probe(db);
     if (!probe.exec(QStringLiteral("SELECT name, size, sha256, description, added FROM releases LIMIT 0"))) {
-        if (error)
-            *error = QStringLiteral("The catalogue %1 cannot be used: it is a database, but not a catalogue of "
-                                    "releases.")
-                         .arg(path);
+        if (error) *error = notACatalogue(path);
         return nullptr;
     }
     if (mode == Mode::Create &&

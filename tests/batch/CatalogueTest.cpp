@@ -155,6 +155,86 @@ TEST(Catalogue, DamagedMissingForeignAndLockedFilesGiveAClearMessage) {
     EXPECT_EQ(outcome.report.archives.size(), 1);
 }
 
+// The names of a database's tables and views, and the rows of its table `notes` if any.
+QStringList SchemaOf(const QString& path) {
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "schema");
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec("SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+            while (query.next()) names << query.value(0).toString();
+            if (query.exec("SELECT what FROM notes"))
+                while (query.next()) names << "row " + query.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("schema");
+    return names;
+}
+
+bool MakeDatabase(const QString& path, const QStringList& statements) {
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "make");
+        db.setDatabaseName(path);
+        ok = db.open();
+        for (const QString& sql : statements) ok = ok && QSqlQuery(db).exec(sql);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("make");
+    return ok && QFileInfo::exists(path);
+}
+
+TEST(Catalogue, AddingToAnotherProgramsDatabaseIsRefusedAndAnEmptyOneBecomesACatalogue) {
+    struct Case {
+        const char* what;
+        QStringList statements;
+        bool accepted;
+    };
+    const QString catalogueTable =
+        "CREATE TABLE releases (id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL, "
+        "sha256 TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', added TEXT NOT NULL)";
+    const Case cases[] = {
+        {"a database of another program's notes",
+         {"CREATE TABLE notes (what TEXT)", "INSERT INTO notes VALUES ('keep me')"},
+         false},
+        {"a database of one view and nothing else", {"CREATE VIEW answer AS SELECT 42"}, false},
+        {"a database of an empty table of another name", {"CREATE TABLE notes (what TEXT)"}, false},
+        {"a database created empty", {}, true},
+        {"a catalogue with a table of the user's own beside it",
+         {catalogueTable, "CREATE TABLE notes (what TEXT)", "INSERT INTO notes VALUES ('mine')"},
+         true},
+    };
+    QTemporaryDir dir;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QString("db%1.sqlite").arg(n++));
+        ASSERT_TRUE(MakeDatabase(path, c.statements));
+        const QStringList before = SchemaOf(path);
+        QString error;
+        auto catalogue = Catalogue::open(path, Catalogue::Mode::Create, &error);
+        if (!c.accepted) {
+            EXPECT_FALSE(catalogue);
+            EXPECT_EQ(error, "The catalogue " + path +
+                                 " cannot be used: it is a database, but not a catalogue of releases.");
+            EXPECT_EQ(SchemaOf(path), before);  // not a table more, not a row less
+            continue;
+        }
+        ASSERT_TRUE(catalogue) << error.toStdString();
+        ASSERT_TRUE(catalogue->add(entry("a.zip", "ab12"), &error)) << error.toStdString();
+        catalogue.reset();
+        auto again = Catalogue::open(path, Catalogue::Mode::ReadOnly, &error);
+        ASSERT_TRUE(again) << error.toStdString();
+        const auto found = again->findByHash("ab12", &error);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->name, "a.zip");
+        for (const QString& kept : before) EXPECT_TRUE(SchemaOf(path).contains(kept)) << kept.toStdString();
+    }
+}
+
 // "Add to Catalogue" with one worker on a file of 384 MiB and a small archive after it:
 // "Abort" a few blocks into the large file's hash. The window is slow to draw after the click
 // (10 ms a block), so the hash had its time to finish by itself long before its end: it must

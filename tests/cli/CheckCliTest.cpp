@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "support/ZipFixtures.h"
@@ -177,6 +179,27 @@ TEST_F(CheckCli, ADamagedCatalogueIsNamedAndTheCommandFails) {
     const Result r = run({"check", "--catalog", dir.filePath("none.sqlite"), a});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains("does not exist yet")) << r.err.toStdString();
+}
+
+TEST_F(CheckCli, CatalogAddLeavesAnotherProgramsDatabaseAlone) {
+    const QString db = dir.filePath("notes.sqlite");
+    {
+        QSqlDatabase notes = QSqlDatabase::addDatabase("QSQLITE", "notes");
+        notes.setDatabaseName(db);
+        ASSERT_TRUE(notes.open());
+        ASSERT_TRUE(QSqlQuery(notes).exec("CREATE TABLE notes (what TEXT)"));
+        notes.close();
+    }
+    QSqlDatabase::removeDatabase("notes");
+    const QByteArray before = ReadAll(db);
+    const QString a = release("a.zip");
+    const Result r = run({"catalog", "--catalog", db, "add", a});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("The catalogue " + db +
+                               " cannot be used: it is a database, but not a catalogue of releases."))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.out.join('\n').contains("added to the catalogue"));
+    EXPECT_EQ(ReadAll(db), before);
 }
 
 }  // namespace
