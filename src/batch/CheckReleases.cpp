@@ -51,6 +51,10 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
                         missing.findings.append({FindingKind::SfvMissing,
                                                  v.name + QStringLiteral(" is listed but not there")});
                         break;
+                    case SfvVerdict::Status::Outside:
+                        missing.findings.append({FindingKind::SfvOutside,
+                                                 v.name + QStringLiteral(" is outside the SFV's folder, not read")});
+                        break;
                     case SfvVerdict::Status::Unlisted:
                         if (checked.contains(path))
                             report.archives[indexOf.value(path)].findings.append(

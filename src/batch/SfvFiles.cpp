@@ -38,6 +38,7 @@ QString SfvStatusText(SfvVerdict::Status status) {
         case SfvVerdict::Status::Bad: return QStringLiteral("BAD");
         case SfvVerdict::Status::Missing: return QStringLiteral("MISSING");
         case SfvVerdict::Status::Unlisted: return QStringLiteral("not listed");
+        case SfvVerdict::Status::Outside: return QStringLiteral("outside the SFV's folder, not read");
     }
     return {};
 }
@@ -52,6 +53,15 @@ bool isCompanion(const QFileInfo& info) {
 }
 
 }  // namespace
+
+bool InSfvFolder(const QString& name) {
+    QString relative = name;
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/'))) return false;
+    if (relative.size() >= 2 && relative[1] == QLatin1Char(':')) return false;  // a DOS drive
+    const QString clean = QDir::cleanPath(relative);
+    return clean != QLatin1String("..") && !clean.startsWith(QLatin1String("../"));
+}
 
 QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error,
                               const QHash<QString, quint32>* known) {
@@ -73,7 +83,13 @@ QVector<SfvVerdict> VerifySfv(const QString& sfvPath, QString* error,
         v.expected = entry.crc;
         QString relative = entry.name;
         relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        listed.insert(relative.toLower());
+        // An SFV file speaks for the files beside it: a name that leads elsewhere is not read.
+        if (!InSfvFolder(relative)) {
+            v.status = SfvVerdict::Status::Outside;
+            verdicts << v;
+            continue;
+        }
+        listed.insert(QDir::cleanPath(relative).toLower());
         QString path = dir.filePath(relative);
         if (!QFileInfo(path).isFile() && !relative.contains(QLatin1Char('/'))) {
             for (const QString& name : present) {
@@ -112,9 +128,16 @@ bool CreateSfv(const QString& sfvPath, const QStringList& files, QString* error)
     const QDir dir = QFileInfo(sfvPath).absoluteDir();
     QVector<SfvEntry> entries;
     for (const QString& path : files) {
+        const QString relative = dir.relativeFilePath(QFileInfo(path).absoluteFilePath());
+        if (!InSfvFolder(relative)) {
+            if (error)
+                *error = QStringLiteral("%1 is outside the folder of %2: an SFV file lists the files beside it")
+                             .arg(path, sfvPath);
+            return false;
+        }
         const std::optional<quint32> crc = Crc32OfFile(path, error);
         if (!crc) return false;
-        entries.append({dir.relativeFilePath(QFileInfo(path).absoluteFilePath()), *crc});
+        entries.append({relative, *crc});
     }
     QSaveFile out(sfvPath);
     if (!out.open(QIODevice::WriteOnly) ||

@@ -22,6 +22,7 @@ QString FindingKindName(FindingKind kind) {
         case FindingKind::SfvBad: return QStringLiteral("sfv-bad");
         case FindingKind::SfvMissing: return QStringLiteral("sfv-missing");
         case FindingKind::SfvUnlisted: return QStringLiteral("sfv-unlisted");
+        case FindingKind::SfvOutside: return QStringLiteral("sfv-outside");
     }
     return {};
 }

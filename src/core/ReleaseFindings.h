@@ -28,6 +28,7 @@ enum class FindingKind {
     SfvBad,
     SfvMissing,
     SfvUnlisted,
+    SfvOutside,
 };
 
 // The kind's name in the console's JSON lines ("diz-missing", "set-excess", ...).

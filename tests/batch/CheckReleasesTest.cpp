@@ -161,6 +161,16 @@ TEST_F(CheckReleasesTest, TheDirectorysSfvFileIsVerified) {
     EXPECT_EQ(kinds(outcome.report, "d.zip"), QVector<FindingKind>{FindingKind::SfvUnlisted});
     EXPECT_EQ(kinds(outcome.report, "rel.sfv"), QVector<FindingKind>{FindingKind::SfvMissing});
     EXPECT_EQ(archive(outcome.report, "rel.sfv")->findings[0].detail, "c.zip is listed but not there");
+
+    // A line that leads out of the folder is named, and what it names is not read.
+    QByteArray lines = ReadAll(dir.filePath("rel.sfv"));
+    ASSERT_TRUE(WriteAll(dir.filePath("rel.sfv"), lines + "../elsewhere.zip 00000000\r\n"));
+    const CheckOutcome outside = CheckReleases(*engine, {a}, options());
+    EXPECT_EQ(kinds(outside.report, "rel.sfv"),
+              (QVector<FindingKind>{FindingKind::SfvMissing, FindingKind::SfvOutside}));
+    EXPECT_EQ(archive(outside.report, "rel.sfv")->findings[1].detail,
+              "../elsewhere.zip is outside the SFV's folder, not read");
+    EXPECT_EQ(FindingKindName(FindingKind::SfvOutside), "sfv-outside");
 }
 
 TEST_F(CheckReleasesTest, LinesForTheConsole) {

@@ -50,6 +50,54 @@ TEST(SfvFiles, VerifyGivesOkBadMissingAndNotListed) {
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(SfvFiles, NamesLeadingOutOfTheSfvsFolderAreReportedAndNotRead) {
+    // The files outside hold exactly the bytes their lines name: read, they would pass.
+    QTemporaryDir dir;
+    const QString rel = dir.filePath("rel");
+    ASSERT_TRUE(QDir().mkpath(rel + "/sub"));
+    ASSERT_TRUE(WriteAll(dir.filePath("secret.zip"), "123456789"));
+    ASSERT_TRUE(WriteAll(rel + "/inside.zip", "123456789"));
+    ASSERT_TRUE(WriteAll(rel + "/sub/deep.zip", "123456789"));
+    struct Case {
+        const char* what;
+        QString name;
+        SfvVerdict::Status status;
+    };
+    const Case cases[] = {
+        {"up a folder", "../secret.zip", SfvVerdict::Status::Outside},
+        {"up a folder the DOS way", "..\\secret.zip", SfvVerdict::Status::Outside},
+        {"down and up past the folder", "sub/../../secret.zip", SfvVerdict::Status::Outside},
+        {"an absolute path", dir.filePath("secret.zip"), SfvVerdict::Status::Outside},
+        {"a DOS drive", "C:\\secret.zip", SfvVerdict::Status::Outside},
+        {"the folder itself", "..", SfvVerdict::Status::Outside},
+        {"down and up inside the folder", "sub/../inside.zip", SfvVerdict::Status::Ok},
+        {"a file in a folder below", "sub\\deep.zip", SfvVerdict::Status::Ok},
+    };
+    QByteArray sfv;
+    for (const Case& c : cases) sfv += c.name.toUtf8() + " cbf43926\r\n";
+    ASSERT_TRUE(WriteAll(rel + "/rel.sfv", sfv));
+    QString error;
+    const QVector<SfvVerdict> v = VerifySfv(rel + "/rel.sfv", &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(v.size(), int(std::size(cases)));
+    for (int i = 0; i < v.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(v[i].name, cases[i].name);
+        EXPECT_EQ(v[i].status, cases[i].status);
+        EXPECT_EQ(InSfvFolder(cases[i].name), cases[i].status == SfvVerdict::Status::Ok);
+        if (cases[i].status == SfvVerdict::Status::Outside) {
+            EXPECT_TRUE(v[i].path.isEmpty());
+            EXPECT_EQ(v[i].actual, 0u);
+        }
+    }
+    EXPECT_EQ(SfvStatusText(SfvVerdict::Status::Outside), "outside the SFV's folder, not read");
+
+    // Nor does one list a file outside its folder.
+    EXPECT_FALSE(CreateSfv(rel + "/new.sfv", {rel + "/inside.zip", dir.filePath("secret.zip")}, &error));
+    EXPECT_TRUE(error.contains("outside the folder of")) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(rel + "/new.sfv"));
+}
+
 TEST(SfvFiles, CreateWritesWhatVerifyAccepts) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("sub"));

@@ -135,6 +135,25 @@ TEST_F(CheckCli, SfvCreateThenVerify) {
     EXPECT_TRUE(r.err.contains("none.sfv")) << r.err.toStdString();
 }
 
+TEST_F(CheckCli, SfvVerifyReadsNothingOutsideTheSfvsFolder) {
+    const QString a = release("a.zip", "A\r\n", "a");
+    const QString sfv = work + "/rel.sfv";
+    ASSERT_EQ(run({"sfv", "--create", sfv, a}).exitCode, 0);
+    ASSERT_TRUE(WriteAll(dir.filePath("secret.bin"), "123456789"));
+    QByteArray lines = ReadAll(sfv);
+    lines += "../secret.bin cbf43926\r\n" + dir.filePath("secret.bin").toUtf8() + " cbf43926\r\n";
+    ASSERT_TRUE(WriteAll(sfv, lines));
+    const Result r = run({"sfv", "--verify", sfv});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, (QStringList{"a.zip  OK", "../secret.bin  outside the SFV's folder, not read",
+                                  dir.filePath("secret.bin") + "  outside the SFV's folder, not read"}));
+
+    const Result create = run({"sfv", "--create", sfv, a, dir.filePath("secret.bin")});
+    EXPECT_EQ(create.exitCode, 1);
+    EXPECT_TRUE(create.err.contains("outside the folder of")) << create.err.toStdString();
+    EXPECT_EQ(ReadAll(sfv), lines);
+}
+
 TEST_F(CheckCli, CatalogAddFindAndARenamedRelease) {
     const QString db = dir.filePath("releases.sqlite");
     const QString a = release("grp-tool.zip");
