@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/cli/Console.h"
 #include "app/cli/TerminalUi.h"
 #include "batch/BatchRunner.h"
 #include "batch/CatalogueCommands.h"
@@ -28,28 +29,8 @@ namespace quarrow::cli {
 namespace {
 
 void printLine(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fputc('\n', stream);
+    PrintLine(stream, text);
 }
-
-QString absolute(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
-
-// The program-wide state with the configuration read, for the NFO list and the checks'
-// settings; the configuration's own complaints go to standard error.
-struct Loaded {
-    explicit Loaded(const QString& configDir) : ui(state, Answers{}) {
-        state.VersionText = kVersionText;
-        state.HomeDir = QDir::homePath();
-        state.ProgramDir = QCoreApplication::applicationDirPath();
-        state.ConfigDir = configDir.isEmpty() ? ResolveConfigDir(state.ProgramDir) : configDir;
-        LoadConfig(state, ui);
-        settings = LoadCheckSettings(state);
-    }
-    AppState state;
-    TerminalUi ui;
-    CheckSettings settings;
-};
 
 // The test's verdict of one checked archive, as test --json gives it.
 struct Tested {
@@ -74,42 +55,20 @@ QString withTestFields(const QString& objectLine, const QString& archive, const 
     return objectLine.left(objectLine.size() - 1) + QLatin1Char(',') + more.mid(1);
 }
 
-int runCheck(const QStringList& args, const QString& configDir, int jobs,
-             int (*usageError)(const QString&)) {
-    bool json = false;
-    QString catalog;
-    QStringList archives;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--json")) {
-            json = true;
-        } else if (a == QLatin1String("--catalog")) {
-            if (i + 1 >= args.size()) return usageError(QStringLiteral("--catalog needs a database file"));
-            catalog = absolute(args[++i]);
-        } else if (a == QLatin1String("--jobs")) {
-            bool ok = false;
-            const int n = i + 1 < args.size() ? args[i + 1].toInt(&ok) : -1;
-            if (!ok || n < 0 || n > 256) return usageError(QStringLiteral("--jobs needs a number from 0 to 256"));
-            jobs = n;
-            ++i;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option ") + a + QStringLiteral(" for check"));
-        } else if (const QString path = absolute(a); !archives.contains(path)) {
-            archives << path;  // an archive named twice is checked once
-        }
-    }
-    if (archives.isEmpty()) return usageError(QStringLiteral("check needs an archive"));
+}  // namespace
 
-    Loaded loaded(configDir);
-    AppState& state = loaded.state;
-    LoadBatchSettings(state);
-    if (jobs >= 0) state.BatchJobs = jobs;
+int RunCheck(Command& cmd) {
+    const QStringList& archives = cmd.archives;
+    const QString& catalog = cmd.catalog;
+    Console console(cmd, Answers{});
+    AppState& state = console.state;
+    const CheckSettings settings = LoadCheckSettings(state);
     CheckOptions options;
-    options.limits = loaded.settings.limits;
+    options.limits = settings.limits;
     options.nfoList = state.NfoList;
     // A catalogue named on the command line must be usable; the one of the settings is
     // consulted when it is there.
-    options.catalogPath = catalog.isEmpty() ? CatalogPath(state, loaded.settings) : catalog;
+    options.catalogPath = catalog.isEmpty() ? CatalogPath(state, settings) : catalog;
     options.catalogRequired = !catalog.isEmpty();
 
     // The archives are tested and read on the batch runner's workers, each into its own
@@ -135,10 +94,9 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     run->facts.resize(batch.size());
     run->tested.resize(batch.size());
 
-    std::unique_ptr<ZipEngine> engine = createZipEngine();
     TerminalUi::installInterruptHandler();
-    loaded.ui.setLogStream(stderr);  // standard output holds the findings only
-    Session session(state, loaded.ui, *engine);
+    console.ui.setLogStream(stderr);  // standard output holds the findings only
+    Session& session = console.session();
     session.recordListener = [run](int index, const QString&, const ArchiveRecord& record) {
         run->tested[index] = {record.verdict, int(record.code), record.log.messages};
     };
@@ -164,7 +122,7 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     plan.finished = [run](const BatchTotals& totals) { run->ranThrough = totals.ranThrough; };
     state.Dolist = batch;
     session.runBatch(std::move(plan));
-    loaded.ui.flushStatusOfFiles();
+    console.ui.flushStatusOfFiles();
 
     // An archive stopped by Ctrl-C in the middle was not reached.
     for (int i = 0; i < batch.size(); ++i)
@@ -175,7 +133,7 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     for (const QString& error : outcome.errors) printLine(stderr, OneLine(error));
     if (outcome.aborted) printLine(stderr, QStringLiteral("Stopped: the remaining archives were not checked."));
 
-    if (json) {
+    if (cmd.json) {
         QHash<QString, int> indexOf;
         for (int i = 0; i < archives.size(); ++i) indexOf.insert(archives[i], i);
         const QStringList lines = CheckJsonLines(outcome.report);
@@ -192,24 +150,12 @@ int runCheck(const QStringList& args, const QString& configDir, int jobs,
     return HasFindings(outcome.report) || !outcome.errors.isEmpty() || outcome.aborted ? 1 : 0;
 }
 
-int runSfv(const QStringList& args, int (*usageError)(const QString&)) {
-    QString verify, create;
-    QStringList files;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--verify") || a == QLatin1String("--create")) {
-            if (i + 1 >= args.size()) return usageError(a + QStringLiteral(" needs an SFV file"));
-            (a == QLatin1String("--verify") ? verify : create) = absolute(args[++i]);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option ") + a + QStringLiteral(" for sfv"));
-        } else {
-            files << absolute(a);
-        }
-    }
-    if (verify.isEmpty() == create.isEmpty()) return usageError(QStringLiteral("sfv needs --verify FILE or --create FILE"));
+int RunSfv(Command& cmd) {
+    const QString& verify = cmd.sfvVerify;
+    const QString& create = cmd.sfvCreate;
+    const QStringList& files = cmd.archives;
     QString error;
     if (!verify.isEmpty()) {
-        if (!files.isEmpty()) return usageError(QStringLiteral("sfv --verify takes no archives"));
         const QVector<SfvVerdict> verdicts = VerifySfv(verify, &error);
         if (!error.isEmpty()) {
             printLine(stderr, OneLine(error));
@@ -222,7 +168,6 @@ int runSfv(const QStringList& args, int (*usageError)(const QString&)) {
         }
         return allOk ? 0 : 1;
     }
-    if (files.isEmpty()) return usageError(QStringLiteral("sfv --create needs the archives to list"));
     if (!CreateSfv(create, files, &error)) {
         printLine(stderr, OneLine(error));
         return 1;
@@ -231,28 +176,13 @@ int runSfv(const QStringList& args, int (*usageError)(const QString&)) {
     return 0;
 }
 
-int runCatalog(const QStringList& args, const QString& configDir, int (*usageError)(const QString&)) {
-    QString catalog, action;
-    QStringList archives;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--catalog")) {
-            if (i + 1 >= args.size()) return usageError(QStringLiteral("--catalog needs a database file"));
-            catalog = absolute(args[++i]);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option ") + a + QStringLiteral(" for catalog"));
-        } else if (action.isEmpty()) {
-            action = a;
-        } else {
-            archives << absolute(a);
-        }
-    }
-    if (action != QLatin1String("add") && action != QLatin1String("find"))
-        return usageError(QStringLiteral("catalog needs add or find"));
-    if (archives.isEmpty()) return usageError(QStringLiteral("catalog ") + action + QStringLiteral(" needs an archive"));
+int RunCatalog(Command& cmd) {
+    const QString& action = cmd.action;
+    const QStringList& archives = cmd.archives;
+    QString catalog = cmd.catalog;
     if (catalog.isEmpty()) {
-        Loaded loaded(configDir);
-        catalog = CatalogPath(loaded.state, loaded.settings);
+        Console console(cmd, Answers{});
+        catalog = CatalogPath(console.state, LoadCheckSettings(console.state));
     }
     std::unique_ptr<ZipEngine> engine = createZipEngine();
     const CatalogueOutcome outcome = action == QLatin1String("add") ? AddToCatalogue(*engine, catalog, archives)
@@ -268,19 +198,6 @@ int runCatalog(const QStringList& args, const QString& configDir, int (*usageErr
         failed = failed || line.failed || (action == QLatin1String("find") && !line.found);
     }
     return failed ? 1 : 0;
-}
-
-}  // namespace
-
-bool IsCheckCommand(const QString& name) {
-    return name == QLatin1String("check") || name == QLatin1String("sfv") || name == QLatin1String("catalog");
-}
-
-int RunCheckCommand(const QString& name, const QStringList& args, const QString& configDir, int jobs,
-                    int (*usageError)(const QString&)) {
-    if (name == QLatin1String("check")) return runCheck(args, configDir, jobs, usageError);
-    if (name == QLatin1String("sfv")) return runSfv(args, usageError);
-    return runCatalog(args, configDir, usageError);
 }
 
 }  // namespace quarrow::cli

@@ -1,18 +1,14 @@
 #pragma once
 
-// The release-check commands of quarrow-cli: check, sfv and catalog.
+// The release-check commands of quarrow-cli: check, sfv and catalog. Each returns the exit
+// status.
 
-#include <QString>
-#include <QStringList>
+#include "app/cli/CommandTable.h"
 
 namespace quarrow::cli {
 
-bool IsCheckCommand(const QString& name);
-
-// Runs the command with the arguments after its name. Returns the exit status; a usage
-// error is reported through usageError (which returns 2). jobs: the workers of check, as
-// --jobs gave them before the command (-1: the setting).
-int RunCheckCommand(const QString& name, const QStringList& args, const QString& configDir, int jobs,
-                    int (*usageError)(const QString&));
+int RunCheck(Command& cmd);
+int RunSfv(Command& cmd);
+int RunCatalog(Command& cmd);
 
 }  // namespace quarrow::cli
