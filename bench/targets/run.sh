@@ -2,9 +2,14 @@
 # Every speed and memory target of the batch runner and the one-pass engine, each beside its
 # reference tool in one run: the figure, the reference, the ratio and "met" or "not met".
 #
-#   test N archives, all cores      quarrow-cli test     / an `unzip -tqq` loop (<= 0.06x)
-#                                                        / one floor probe per core (<= 1.3x)
-#   test N archives, one worker     quarrow-cli test     / the floor probe (<= 1.15x)
+#   test N archives, all cores      quarrow-cli test     / `xargs -P cores unzip -tqq` (<= 0.30x)
+#                                                        / one floor probe per core (<= 0.8x)
+#   test N archives, one worker     quarrow-cli test     / the floor probe (<= 1.0x)
+#   test of 100,000 / 1,000,000     quarrow-cli test     / unzip -tqq of it (<= 1.0x); peak
+#   entries                                                <= 16 / 64 MB
+#   tar.gz test                     quarrow-cli test     / bsdtar -xOf of it (<= 1.1x)
+#   bzip2 ZIP test                  quarrow-cli test     / 7zz t of it (<= 1.2x)
+#   quarrow-cli --help              the median of RUNS starts (<= 5 ms)
 #   process N archives, all cores   quarrow-cli process  / an Info-ZIP script (<= 0.10x);
 #                                   bytes written / the batch's size (<= 1.05x)
 #   process N archives, one worker  quarrow-cli process  / the Info-ZIP script (<= 0.45x)
@@ -28,8 +33,10 @@
 #                                   idle: half-way inside big.zip with one worker, a quarter of
 #                                   the way into the N-archive batch on every core (<= 200 ms each)
 #
-# The floor probe (bench-floor) maps each archive and inflates every entry with zlib into one
-# buffer, checking its CRC: no structure check, no progress, no listing.
+# The floor probe (bench-floor) maps each archive and inflates every entry whole with libdeflate,
+# checking its CRC: no structure check, no progress, no listing; on all cores the probes are
+# handed the archives one at a time, as the workers claim them. bench-floor-zlib, the same
+# with zlib into one 256 KiB buffer, is printed beside it for scale.
 #
 # Usage: bench/targets/run.sh [--quick]
 #   --quick (or QUICK=1)  30 archives, one run of each, the changes on medium.zip (100 MB):
@@ -58,10 +65,11 @@ fi
 runs=${RUNS:-11}
 . "$root/bench/common.sh"
 
-bench_deps zip unzip time python3
-bench_build quarrow-cli bench-floor bench-engine bench-preview bench-preview-table bench-window
+bench_deps zip unzip time python3 7zip libarchive-tools
+bench_build quarrow-cli bench-floor bench-floor-zlib bench-engine bench-preview bench-preview-table bench-window
 cli="$build/bin/quarrow-cli"
 floor="$build/bench/targets/bench-floor"
+floor_zlib="$build/bench/targets/bench-floor-zlib"
 engine="$build/bench/engine/bench-engine"
 preview="$build/bench/preview/bench-preview"
 preview_table="$build/bench/preview/bench-preview-table"
@@ -75,6 +83,18 @@ mkdir -p "$root/bench/work/targets"
 python3 "$here/make_many.py" "$many"
 many10k="$root/bench/work/targets/many10k.zip"
 python3 "$here/make_many.py" "$many10k" --entries 10000
+many1m="$root/bench/work/targets/many1m.zip"
+[ "$quick" = 1 ] || python3 "$here/make_many.py" "$many1m" --entries 1000000
+# A tar.gz of text and a ZIP of bzip2 entries (Info-ZIP's -Z bzip2), 100 MB unpacked each.
+tgz="$root/bench/work/targets/text.tar.gz"
+bz2zip="$root/bench/work/targets/text-bzip2.zip"
+if [ ! -f "$tgz" ] || [ ! -f "$bz2zip" ]; then
+    texts="$root/bench/work/targets/texts"
+    python3 "$here/make_texts.py" "$texts"
+    rm -f "$tgz" "$bz2zip"
+    (cd "$texts" && tar czf "$tgz" . && zip -q -r -Z bzip2 "$bz2zip" .)
+    rm -rf "$texts"
+fi
 if [ "$quick" = 1 ]; then
     changed="$corpus/medium.zip"
 else
@@ -135,7 +155,7 @@ SH
 chmod +x "$scratch/process.sh"
 
 # Every tool meets a warm page cache.
-cat "$@" "$corpus/big.zip" "$corpus/medium.zip" "$many" "$many10k" >/dev/null
+cat "$@" "$corpus/big.zip" "$corpus/medium.zip" "$many" "$many10k" "$tgz" "$bz2zip" >/dev/null
 
 # measure NAME PREPARE COMMAND...: PREPARE untimed (then sync, so that no run pays for
 # another's dirty pages), then COMMAND, $repeat times. Sets NAME_s (median seconds), NAME_mb
@@ -180,8 +200,17 @@ echo "measuring $n archives ($batch_mb MB), $repeat run(s) of each; $(bench_mach
 measure test_all "$none" "$cli" --config-dir "$scratch/cfg" test "$@"
 measure test_one "$none" "$cli" --config-dir "$scratch/cfg1" $one_worker test "$@"
 measure unzip_loop "$none" sh -c 'for f; do unzip -tqq "$f"; done' sh "$@"
+# unzip takes one archive a call (more names are members of it).
+measure unzip_par "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n 1 unzip -tqq' "$cores" "$@"
 measure floor_one "$none" "$floor" "$@"
-measure floor_all "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n "$1" "$2"' "$cores" "$chunk" "$floor" "$@"
+measure floor_all "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n 1 "$1"' "$cores" "$floor" "$@"
+measure zfloor_one "$none" "$floor_zlib" "$@"
+measure zfloor_all "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n "$1" "$2"' "$cores" "$chunk" "$floor_zlib" "$@"
+measure tgz_q "$none" "$cli" --config-dir "$scratch/cfg" test "$tgz"
+measure tgz_ref "$none" bsdtar -xOf "$tgz"
+measure bz2_q "$none" "$cli" --config-dir "$scratch/cfg" test "$bz2zip"
+measure bz2_ref "$none" 7zz t -bd "$bz2zip"
+runs_of "$runs" help_q "$none" "$cli" --help
 echo "  tests done" >&2
 measure process_all "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/rel" "$cli" --config-dir "$scratch/cfg" process
 measure process_one "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/rel" "$cli" --config-dir "$scratch/cfg1" $one_worker process
@@ -217,6 +246,11 @@ measure cpmv_ref "$copy" sh -c 'cp "$1" "$1.new" && mv "$1.new" "$1"' sh "$scrat
 echo "  changes done" >&2
 # One archive is one worker's batch: its limit is 64 + 16 MB, however many entries it holds.
 measure test_many "$none" "$cli" --config-dir "$scratch/cfg" test "$many"
+measure unzip_many "$none" unzip -tqq "$many"
+if [ "$quick" != 1 ]; then
+    measure test_many1m "$none" "$cli" --config-dir "$scratch/cfg" test "$many1m"
+    measure unzip_many1m "$none" unzip -tqq "$many1m"
+fi
 # A batch of them on every core: the workers' memory budget holds back what does not fit.
 measure test_manies "$none" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/manies" "$cli" --config-dir "$scratch/cfg" test
 measure preview_many "$none" env QT_QPA_PLATFORM=offscreen "$preview" "$many" "$scratch/workdir" 1
@@ -298,9 +332,21 @@ echo "Changes on $(basename "$changed") ($(($(stat -c %s "$changed") / 1048576))
 echo
 line "work" "Quarrow" "reference" "ratio" "target" "verdict"
 line "----" "-------" "---------" "-----" "------" "-------"
-row "test $n, all cores" "$(cpu "$test_all_s" "$test_all_cpu")" "unzip -tqq loop $(secs "$unzip_loop_s")" "$test_all_s" "$unzip_loop_s" 0.06
-row "" "" "$cores floor probes $(secs "$floor_all_s")" "$test_all_s" "$floor_all_s" 1.3
-row "test $n, one worker" "$(cpu "$test_one_s" "$test_one_cpu")" "floor probe $(secs "$floor_one_s")" "$test_one_s" "$floor_one_s" 1.15
+row "test $n, all cores" "$(cpu "$test_all_s" "$test_all_cpu")" "xargs -P$cores unzip -tqq $(secs "$unzip_par_s")" "$test_all_s" "$unzip_par_s" 0.30
+row "" "" "$cores libdeflate probes $(secs "$floor_all_s")" "$test_all_s" "$floor_all_s" 0.8
+line "" "" "$cores zlib probes $(secs "$zfloor_all_s")" "$(awk -v a="$test_all_s" -v b="$zfloor_all_s" 'BEGIN { if (b > 0) printf "%.3fx", a / b }')" "-" "for scale"
+line "" "" "unzip -tqq loop $(secs "$unzip_loop_s")" "$(awk -v a="$test_all_s" -v b="$unzip_loop_s" 'BEGIN { if (b > 0) printf "%.3fx", a / b }')" "-" "for scale"
+row "test $n, one worker" "$(cpu "$test_one_s" "$test_one_cpu")" "libdeflate probe $(secs "$floor_one_s")" "$test_one_s" "$floor_one_s" 1.0
+line "" "" "zlib probe $(secs "$zfloor_one_s")" "$(awk -v a="$test_one_s" -v b="$zfloor_one_s" 'BEGIN { if (b > 0) printf "%.3fx", a / b }')" "-" "for scale"
+row "test of 100,000 entries" "$(secs "$test_many_s"), $test_many_mb MB" "unzip -tqq $(secs "$unzip_many_s"), $unzip_many_mb MB" "$test_many_s" "$unzip_many_s" 1.0
+below "  its peak" "$test_many_mb MB" "$test_many_mb" "<=" 16 MB
+if [ "$quick" != 1 ]; then
+    row "test of 1,000,000 entries" "$(secs "$test_many1m_s"), $test_many1m_mb MB" "unzip -tqq $(secs "$unzip_many1m_s"), $unzip_many1m_mb MB" "$test_many1m_s" "$unzip_many1m_s" 1.0
+    below "  its peak" "$test_many1m_mb MB" "$test_many1m_mb" "<=" 64 MB
+fi
+row "tar.gz test ($(($(stat -c %s "$tgz") / 1048576)) MB)" "$(secs "$tgz_q_s")" "bsdtar -xOf $(secs "$tgz_ref_s")" "$tgz_q_s" "$tgz_ref_s" 1.1
+row "bzip2 ZIP test ($(($(stat -c %s "$bz2zip") / 1048576)) MB)" "$(secs "$bz2_q_s")" "7zz t $(secs "$bz2_ref_s")" "$bz2_q_s" "$bz2_ref_s" 1.2
+below "quarrow-cli --help" "$(awk -v s="$help_q_s" 'BEGIN { printf "%.1f", s * 1000 }') ms" "$(awk -v s="$help_q_s" 'BEGIN { printf "%.2f", s * 1000 }')" "<=" 5 ms
 row "process $n, all cores" "$(cpu "$process_all_s" "$process_all_cpu")" "Info-ZIP script $(secs "$process_zip_s")" "$process_all_s" "$process_zip_s" 0.10
 line "  bytes written" "$((process_all_w / 1048576)) MB" "batch $batch_mb MB (Info-ZIP $((process_zip_w / 1048576)) MB)" "${written_ratio}x" "<= 1.05x" \
     "$(awk -v r="$written_ratio" 'BEGIN { print (r <= 1.05 ? "met" : "not met") }')"
@@ -314,7 +360,6 @@ row "remove an entry" "$(secs "$remove_q_s")" "cp $(secs "$cp_ref_s")" "$remove_
 row "add 1 KB" "$(secs "$add_q_s")" "cp $(secs "$cp_ref_s")" "$add_q_s" "$cp_ref_s" 1.2
 below "peak memory, test (all cores)" "$peak_all MB ($cores workers assumed)" "$peak_all" "<" "$limit_all" MB
 below "peak memory, test (one worker)" "$test_one_mb MB" "$test_one_mb" "<" 80 MB
-below "peak memory, test of 100,000 entries" "$test_many_mb MB ($(secs "$test_many_s"))" "$test_many_mb" "<" 80 MB
 below "peak memory, $cores x 100,000 entries" "$test_manies_mb MB ($(secs "$test_manies_s"), all cores)" "$test_manies_mb" "<" "$limit_all" MB
 below "preview, 100,000 entries" "$preview_many_mb MB ($preview_in ms)" "$preview_many_mb" "<" 40 MB
 line "  into the table, unsorted" "${preview_table_in:--} ms, $preview_table_mb MB" "-" "-" "-" "for scale"
@@ -328,6 +373,6 @@ below "abort latency, all cores, $n-archive TEST" "${abort_all_ms:--} ms at ${al
 echo
 echo "for scale: unzip -l + 2x unzip -p of the 100,000-entry archive $(secs "$list_many_s"), ${list_many_mb} MB;"
 echo "the table rows' peaks include the widget and the window's library (some 8 MB before a row)."
-echo "Info-ZIP process peak ${process_zip_mb} MB; floor probe peak ${floor_one_mb} MB."
+echo "Info-ZIP process peak ${process_zip_mb} MB; libdeflate floor probe peak ${floor_one_mb} MB, zlib ${zfloor_one_mb} MB."
 echo "rm of a copy of $(basename "$changed") (the blocks a change frees when its new copy replaces the archive) $(secs "$release_ref_s")."
 echo "other safe changes of $(basename "$changed"): Info-ZIP zip -z (comment) $(secs "$zipz_ref_s"), cp to a new file and mv over it $(secs "$cpmv_ref_s")."
