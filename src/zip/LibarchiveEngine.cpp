@@ -233,6 +233,16 @@ void LibarchiveEngine::skip(const QString& name, qint16 reason) {
 }
 
 qint16 LibarchiveEngine::TestArchive(qint16) {
+    testedPath_.clear();
+    const qint16 code = testArchive();
+    // Success means every header was read to the end, which is all a verify reads.
+    if (code == ZipResult::Success &&
+        ::stat(QFile::encodeName(ArchivePath).constData(), &testedStat_) == 0)
+        testedPath_ = ArchivePath;
+    return code;
+}
+
+qint16 LibarchiveEngine::testArchive() {
     CancelOperation = false;
     Opened o = Open(ArchivePath, true);
     if (o.code) return o.code;
@@ -305,8 +315,15 @@ qint16 LibarchiveEngine::TestArchive(qint16) {
 }
 
 qint16 LibarchiveEngine::VerifyArchive() {
-    // The headers, read again without the data: every one must be readable to the end.
     CancelOperation = false;
+    if (!testedPath_.isEmpty() && testedPath_ == ArchivePath) {
+        testedPath_.clear();
+        struct ::stat now {};
+        if (::stat(QFile::encodeName(ArchivePath).constData(), &now) == 0 &&
+            zipformat::SameFile(now, testedStat_))
+            return ZipResult::Success;
+    }
+    // The headers, read again without the data: every one must be readable to the end.
     Opened o = Open(ArchivePath);
     if (o.code) return o.code;
     qint64 count = 0;

@@ -21,6 +21,8 @@
 // and tests as 40. Packed sizes are not told by libarchive: the listing gives -1 for them
 // except where the data is stored as is (tar, cpio, ISO 9660), where it equals the size.
 
+#include <sys/stat.h>
+
 #include "zip/ArchiveKind.h"
 #include "zip/ZipEngine.h"
 
@@ -52,6 +54,12 @@ public:
 
 private:
     void skip(const QString& name, qint16 reason);
+    qint16 testArchive();
+
+    // The file a test just read every header of, to its end, as it was then: verifying it
+    // again would read them all again (for a compressed tar or a solid 7z, inflate it all).
+    QString testedPath_;
+    struct ::stat testedStat_ {};
 };
 
 }  // namespace quarrow

@@ -79,11 +79,7 @@ namespace {
 // entry kept from its test would cost more memory than the second parse costs time.
 constexpr size_t kPassEntriesKept = 20000;
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
+using zipformat::SameFile;
 
 qint64 DeclaredTotal(zip_t* za, zip_int64_t count) {
     qint64 total = 0;

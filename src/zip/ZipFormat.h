@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <cstring>
+#include <sys/stat.h>
 #include <functional>
 #include <vector>
 
@@ -80,6 +81,10 @@ struct ExtraBlock {
 // alignment padding (as zipalign-style tools write) and are ignored; a block that runs past
 // the end sets malformed.
 std::vector<ExtraBlock> ParseExtra(const QByteArray& extra, bool* malformed = nullptr);
+
+// Whether two stats describe the same file unchanged: a result kept from one read of a file
+// holds for the next only while this is so.
+bool SameFile(const struct ::stat& a, const struct ::stat& b);
 
 // An open file descriptor, closed on destruction.
 class Fd {

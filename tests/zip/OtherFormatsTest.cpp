@@ -233,6 +233,25 @@ TEST_F(OtherFormats, TheGzipTrailerOfACompressedTarIsChecked) {
     }
 }
 
+// A verify right after a good test takes the test's reading of every header; once the file
+// has changed in between, it reads the headers again.
+TEST_F(OtherFormats, AVerifyReadsAgainWhatChangedSinceTheTest) {
+    for (const char* file : {"a.tgz", "a.7z"}) {
+        SCOPED_TRACE(file);
+        Format f{file, file, ArchiveKind::CompressedTar, Flip::Bad, false};
+        const QString good = make(f);
+        const QByteArray bytes = ReadAll(good);
+        RecordedEngine e;
+        e->ArchivePath = good;
+        ASSERT_EQ(e->TestArchive(0), ZipResult::Success);
+        EXPECT_EQ(e->VerifyArchive(), ZipResult::Success);
+        ASSERT_EQ(e->TestArchive(0), ZipResult::Success);
+        // Cut to its first third after the test: no longer the file the test read.
+        ASSERT_TRUE(WriteAll(good, bytes.left(bytes.size() / 3)));
+        EXPECT_NE(e->VerifyArchive(), ZipResult::Success);
+    }
+}
+
 TEST_F(OtherFormats, RarFixturesGetTheirVerdicts) {
     struct Row {
         const char* file;
