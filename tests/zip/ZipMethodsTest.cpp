@@ -39,6 +39,7 @@ struct MethodCase {
 const MethodCase kMethods[] = {
     {"LZMA", 14, "LZMA"},
     {"XZ", 95, "XZ"},
+    {"Deflate64", 9, "Deflate64"},
     {"Zstandard", 93, nullptr},
 };
 

@@ -9,6 +9,7 @@ namespace quarrow {
 namespace {
 
 enum Method : quint16 {
+    Deflate64 = 9,
     Lzma = 14,
     Zstd = 93,
     Xz = 95,
@@ -18,6 +19,7 @@ enum Method : quint16 {
 
 bool HasMethodDecoder(quint16 method) {
     switch (method) {
+        case Deflate64:
         case Lzma:
         case Zstd:
         case Xz:
@@ -35,6 +37,8 @@ std::unique_ptr<MethodDecoder> MakeMethodDecoder(const MethodParams& params,
                                                  CompressedSource& source) {
     try {
         switch (params.method) {
+            case Deflate64:
+                return MakeDeflate64Decoder(params, source);
             case Lzma:
                 return MakeLzmaDecoder(params, source, false);
             case Xz:

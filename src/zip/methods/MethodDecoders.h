@@ -8,6 +8,8 @@ namespace quarrow {
 
 std::unique_ptr<MethodDecoder> MakeLzmaDecoder(const MethodParams& params,
                                                CompressedSource& source, bool xz);
+std::unique_ptr<MethodDecoder> MakeDeflate64Decoder(const MethodParams& params,
+                                                    CompressedSource& source);
 std::unique_ptr<MethodDecoder> MakeZstdDecoder(const MethodParams& params,
                                                CompressedSource& source);
 
