@@ -8,6 +8,7 @@
 
 #include "batch/DoTest.h"
 #include "batch/FileDialogs.h"
+#include "core/ByteText.h"
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
 #include "zip/Reports.h"
@@ -62,6 +63,16 @@ struct ProcessInputs {
     }
 };
 
+bool copyNfo(const QString& from, const QString& to, bool byBytes) {
+    if (!byBytes) return QFile::copy(from, to);
+    QFile in;
+    if (!OpenByBytes(in, from)) return false;
+    const QByteArray bytes = in.readAll();
+    QFile out(to);
+    return in.error() == QFileDevice::NoError && out.open(QIODevice::WriteOnly) &&
+           out.write(bytes) == bytes.size() && out.flush();
+}
+
 // The file to add to the archive, or empty with the reason in whyNot. *failed tells a
 // failure from a choice (no NFO file set).
 QString nfoToAdd(StepContext& ctx, bool* failed, QString& whyNot) {
@@ -78,19 +89,25 @@ QString nfoToAdd(StepContext& ctx, bool* failed, QString& whyNot) {
                  QStringLiteral("' is too short.");
         return {};
     }
-    if (!QFileInfo(nfo).isFile()) {
-        whyNot = QStringLiteral("No NFO added: the NFO file '") + nfo +
+    // A path that is not UTF-8 (a Latin-1 name kept as its bytes) is found by its bytes, and
+    // added through a copy under a name that is valid text.
+    const bool byBytes = HoldsRawBytes(nfo);
+    if (byBytes ? !IsFileByBytes(nfo) : !QFileInfo(nfo).isFile()) {
+        whyNot = QStringLiteral("No NFO added: the NFO file '") + ShownAsLatin1(nfo) +
                  QStringLiteral("' does not exist.");
         return {};
     }
     *failed = false;
-    if (settings.RandomNfo != 1) return nfo;
-    const QString name = RandomNfoName(nfo, ctx.randomNumber);
-    if (name.isEmpty()) return nfo;  // a base of eight or more is added as it is
+    QString name = settings.RandomNfo == 1 ? RandomNfoName(nfo, ctx.randomNumber) : QString();
+    if (name.isEmpty()) {
+        if (!byBytes) return nfo;  // a base of eight or more is added as it is
+        name = FileNameOf(nfo);
+    }
+    name = ShownAsLatin1(name);
 
     const QString copy = JoinPath(settings.WorkPath, name);
     QFile::remove(copy);
-    if (!QFile::copy(nfo, copy)) {
+    if (!copyNfo(nfo, copy, byBytes)) {
         *failed = true;
         whyNot = QStringLiteral("No NFO added: could not copy the NFO file to '") + copy +
                  QStringLiteral("'.");

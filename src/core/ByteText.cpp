@@ -142,6 +142,14 @@ QString ShownAsCp437(const QString& text) {
     return shown;
 }
 
+QString ShownAsLatin1(const QString& text) {
+    if (!HoldsRawBytes(text)) return text;
+    QString shown = text;
+    for (QChar& c : shown)
+        if (IsRaw(c.unicode())) c = QChar(char16_t(c.unicode() - kRawBase));
+    return shown;
+}
+
 bool OpenByBytes(QFile& file, const QString& path) {
     const int fd = ::open(EncodeBytes(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;

@@ -21,6 +21,10 @@ QString RawLine(const QByteArray& bytes);
 // What a person sees of text with raw bytes: each raw byte as its CP437 character.
 QString ShownAsCp437(const QString& text);
 
+// The same with each raw byte as its Latin-1 character: the name a file of a Latin-1 system
+// gets where a name must be valid text (an entry added to an archive).
+QString ShownAsLatin1(const QString& text);
+
 // Opens the file named by path's bytes (Qt would name it by UTF-8 and miss a name that is
 // not); false with file's error text unset when it cannot be opened. Read-only.
 bool OpenByBytes(QFile& file, const QString& path);

@@ -1,6 +1,5 @@
 #include "zip/FileSpec.h"
 
-#include <QRegularExpression>
 #include <algorithm>
 
 #include "core/Wildcard.h"
@@ -40,9 +39,17 @@ bool MatchesNamePattern(const QString& name, const QString& pattern) {
 }
 
 QStringList SplitFileSpec(const QString& spec) {
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
-    QStringList names = spec.split(lineEnd, Qt::SkipEmptyParts);
-    names.removeIf([](const QString& n) { return n.trimmed().isEmpty(); });
+    // By hand, not through a regular expression: a name kept as its raw bytes (a lone
+    // surrogate) makes the expression fail on the whole spec, and every name is lost.
+    QStringList names;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= spec.size(); ++i) {
+        if (i < spec.size() && spec[i] != QLatin1Char('\r') && spec[i] != QLatin1Char('\n'))
+            continue;
+        const QString name = spec.mid(start, i - start);
+        if (!name.trimmed().isEmpty()) names << name;
+        start = i + 1;
+    }
     return names;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ByteText.h"
 #include "zip/FileSpec.h"
 
 using quarrow::FileSpecMatcher;
@@ -103,6 +104,20 @@ TEST(FileSpecMatcher, ASpecOfEveryNameAgreesWithItsPatterns) {
 TEST(SplitFileSpec, DropsEmptyNamesAndKeepsOrder) {
     EXPECT_EQ(quarrow::SplitFileSpec(QStringLiteral("b\r\ra\r\nc\n")),
               (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}));
+}
+
+TEST(SplitFileSpec, ANameThatIsNotUtf8SplitsAndMatchesLikeAnyOther) {
+    // "caf\xe9.nfo" from a Latin-1 NFO list: kept as its raw bytes.
+    const QString raw = quarrow::DecodeBytes("caf\xe9.nfo");
+    ASSERT_TRUE(quarrow::HoldsRawBytes(raw));
+    const QString spec = QStringLiteral("file_id.diz\r") + raw + QStringLiteral("\rrelease.nfo\r");
+    EXPECT_EQ(quarrow::SplitFileSpec(spec),
+              (QStringList{QStringLiteral("file_id.diz"), raw, QStringLiteral("release.nfo")}));
+    const FileSpecMatcher matcher(spec);
+    EXPECT_TRUE(matcher.matches(QStringLiteral("FILE_ID.DIZ")));
+    EXPECT_TRUE(matcher.matches(QStringLiteral("release.nfo")));
+    EXPECT_TRUE(matcher.matches(raw));
+    EXPECT_FALSE(matcher.matches(QStringLiteral("other.nfo")));
 }
 
 }  // namespace
