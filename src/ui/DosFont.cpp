@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -9,6 +11,7 @@
 #include <QRawFont>
 #include <QTextBlock>
 #include <algorithm>
+#include <vector>
 
 namespace quarrow {
 
@@ -140,7 +143,74 @@ bool linesRunThrough(const QFont& font, qreal ratio) {
     return rows > 0;
 }
 
+// Whether the three shades are drawn as shades: each denser than the one before, the light
+// one not empty and the dark one not solid (some faces draw it as a near-full block, and a
+// shaded area of the art turns into a solid one).
+bool shadesGraded(const QFont& font, qreal ratio) {
+    DrawnBox drawn(font, ratio, QStringLiteral("\u2591\u2591\u2591\u2592\u2592\u2592\u2593\u2593\u2593\n "),
+                   400);
+    const QPlainTextEdit& box = drawn.box;
+    const QImage& image = drawn.image;
+    auto corner = [&box, ratio](int line, int column) {
+        QTextCursor cursor(box.document()->findBlockByNumber(line));
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+        const QRect r = box.cursorRect(cursor);
+        return QPoint(int(r.x() * ratio), int(r.y() * ratio));
+    };
+    const int advance = corner(0, 1).x() - corner(0, 0).x(), pitch = corner(1, 0).y() - corner(0, 0).y();
+    if (advance <= 0 || pitch <= 0) return false;
+    auto share = [&](int column) {
+        const QPoint at = corner(0, column);
+        int lit = 0;
+        for (int y = at.y(); y < at.y() + pitch; ++y)
+            for (int x = at.x(); x < at.x() + advance; ++x)
+                lit += x < image.width() && y < image.height() && qGray(image.pixel(x, y)) >= 128;
+        return double(lit) / (advance * pitch);
+    };
+    const double light = share(1), medium = share(4), dark = share(7);
+    return light > 0.05 && light < medium && medium < dark && dark < 0.95;
+}
+
+// Whether line, shade and block characters take the width of letters, so that a frame drawn
+// round a line of text keeps its right edge.
+bool keepsColumns(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const qreal letter = metrics.horizontalAdvance(QLatin1Char('M'));
+    for (char16_t c : {u'\u2550', u'\u2551', u'\u2554', u'\u2557', u'\u255F', u'\u2562', u'\u2500',
+                       u'\u2502', u'\u253C', u'\u252C', u'\u2588', u'\u2580', u'\u2584', u'\u2591',
+                       u'\u2592', u'\u2593', u'a', u'.', u' '})
+        if (metrics.horizontalAdvance(QChar(c)) != letter) return false;
+    return letter > 0;
+}
+
+// Everything the art needs of a face at one size: blocks that join, lines that run on, shades
+// that are shades, and the columns of the text.
+bool drawsArt(const QFont& font, qreal ratio) {
+    return keepsColumns(font) && joinsLines(font, ratio) && linesRunThrough(font, ratio) &&
+           shadesGraded(font, ratio);
+}
+
 }  // namespace
+
+QStringList DosFontCandidates() {
+    // The faces made for it first, then every other fixed-pitch face, by name.
+    QStringList ordered;
+    const QStringList installed = QFontDatabase::families();
+    for (const char* name : {"Terminal", "Terminus", "DejaVu Sans Mono", "Liberation Mono"})
+        if (installed.contains(QString::fromLatin1(name))) ordered << QString::fromLatin1(name);
+    QStringList others;
+    for (const QString& family : installed)
+        // "Monospace" and the like are names fontconfig gives another face: that face counts.
+        if (!ordered.contains(family) && QFontDatabase::isFixedPitch(family) &&
+            QFontInfo(QFont(family)).family() == family)
+            others << family;
+    others.sort(Qt::CaseInsensitive);
+    ordered += others;
+    QStringList candidates;
+    for (const QString& family : ordered)
+        if (hasBoxDrawing(family)) candidates << family;
+    return candidates;
+}
 
 QFont DosFontPixels(const QString& family, int pixelSize) {
     return dosFace(family, 0, std::max(1, pixelSize));
@@ -152,25 +222,33 @@ bool DosFontJoins(const QFont& font, qreal devicePixelRatio) {
     const QString key = font.key() + QStringLiteral("/%1").arg(devicePixelRatio);
     auto found = known.constFind(key);
     if (found != known.constEnd()) return *found;
-    const bool joins = joinsLines(font, devicePixelRatio) && linesRunThrough(font, devicePixelRatio);
+    const bool joins = drawsArt(font, devicePixelRatio);
     known.insert(key, joins);
     return joins;
 }
 
 QStringList DosFontFamilies(qreal devicePixelRatio) {
     if (devicePixelRatio <= 0) devicePixelRatio = qApp->devicePixelRatio();
+    static QHash<qreal, QStringList> offered;
+    auto found = offered.constFind(devicePixelRatio);
+    if (found != offered.constEnd()) return *found;
     // Terminus (fonts-terminus-otb) is a bitmap face whose cells the blocks and lines fill
-    // exactly, like a DOS screen's; the outline faces come after it. A bitmap face has its
-    // pixel sizes only: on a scaled screen its glyphs would be drawn at half the cell.
-    const bool bitmapsFit = qFuzzyCompare(devicePixelRatio, qreal(1));
-    const QStringList installed = QFontDatabase::families();
+    // exactly, like a DOS screen's. A bitmap face has its pixel sizes only: on a scaled
+    // screen its glyphs would be drawn at half the cell. A face is offered for what it draws
+    // at the boxes' sizes, whatever its name: the description box's 9 points, and on a scaled
+    // screen the NFO box's 6 too (at 6 points and no scale an outline face has 5-pixel cells,
+    // too narrow for any to keep its lines joined).
+    const bool unscaled = qFuzzyCompare(devicePixelRatio, qreal(1));
     QStringList usable;
-    for (const char* name : {"Terminal", "Terminus", "DejaVu Sans Mono", "Liberation Mono"}) {
-        const QString family = QString::fromLatin1(name);
-        if (!installed.contains(family) || !hasBoxDrawing(family)) continue;
-        if (!bitmapsFit && !QFontDatabase::isScalable(family)) continue;
-        usable << family;
+    for (const QString& family : DosFontCandidates()) {
+        if (!unscaled && !QFontDatabase::isScalable(family)) continue;
+        const std::vector<int> sizes = unscaled ? std::vector<int>{9} : std::vector<int>{6, 9};
+        bool draws = true;
+        for (int points : sizes)
+            draws = draws && DosFontJoins(DosFont(family, points, devicePixelRatio), devicePixelRatio);
+        if (draws) usable << family;
     }
+    offered.insert(devicePixelRatio, usable);
     return usable;
 }
 

@@ -2,6 +2,7 @@
 // their cells with no seam between neighbouring lines or columns, and every line keeps the
 // same columns.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,11 +12,14 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QTableView>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "MainWindowFixture.h"
 #include "ui/DosFont.h"
@@ -237,6 +241,44 @@ TEST_F(MainWindowTest, EveryDosFaceForAScaledScreenDrawsArtWithoutSeams) {
             box->setFont(DosFont(family, points, 2));
             ExpectDosArt(box, 2);
         }
+}
+
+// Which faces are offered is decided by what they draw, not by their names: every candidate
+// left out fails the same art check the offered ones pass (Liberation Mono's dark shade
+// fills nearly all of its cell, for one), at the size it was judged at.
+TEST_F(MainWindowTest, TheFacesLeftOutAreTheCandidatesThatCannotDrawTheArt) {
+    window->show();
+    auto* box = window->findChild<QPlainTextEdit*>(QStringLiteral("TxtNfo"));
+    window->tabs()->setCurrentWidget(box);
+    const QStringList candidates = DosFontCandidates();
+    for (const int ratio : {1, 2}) {
+        const QStringList offered = DosFontFamilies(ratio);
+        for (const QString& family : offered) EXPECT_TRUE(candidates.contains(family)) << family.toStdString();
+        // In the candidates' order.
+        QStringList kept = candidates;
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&](const QString& f) { return !offered.contains(f); }),
+                   kept.end());
+        EXPECT_EQ(kept, offered);
+        for (const QString& family : candidates) {
+            if (offered.contains(family)) continue;
+            if (ratio != 1 && !QFontDatabase::isScalable(family)) continue;  // never drawn scaled
+            SCOPED_TRACE((family + QStringLiteral(" at ratio %1").arg(ratio)).toStdString());
+            int failures = 0;
+            const std::vector<int> sizes = ratio == 1 ? std::vector<int>{9} : std::vector<int>{6, 9};
+            for (int points : sizes) {
+                box->setFont(DosFont(family, points, ratio));
+                ::testing::TestPartResultArray results;
+                {
+                    ::testing::ScopedFakeTestPartResultReporter quiet(
+                        ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+                    ExpectDosArt(box, ratio);
+                }
+                failures += results.size();
+            }
+            EXPECT_GT(failures, 0) << "left out, yet it draws the art whole";
+        }
+    }
 }
 
 // The boxes' zoom goes in whole pixel sizes of the face: cells stay whole pixels wide and
