@@ -1,6 +1,7 @@
-// quarrow-cli killed (SIGKILL) at random moments while it processes a large archive: the
-// archive is each time either the original or the complete result, never something between,
-// and the next run removes and lists what the killed one left behind.
+// quarrow-cli killed (SIGKILL) at random moments while it processes a large archive, or many
+// small ones on four workers: each archive is each time either the original or the complete
+// result, never something between, and the next run removes and lists what the killed one
+// left behind.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVector>
 
 #include "support/ZipFixtures.h"
 
@@ -188,6 +190,107 @@ TEST_F(CrashConsistency, AKilledProcessLeavesTheOriginalOrTheResultAndTheNextRun
                 kKills, asOriginal, asResult, withLeftovers);
     EXPECT_EQ(asOriginal + asResult, kKills);
     EXPECT_GT(withLeftovers, 0) << "no kill came while the archive was being rewritten";
+}
+
+// Four workers over many small archives, killed at random moments: every archive is the
+// original or the complete result, never something between, and the next run over the
+// folder removes every temporary file the killed one left and finishes the work.
+TEST_F(CrashConsistency, FourWorkersKilledAtRandomLeaveEachArchiveTheOriginalOrTheResult) {
+    constexpr int kArchives = 32;
+    const QString pristine = root + "/pristine";
+    ASSERT_TRUE(QDir().mkpath(pristine));
+    QStringList names;
+    QVector<Contents> originals, results;
+    for (int i = 0; i < kArchives; ++i) {
+        const QString name = QStringLiteral("rel%1.zip").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(MakeZip(pristine + "/" + name,
+                            {{"readme.txt", "junk", true},
+                             {"part.bin", Noise(192 << 10, quint32(100 + i)), true},
+                             {"docs/advert.exe", "MZ advert", true}},
+                            "old comment"));
+        names << name;
+        originals << Read(pristine + "/" + name);
+        ASSERT_EQ(originals.last().entries.size(), 3);
+        Contents result = originals.last();
+        result.entries.remove("readme.txt");
+        result.entries.remove("docs/advert.exe");
+        result.entries.insert("mine.nfo", nfo);
+        result.comment = comment;
+        results << result;
+    }
+    const auto restore = [&] {
+        bool ok = true;
+        for (const QString& name : names) {
+            QFile::remove(area + "/" + name);
+            ok = ok && QFile::copy(pristine + "/" + name, area + "/" + name);
+        }
+        return ok;
+    };
+    const QStringList run = QStringList{"--jobs", "4", "process"} + names;
+    const auto expectAllResults = [&] {
+        for (int i = 0; i < kArchives; ++i) EXPECT_EQ(Read(area + "/" + names[i]), results[i]) << names[i].toStdString();
+    };
+
+    ASSERT_TRUE(restore());
+    QElapsedTimer clock;
+    clock.start();
+    {
+        std::unique_ptr<QProcess> whole(start(run));
+        ASSERT_TRUE(whole->waitForFinished(120000));
+        ASSERT_EQ(whole->exitCode(), 0) << whole->readAll().toStdString();
+    }
+    const qint64 runMs = std::max<qint64>(clock.elapsed(), 20);
+    expectAllResults();
+    ASSERT_EQ(leftovers(), QStringList());
+
+    constexpr int kKills = 20;
+    QRandomGenerator random(20270102);
+    int between = 0, withLeftovers = 0, originalsLeft = 0, resultsLeft = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        ASSERT_TRUE(restore());
+        std::unique_ptr<QProcess> p(start(run));
+        clock.restart();
+        // Every other kill waits until some worker is writing, so that many land inside a
+        // rewrite; the others come anywhere in the run.
+        if (kill % 2 == 1) {
+            while (leftovers().isEmpty() && p->state() == QProcess::Running && clock.elapsed() < 10 * runMs)
+                QThread::usleep(100);
+        }
+        QThread::usleep(random.bounded(quint32(kill % 2 == 1 ? std::max<qint64>(runMs / 4, 1) : runMs)) * 1000);
+        ::kill(pid_t(p->processId()), SIGKILL);
+        ASSERT_TRUE(p->waitForFinished(10000));
+
+        for (int i = 0; i < kArchives; ++i) {
+            const Contents now = Read(area + "/" + names[i]);
+            const bool isOriginal = now == originals[i], isResult = now == results[i];
+            EXPECT_TRUE(isOriginal || isResult) << names[i].toStdString() << ": neither the original nor the result, "
+                                                << now.entries.size() << " entries";
+            between += !isOriginal && !isResult;
+            originalsLeft += isOriginal;
+            resultsLeft += isResult;
+        }
+        const QStringList left = leftovers();
+        withLeftovers += !left.isEmpty();
+
+        // The next run over the same archives removes what the killed one left, says so, and
+        // gives every archive its result.
+        std::unique_ptr<QProcess> next(start(run));
+        ASSERT_TRUE(next->waitForFinished(120000));
+        const QString out = QString::fromUtf8(next->readAllStandardOutput());
+        EXPECT_EQ(next->exitCode(), 0) << out.toStdString();
+        for (const QString& name : left)
+            EXPECT_TRUE(out.contains(area + "/" + name)) << name.toStdString() << "\n" << out.toStdString();
+        EXPECT_EQ(leftovers(), QStringList());
+        expectAllResults();
+    }
+    std::printf("%d kills of 4 workers over %d archives: %d archives left as they were, %d done, "
+                "%d kills left temporary files\n",
+                kKills, kArchives, originalsLeft, resultsLeft, withLeftovers);
+    EXPECT_EQ(between, 0);
+    EXPECT_GT(withLeftovers, 0) << "no kill came while an archive was being rewritten";
+    EXPECT_GT(originalsLeft, 0);
+    EXPECT_GT(resultsLeft, 0);
 }
 
 }  // namespace
