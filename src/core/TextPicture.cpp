@@ -1,10 +1,9 @@
 #include "core/TextPicture.h"
 
-#include <ansilove.h>
-
 #include <QTemporaryFile>
 #include <memory>
 
+#include "core/AnsiloveLibrary.h"
 #include "core/Cp437.h"
 
 namespace quarrow {
@@ -44,11 +43,13 @@ QByteArray binaryCells(const TextScreen& screen) {
 }
 
 struct AnsiloveContext {
+    const AnsiloveLibrary& lib;
     ansilove_ctx ctx{};
     ansilove_options options{};
     bool initialised = false;
+    explicit AnsiloveContext(const AnsiloveLibrary& l) : lib(l) {}
     ~AnsiloveContext() {
-        if (initialised) ansilove_clean(&ctx);
+        if (initialised) lib.clean(&ctx);
     }
 };
 
@@ -76,8 +77,14 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
         setError(error, QStringLiteral("The picture could not be drawn: ") + cells.errorString());
         return {};
     }
-    AnsiloveContext a;
-    if (ansilove_init(&a.ctx, &a.options) != 0) {
+    QString missing;
+    const AnsiloveLibrary* lib = Ansilove(&missing);
+    if (!lib) {
+        setError(error, QStringLiteral("The picture could not be drawn: ") + missing);
+        return {};
+    }
+    AnsiloveContext a(*lib);
+    if (lib->init(&a.ctx, &a.options) != 0) {
         setError(error, QStringLiteral("The picture could not be drawn."));
         return {};
     }
@@ -88,9 +95,9 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
     a.options.icecolors = true;
     a.options.font = ANSILOVE_FONT_CP437;
     a.options.scale_factor = quint8(scale == 1 ? 0 : scale);  // 0: no scaling; 1 is refused
-    if (ansilove_loadfile(&a.ctx, path.constData()) != 0 || ansilove_binary(&a.ctx, &a.options) != 0 ||
+    if (lib->loadfile(&a.ctx, path.constData()) != 0 || lib->binary(&a.ctx, &a.options) != 0 ||
         !a.ctx.png.buffer || a.ctx.png.length <= 0) {
-        const char* why = ansilove_error(&a.ctx);
+        const char* why = lib->error(&a.ctx);
         setError(error, QStringLiteral("The picture could not be drawn") +
                             (why ? QStringLiteral(": ") + QString::fromLocal8Bit(why)
                                  : QStringLiteral(".")));

@@ -22,7 +22,21 @@ int usageError(const QString& reason) {
 
 }  // namespace
 
+// Whether the arguments ask for the usage text alone: it is printed before the application
+// object is made, which a script's `--help` would wait for.
+bool AsksForHelpOnly(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    Command cmd;
+    bool help = false;
+    return ParseGlobalOptions(args, cmd, help).isEmpty() && help;
+}
+
 int main(int argc, char** argv) {
+    if (AsksForHelpOnly(argc, argv)) {
+        std::fputs(UsageText().toUtf8().constData(), stdout);
+        return 0;
+    }
     PrepareTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quarrow"));
