@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,6 +58,10 @@ struct ArchiveRecord {
     qint16 code = 0;  // the engine result that decided the verdict
     // Unset when the step ended before it judged the archive.
     std::optional<Verdict> verdict;
+    // The step's own result for its operation (the facts a check read, what the catalogue
+    // will record), taken from the record on the window's thread: no worker writes into
+    // anything the plan shares.
+    std::any result;
     // False when the step did not run to its end (Abort inside the archive): the record
     // is dropped, the archive counts as not done.
     bool complete = true;

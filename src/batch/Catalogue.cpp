@@ -105,7 +105,7 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QStri
              QStringLiteral("CREATE TABLE IF NOT EXISTS releases ("
                             "id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL, "
                             "sha256 TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', "
-                            "added TEXT NOT NULL)"),
+                            "added TEXT NOT NULL, content TEXT NOT NULL DEFAULT '')"),
              error, path))
         return nullptr;
     QSqlQuery probe(db);
@@ -113,8 +113,16 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QStri
         if (error) *error = notACatalogue(path);
         return nullptr;
     }
+    catalogue->hasContent_ = QSqlQuery(db).exec(QStringLiteral("SELECT content FROM releases LIMIT 0"));
+    if (mode == Mode::Create && !catalogue->hasContent_) {
+        // A catalogue from before the releases' contents were kept gains the column.
+        if (!run(db, QStringLiteral("ALTER TABLE releases ADD COLUMN content TEXT NOT NULL DEFAULT ''"), error, path))
+            return nullptr;
+        catalogue->hasContent_ = true;
+    }
     if (mode == Mode::Create &&
-        !run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS releases_sha256 ON releases(sha256)"), error, path))
+        (!run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS releases_sha256 ON releases(sha256)"), error, path) ||
+         !run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS releases_content ON releases(content)"), error, path)))
         return nullptr;
     return catalogue;
 }
@@ -128,11 +136,29 @@ Catalogue::~Catalogue() {
 }
 
 std::optional<CatalogueEntry> Catalogue::findByHash(const QString& sha256, QString* error) const {
+    return findBy(QStringLiteral("sha256"), sha256, error);
+}
+
+std::optional<CatalogueEntry> Catalogue::findByContent(const QString& content, QString* error) const {
+    if (content.isEmpty() || !hasContent_) return std::nullopt;
+    return findBy(QStringLiteral("content"), content, error);
+}
+
+std::optional<CatalogueEntry> Catalogue::find(const QString& sha256, const QString& content, QString* error) const {
+    if (!sha256.isEmpty())
+        if (auto entry = findByHash(sha256, error)) return entry;
+    if (error && !error->isEmpty()) return std::nullopt;
+    return findByContent(content, error);
+}
+
+std::optional<CatalogueEntry> Catalogue::findBy(const QString& column, const QString& value, QString* error) const {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
+    // column is one of two names of ours, never the user's text.
     query.prepare(QStringLiteral("SELECT name, size, sha256, description, added FROM releases "
-                                 "WHERE sha256 = ? ORDER BY added, id LIMIT 1"));
-    query.addBindValue(sha256);
+                                 "WHERE %1 = ? ORDER BY added, id LIMIT 1")
+                      .arg(column));
+    query.addBindValue(value);
     if (!query.exec()) {
         if (error) *error = explain(path_, query.lastError());
         return std::nullopt;
@@ -173,14 +199,15 @@ std::optional<QSet<qint64>> Catalogue::sizes(QString* error) const {
 bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO releases (name, size, sha256, description, added) "
-                                 "VALUES (?, ?, ?, ?, ?)"));
+    query.prepare(QStringLiteral("INSERT INTO releases (name, size, sha256, description, added, content) "
+                                 "VALUES (?, ?, ?, ?, ?, ?)"));
     query.addBindValue(entry.name);
     query.addBindValue(entry.size);
     query.addBindValue(entry.sha256);
     // An archive without a description has an empty one: a null text would be bound as NULL.
     query.addBindValue(entry.description.isNull() ? QStringLiteral("") : entry.description);
     query.addBindValue(entry.added.toString(Qt::ISODate));
+    query.addBindValue(entry.content.isNull() ? QStringLiteral("") : entry.content);
     if (!query.exec()) {
         if (error) *error = explain(path_, query.lastError());
         return false;

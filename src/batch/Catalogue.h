@@ -18,6 +18,10 @@ struct CatalogueEntry {
     QString sha256;       // lower-case hex
     QString description;  // as text
     QDateTime added;      // local time
+    // The SHA-256 of its entries' names, sizes and CRCs (ContentIdentity): the same release
+    // uploaded again under another zip comment, or packed again, has the same one. Empty
+    // for releases recorded before it was kept.
+    QString content;
 };
 
 // "already released as NAME on DATE"
@@ -38,6 +42,10 @@ public:
     // The first release of that content; nullopt when there is none or on an error (*error
     // set then).
     std::optional<CatalogueEntry> findByHash(const QString& sha256, QString* error) const;
+    // The first release of those files, whatever its comment, order or format.
+    std::optional<CatalogueEntry> findByContent(const QString& content, QString* error) const;
+    // By the file's hash, else by its files.
+    std::optional<CatalogueEntry> find(const QString& sha256, const QString& content, QString* error) const;
     // Whether some release of that size is recorded: an archive of another size needs no
     // hash to be told apart. The sizes are read once.
     bool holdsSize(qint64 size, QString* error) const;
@@ -50,6 +58,8 @@ private:
     Catalogue(QString path, QString connection) : path_(std::move(path)), connection_(std::move(connection)) {}
     QString path_;
     QString connection_;
+    bool hasContent_ = true;  // a catalogue opened read-only from before the column has none
+    std::optional<CatalogueEntry> findBy(const QString& column, const QString& value, QString* error) const;
     mutable std::optional<QSet<qint64>> sizes_;
 };
 

@@ -44,13 +44,14 @@ CatalogueCandidate ReadForCatalogue(ZipEngine& engine, const QString& archive,
     options.test = false;
     const ReleaseFacts facts = ReadReleaseFacts(engine, read.path, options);
     if (!facts.description.isEmpty()) read.description = PlainTextOf(facts.description);
+    read.content = ContentIdentity(facts);
     return read;
 }
 
 CatalogueLine RecordInCatalogue(Catalogue& catalogue, const CatalogueCandidate& candidate) {
     if (!candidate.failure.isEmpty()) return failedLine(candidate.path, candidate.failure);
     QString error;
-    if (const auto earlier = catalogue.findByHash(candidate.sha256, &error))
+    if (const auto earlier = catalogue.find(candidate.sha256, candidate.content, &error))
         return CatalogueLine{candidate.path, AlreadyReleasedText(*earlier), true, false};
     if (!error.isEmpty()) return failedLine(candidate.path, error);
     CatalogueEntry entry;
@@ -58,6 +59,7 @@ CatalogueLine RecordInCatalogue(Catalogue& catalogue, const CatalogueCandidate& 
     entry.size = candidate.size;
     entry.sha256 = candidate.sha256;
     entry.description = candidate.description;
+    entry.content = candidate.content;
     entry.added = QDateTime::currentDateTime();
     if (!catalogue.add(entry, &error)) return failedLine(candidate.path, error);
     return CatalogueLine{candidate.path, QStringLiteral("added to the catalogue"), false, false};
@@ -72,7 +74,7 @@ CatalogueOutcome AddToCatalogue(ZipEngine& engine, const QString& catalogPath, c
     return outcome;
 }
 
-CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& archives) {
+CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& archives, ZipEngine* engine) {
     CatalogueOutcome outcome;
     std::unique_ptr<Catalogue> catalogue = Catalogue::open(catalogPath, Catalogue::Mode::ReadOnly, &outcome.error);
     if (!catalogue) return outcome;
@@ -80,7 +82,14 @@ CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& 
         const QString path = QFileInfo(given).absoluteFilePath();
         QString error;
         const QFileInfo info(path);
-        if (info.isFile() && !catalogue->holdsSize(info.size(), &error) && error.isEmpty()) {
+        QString content;
+        if (engine && info.isFile()) {
+            FactsOptions options;
+            options.test = false;
+            options.description = false;
+            content = ContentIdentity(ReadReleaseFacts(*engine, path, options));
+        }
+        if (info.isFile() && content.isEmpty() && !catalogue->holdsSize(info.size(), &error) && error.isEmpty()) {
             outcome.lines << CatalogueLine{path, QStringLiteral("not in the catalogue"), false, false};
             continue;
         }
@@ -90,7 +99,7 @@ CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& 
                                                                       : QStringLiteral("no such archive"));
             continue;
         }
-        const auto earlier = catalogue->findByHash(hash, &error);
+        const auto earlier = catalogue->find(hash, content, &error);
         if (!error.isEmpty()) {
             outcome.lines << failedLine(path, error);
         } else if (earlier) {

@@ -33,6 +33,7 @@ struct CatalogueCandidate {
     qint64 size = 0;
     QString sha256;
     QString description;  // as text
+    QString content;      // ContentIdentity of its entries; empty when they cannot be listed
     QString failure;      // why nothing can be recorded ("no such archive", ...); empty when read
     bool stopped = false; // goOn said no: not read to its end
 };
@@ -48,6 +49,8 @@ CatalogueLine RecordInCatalogue(Catalogue& catalogue, const CatalogueCandidate& 
 // content is there already is not recorded twice. Creates the catalogue when there is none.
 CatalogueOutcome AddToCatalogue(ZipEngine& engine, const QString& catalogPath, const QStringList& archives);
 // Looks each archive up by its content, whatever it is called now.
-CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& archives);
+// With an engine, an archive whose bytes are new is also looked up by its files.
+CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& archives,
+                                 ZipEngine* engine = nullptr);
 
 }  // namespace quarrow

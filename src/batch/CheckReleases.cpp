@@ -18,6 +18,23 @@ namespace {
 
 QString dirOf(const QString& path) { return QFileInfo(path).absolutePath(); }
 
+// An SFV file speaks for what it lists and for the other volumes of the sets it lists a
+// volume of; the other archives beside it are none of its business.
+QSet<QString> setVolumesOf(const QVector<SfvVerdict>& verdicts, const CheckReport& report) {
+    QSet<QString> listed;
+    for (const SfvVerdict& v : verdicts)
+        if (v.status != SfvVerdict::Status::Unlisted && !v.path.isEmpty())
+            listed.insert(QFileInfo(v.path).absoluteFilePath());
+    QSet<QString> volumes;
+    for (const SetFindings& set : report.sets) {
+        const bool listsOne = std::any_of(set.archives.begin(), set.archives.end(),
+                                          [&](const QString& path) { return listed.contains(path); });
+        if (listsOne)
+            for (const QString& path : set.archives) volumes.insert(path);
+    }
+    return volumes;
+}
+
 void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, CheckReport& report,
                     QStringList& errors, const QHash<QString, quint32>& known) {
     QHash<QString, int> indexOf;
@@ -32,6 +49,7 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
                 errors << error;
                 continue;
             }
+            const QSet<QString> ownSet = setVolumesOf(verdicts, report);
             ArchiveFindings missing{sfvPath, {}};
             for (const SfvVerdict& v : verdicts) {
                 const QString path = QFileInfo(v.path).absoluteFilePath();
@@ -56,7 +74,7 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
                                                  v.name + QStringLiteral(" is outside the SFV's folder, not read")});
                         break;
                     case SfvVerdict::Status::Unlisted:
-                        if (checked.contains(path))
+                        if (checked.contains(path) && ownSet.contains(path))
                             report.archives[indexOf.value(path)].findings.append(
                                 {FindingKind::SfvUnlisted, QStringLiteral("not listed in ") + sfvName});
                         break;
@@ -145,7 +163,11 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
     std::unique_ptr<Catalogue> catalogue;
     if (!options.catalogPath.isEmpty() && (options.catalogRequired || QFileInfo::exists(options.catalogPath))) {
         QString error;
-        catalogue = Catalogue::open(options.catalogPath, Catalogue::Mode::ReadOnly, &error);
+        // The first check against a catalogue named but not made yet makes it: nothing was
+        // released before, and the next add finds it there.
+        const bool exists = QFileInfo::exists(options.catalogPath);
+        catalogue = Catalogue::open(options.catalogPath, exists ? Catalogue::Mode::ReadOnly : Catalogue::Mode::Create,
+                                    &error);
         if (!catalogue) outcome.errors << error;
     }
     for (ReleaseFacts& f : read) {
@@ -154,9 +176,9 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
         const QString hash = !catalogue->holdsSize(f.size, &error) ? QString()
                              : !f.sha256.isEmpty()                  ? f.sha256
                                                                     : Sha256OfFile(f.path, &error);
-        if (!hash.isEmpty()) {
-            if (const auto entry = catalogue->findByHash(hash, &error)) f.catalogued = AlreadyReleasedText(*entry);
-        }
+        // Uploaded again under another comment: other bytes, the same files.
+        if (const auto entry = catalogue->find(hash, ContentIdentity(f), &error))
+            f.catalogued = AlreadyReleasedText(*entry);
         if (!error.isEmpty() && !outcome.errors.contains(error)) outcome.errors << error;
     }
 

@@ -78,8 +78,12 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         ReleaseFacts facts = ReadReleaseFacts(ctx.engine, path, read);
         facts.checked = checked;
         TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
-        run->facts[ctx.index] = std::move(facts);
+        ctx.record.result = std::move(facts);
         ctx.record.verdict = Verdict::Done;
+    };
+    plan.commit = [run](int index, const ArchiveRecord& record) {
+        if (const auto* facts = std::any_cast<ReleaseFacts>(&record.result)) run->facts[index] = *facts;
+        return true;
     };
     plan.ending = [&s, &state, &ui, run](const BatchTotals& totals) {
         const CheckOutcome outcome = FinishCheck(s.engine, run->facts, run->options, !totals.ranThrough);
@@ -104,8 +108,10 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         int done = 0;
         for (int i = 0; i < run->checkedCount && i < run->facts.size(); ++i)
             if (!run->facts[i].path.isEmpty()) ++done;
-        run->summary = faults == 0 ? QStringLiteral("Checked %1 archive(s): nothing found.").arg(done)
-                                   : QStringLiteral("Checked %1 archive(s): %2 finding(s).").arg(done).arg(faults);
+        const QString checked = done == 1 ? QStringLiteral("1 archive") : QStringLiteral("%1 archives").arg(done);
+        run->summary = faults == 0   ? QStringLiteral("Checked %1: nothing found.").arg(checked)
+                       : faults == 1 ? QStringLiteral("Checked %1: 1 finding.").arg(checked)
+                                     : QStringLiteral("Checked %1: %2 findings.").arg(checked).arg(faults);
         ui.SetStatus(run->summary);
         ui.showStatusOfFiles();
     };
@@ -124,7 +130,6 @@ void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> do
     struct Run {
         QString path;
         std::unique_ptr<Catalogue> catalogue;
-        QVector<CatalogueCandidate> read;
         int added = 0;
         QString summary;
     };
@@ -139,7 +144,6 @@ void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> do
             ui.messageBox({error, QString(), MsgButtons::Ok, MsgIcon::Critical, MsgAnswer::Ok});
             return false;
         }
-        run->read.resize(state.Dolist.size());
         return true;
     };
     plan.started = [&ui] { ui.SetStatus(QStringLiteral("Adding to the catalogue...")); };
@@ -149,18 +153,21 @@ void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> do
             return ctx.goOn(whole > 0 ? int(part * 100 / whole) : 100);
         });
         if (read.stopped || ctx.cancelled()) return;  // not applied: nothing recorded
-        run->read[ctx.index] = std::move(read);
+        ctx.record.result = std::move(read);
         ctx.record.verdict = Verdict::Done;
     };
-    plan.commit = [&state, run](int index, const ArchiveRecord&) {
-        const CatalogueLine line = RecordInCatalogue(*run->catalogue, run->read[index]);
+    plan.commit = [&state, run](int, const ArchiveRecord& record) {
+        const auto* read = std::any_cast<CatalogueCandidate>(&record.result);
+        if (!read) return true;
+        const CatalogueLine line = RecordInCatalogue(*run->catalogue, *read);
         state.statusOfFiles.messages << line.path + QStringLiteral("  ") + line.text;
         if (!line.found && !line.failed) ++run->added;
         return true;
     };
     plan.ending = [&state, &ui, run](const BatchTotals& totals) {
         run->catalogue.reset();  // the file is free for other programs again
-        run->summary = QStringLiteral("%1 archive(s) added to the catalogue %2.").arg(run->added).arg(run->path);
+        run->summary = (run->added == 1 ? QStringLiteral("1 archive") : QStringLiteral("%1 archives").arg(run->added)) +
+                       QStringLiteral(" added to the catalogue %1.").arg(run->path);
         if (!totals.ranThrough) {
             state.statusOfFiles.messages
                 << QStringLiteral("Add to Catalogue was stopped: not every archive was added.");

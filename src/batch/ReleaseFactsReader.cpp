@@ -8,7 +8,9 @@
 
 #include "batch/Preview.h"
 #include "core/DescriptionRules.h"
+#include "core/Sfv.h"
 #include "zip/ArchiveKind.h"
+#include "zip/Crc32.h"
 #include "zip/ResultMessages.h"
 
 namespace quarrow {
@@ -67,6 +69,35 @@ bool holdsNfo(const QVector<ListingEntry>& entries, const QStringList& nfoList) 
     return false;
 }
 
+// Beyond these the entries are not decoded for their CRCs: the archive's own hash then
+// stands for its contents (a copy in another format is not found).
+constexpr int kMostDecodedEntries = 256;
+constexpr qint64 kMostDecodedBytes = qint64(256) << 20;
+
+bool decodedCrcs(ZipEngine& engine, const QString& path, ReleaseFacts& facts) {
+    qint64 bytes = 0;
+    for (const ContentEntry& e : std::as_const(facts.contents)) bytes += e.size;
+    if (facts.contents.size() > kMostDecodedEntries || bytes > kMostDecodedBytes) return false;
+    for (ContentEntry& e : facts.contents) {
+        QByteArray data;
+        engine.ArchivePath = path;
+        if (engine.ReadEntry(e.name, 0, data) != ZipResult::Success || data.size() != e.size) return false;
+        e.crc = Crc32(0, data.constData(), size_t(data.size()));
+    }
+    return true;
+}
+
+void readInnerSfvs(ZipEngine& engine, const QString& path, ReleaseFacts& facts) {
+    for (const ContentEntry& e : std::as_const(facts.contents)) {
+        if (!e.name.endsWith(QStringLiteral(".sfv"), Qt::CaseInsensitive)) continue;
+        QByteArray bytes;
+        engine.ArchivePath = path;
+        if (engine.ReadEntry(e.name, kPreviewLimit, bytes) != ZipResult::Success) continue;
+        InnerSfv sfv{e.name, ParseSfv(bytes)};
+        if (!sfv.entries.isEmpty()) facts.innerSfvs << sfv;
+    }
+}
+
 }  // namespace
 
 ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const FactsOptions& options) {
@@ -99,11 +130,14 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
     if (!facts.listed) return facts;
 
     for (const ListingEntry& e : entries)
-        if (!e.IsDirectory) facts.contents.append({e.EntrySize, e.Crc});
+        if (!e.IsDirectory) facts.contents.append({e.EntrySize, e.Crc, e.EntryName});
+    // Only ZIP listings carry the entries' CRCs; of the other formats they are taken of the
+    // decoded bytes, so that the same files compare equal in any format.
+    if (!facts.contents.isEmpty() && DetectArchiveKind(path) != ArchiveKind::Zip && !decodedCrcs(engine, path, facts))
+        facts.fileHash = Sha256OfFile(path);
     std::sort(facts.contents.begin(), facts.contents.end());
     facts.hasNfo = holdsNfo(entries, options.nfoList);
-    // Only ZIP listings carry the entries' CRCs.
-    if (!facts.contents.isEmpty() && DetectArchiveKind(path) != ArchiveKind::Zip) facts.fileHash = Sha256OfFile(path);
+    readInnerSfvs(engine, path, facts);
 
     const int diz = descriptionEntry(entries);
     if (diz < 0) return facts;

@@ -39,6 +39,14 @@ QByteArray withoutAnsi(const QByteArray& line) {
     return out;
 }
 
+// Blanks, control bytes and colour codes show nothing; any other byte (CP437 art too) does.
+bool hasVisibleCharacter(const QVector<QByteArray>& lines) {
+    for (const QByteArray& line : lines)
+        for (char c : withoutAnsi(line))
+            if (quint8(c) > 0x20 && quint8(c) != 0x7f && quint8(c) != 0xff) return true;
+    return false;
+}
+
 }  // namespace
 
 const QStringList& DescriptionNames() {
@@ -70,6 +78,18 @@ int DisplayColumns(const QByteArray& line) {
     return columns;
 }
 
+int DisplayColumns(const QByteArray& line, bool utf8) {
+    if (!utf8) return DisplayColumns(line);
+    // A character takes one column however many bytes UTF-8 spends on it.
+    int columns = 0;
+    const QString text = QString::fromUtf8(withoutAnsi(line));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLowSurrogate()) continue;
+        columns = text[i] == u'\t' ? (columns / 8 + 1) * 8 : columns + 1;
+    }
+    return columns;
+}
+
 QVector<Finding> CheckDescription(const QByteArray& bytes, const DescriptionLimits& limits) {
     // The rules hold for what a file area shows: the SAUCE trailer left out, ANSI art played
     // out into its lines. The notes look at the bytes themselves.
@@ -77,12 +97,17 @@ QVector<Finding> CheckDescription(const QByteArray& bytes, const DescriptionLimi
     const QVector<QByteArray> lines = DescriptionLines(PlainBytesOf(bytes, TextKind::Description));
     const QVector<QByteArray> rawLines = DescriptionLines(text);
     const EncodingGuess encoding = DetectEncoding(text);
+    if (!hasVisibleCharacter(lines)) return {{FindingKind::DizEmpty, QStringLiteral("no visible character")}};
+    // Empty lines after the text are the editor's leftovers, no lines of the description.
+    qsizetype counted = lines.size();
+    while (counted > 0 && withoutAnsi(lines[counted - 1]).trimmed().isEmpty()) --counted;
+    const bool utf8 = encoding.encoding == TextEncoding::Utf8;
     QVector<int> blank, trailing, highBytes, ansi;
     QStringList wide;
-    for (int i = 0; i < lines.size(); ++i) {
+    for (int i = 0; i < counted; ++i) {
         const QByteArray line = withoutAnsi(lines[i]);
         const int number = i + 1;
-        const int columns = DisplayColumns(line);
+        const int columns = DisplayColumns(line, utf8);
         if (columns > limits.columns)
             wide << QStringLiteral("line %1 (%2)").arg(number).arg(columns);
         if (line.trimmed().isEmpty())
@@ -110,9 +135,9 @@ QVector<Finding> CheckDescription(const QByteArray& bytes, const DescriptionLimi
         findings.append({FindingKind::DizTooWide,
                          QStringLiteral("wider than %1 columns: ").arg(limits.columns) +
                              wide.join(QStringLiteral(", "))});
-    if (lines.size() > limits.lines)
+    if (counted > limits.lines)
         findings.append({FindingKind::DizTooLong,
-                         QStringLiteral("%1 lines (limit %2)").arg(lines.size()).arg(limits.lines)});
+                         QStringLiteral("%1 lines (limit %2)").arg(counted).arg(limits.lines)});
     if (!blank.isEmpty())
         findings.append({FindingKind::DizBlankLine, QStringLiteral("blank ") + lineList(blank)});
     if (!trailing.isEmpty())

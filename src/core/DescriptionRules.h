@@ -28,8 +28,12 @@ QVector<QByteArray> DescriptionLines(const QByteArray& bytes);
 // The columns a line takes on screen: ANSI escape sequences take none, a tab moves to the
 // next multiple of eight.
 int DisplayColumns(const QByteArray& line);
+// The same for a line of UTF-8 text: a character takes one column, whatever its bytes.
+int DisplayColumns(const QByteArray& line, bool utf8);
 
-// The rule findings of one description (never diz-missing: that is the caller's to say).
+// The rule findings of one description (never diz-missing: that is the caller's to say). A
+// description with no visible character is diz-empty and nothing else; empty lines after
+// the text are no lines of it.
 QVector<Finding> CheckDescription(const QByteArray& bytes, const DescriptionLimits& limits);
 
 // The context-menu commands of the description box, on its text. Trim: no trailing blanks,

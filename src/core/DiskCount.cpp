@@ -9,7 +9,8 @@ namespace {
 // A volume as descriptions write it: digits, "o" for a zero ("o1"), "x" for a volume that a
 // template leaves open ("xx").
 const QString kVolume = QStringLiteral("([0-9oOxX]{1,3})");
-const QString kTotal = QStringLiteral("([0-9]{1,3})");
+// A total may write its zeros as "o" too ("o5", "1o"), but holds a digit.
+const QString kTotal = QStringLiteral("((?=[0-9oO]{0,2}[0-9])[0-9oO]{1,3})");
 const QString kDiskWord =
     QStringLiteral("(?:disk|disc|dsk|diskette|volume|vol|cd|part)\\s*[:#.]?\\s*");
 // Nothing that would make the count part of a longer number, a date or a version.
@@ -101,7 +102,7 @@ Line lineAround(const QString& text, qsizetype from, qsizetype to) {
 std::optional<DiskCount> make(const QRegularExpressionMatch& m, int volumeGroup, int totalGroup,
                               bool strong) {
     const std::optional<int> number = volumeNumber(m.captured(volumeGroup));
-    const int total = m.captured(totalGroup).toInt();
+    const int total = QString(m.captured(totalGroup)).replace(QChar(u'o'), QChar(u'0'), Qt::CaseInsensitive).toInt();
     if (!number || total < 1) return std::nullopt;
     // A bare pair whose first number is the larger is a date (25/12) or a ratio (16/9).
     if (!strong && *number > total) return std::nullopt;

@@ -14,8 +14,29 @@
 
 #include "core/DescriptionRules.h"
 #include "core/ReleaseFindings.h"
+#include "core/Sfv.h"
 
 namespace quarrow {
+
+// One file entry of an archive as the checks compare it.
+struct ContentEntry {
+    qint64 size = 0;
+    quint32 crc = 0;  // stored (ZIP) or taken of the decoded bytes (the other formats)
+    QString name;     // the entry's path, folders separated by '/'
+
+    bool operator==(const ContentEntry&) const = default;
+    bool operator<(const ContentEntry& other) const {
+        if (name != other.name) return name < other.name;
+        if (size != other.size) return size < other.size;
+        return crc < other.crc;
+    }
+};
+
+// An SFV file found inside an archive: what it lists, by the archive's own paths.
+struct InnerSfv {
+    QString name;  // the entry's path
+    QVector<SfvEntry> entries;
+};
 
 struct ReleaseFacts {
     QString path;  // full path
@@ -31,12 +52,14 @@ struct ReleaseFacts {
     QString descriptionEntry;  // the entry the description came from; empty when none
     QByteArray description;
     bool hasNfo = false;
-    // Size and CRC of every file entry, sorted: two archives holding the same files, in any
-    // order and under any comment, have the same list.
-    QVector<std::pair<qint64, quint32>> contents;
-    // For a format whose listing gives no CRCs: the archive file's SHA-256, compared instead
-    // of the contents (sizes alone would make look-alikes duplicates).
+    // Name, size and CRC of every file entry, sorted: two archives holding the same files, in
+    // any order, under any comment and in any format, have the same list.
+    QVector<ContentEntry> contents;
+    // When the entries' CRCs could not be had (a format whose listing gives none and whose
+    // entries could not be decoded): the archive file's SHA-256, compared instead of the
+    // contents (sizes alone would make look-alikes duplicates).
     QString fileHash;
+    QVector<InnerSfv> innerSfvs;
     // Read along with the facts when the catalogue or an SFV file will ask: the archive
     // file's SHA-256 and CRC-32.
     QString sha256;
@@ -53,7 +76,9 @@ struct CheckLimits {
 struct ReleaseMarks {
     QString diz;   // "OK", "missing" or the rules broken ("too wide", ...)
     QString nfo;   // "yes" or "no"
-    QString set;   // "3/15", "?/15" for a volume not told, empty outside a set
+    // "3/15", "?/15" for a volume not told, "1/3, 2 missing" with a gap in the set, empty
+    // outside a set.
+    QString set;
     QString dupe;  // the archive it duplicates, empty when none
     // The archive as it was checked; size below 0: not told.
     qint64 size = -1;
@@ -67,6 +92,12 @@ struct CheckReport {
 };
 
 CheckReport EvaluateReleases(const QVector<ReleaseFacts>& facts, const CheckLimits& limits);
+
+// What two archives of the same files share, whatever their comment, the entries' order and
+// dates, and their format; empty when nothing is known of their contents.
+QString ContentKey(const ReleaseFacts& facts);
+// The same as a SHA-256 in lower-case hex, as the catalogue keeps it.
+QString ContentIdentity(const ReleaseFacts& facts);
 
 // "grp-rel07.zip" -> stem "grp-rel", volume 7, width 2; no volume: nullopt.
 struct NameVolume {

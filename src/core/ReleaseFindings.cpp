@@ -5,6 +5,7 @@ namespace quarrow {
 QString FindingKindName(FindingKind kind) {
     switch (kind) {
         case FindingKind::DizMissing: return QStringLiteral("diz-missing");
+        case FindingKind::DizEmpty: return QStringLiteral("diz-empty");
         case FindingKind::DizTooWide: return QStringLiteral("diz-too-wide");
         case FindingKind::DizTooLong: return QStringLiteral("diz-too-long");
         case FindingKind::DizBlankLine: return QStringLiteral("diz-blank-line");
@@ -15,6 +16,7 @@ QString FindingKindName(FindingKind kind) {
         case FindingKind::SetDuplicate: return QStringLiteral("set-duplicate");
         case FindingKind::SetExcess: return QStringLiteral("set-excess");
         case FindingKind::SetDisagree: return QStringLiteral("set-disagree");
+        case FindingKind::SetDizDiffers: return QStringLiteral("set-diz-differs");
         case FindingKind::Duplicate: return QStringLiteral("duplicate");
         case FindingKind::DuplicateName: return QStringLiteral("duplicate-name");
         case FindingKind::DuplicateDiz: return QStringLiteral("duplicate-diz");
@@ -23,6 +25,7 @@ QString FindingKindName(FindingKind kind) {
         case FindingKind::SfvMissing: return QStringLiteral("sfv-missing");
         case FindingKind::SfvUnlisted: return QStringLiteral("sfv-unlisted");
         case FindingKind::SfvOutside: return QStringLiteral("sfv-outside");
+        case FindingKind::SfvInner: return QStringLiteral("sfv-inner");
     }
     return {};
 }

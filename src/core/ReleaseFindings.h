@@ -11,6 +11,7 @@ namespace quarrow {
 
 enum class FindingKind {
     DizMissing,
+    DizEmpty,
     DizTooWide,
     DizTooLong,
     DizBlankLine,
@@ -21,6 +22,7 @@ enum class FindingKind {
     SetDuplicate,
     SetExcess,
     SetDisagree,
+    SetDizDiffers,
     Duplicate,
     DuplicateName,
     DuplicateDiz,
@@ -29,6 +31,7 @@ enum class FindingKind {
     SfvMissing,
     SfvUnlisted,
     SfvOutside,
+    SfvInner,
 };
 
 // The kind's name in the console's JSON lines ("diz-missing", "set-excess", ...).

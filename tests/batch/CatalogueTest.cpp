@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "batch/Catalogue.h"
+#include "batch/CatalogueCommands.h"
 #include "batch/CheckReleases.h"
 #include "batch/DoCheckReleases.h"
 #include "batch/ReleaseFactsReader.h"
@@ -88,6 +89,47 @@ TEST(Catalogue, ARenamedArchiveIsFoundByTheCheck) {
     EXPECT_TRUE(outcome.report.archives[0].findings.contains(
         Finding{FindingKind::Catalogued, "already released as grp-tool.zip on 2024-03-09"}));
     for (const Finding& f : outcome.report.archives[1].findings) EXPECT_NE(f.kind, FindingKind::Catalogued);
+}
+
+// A catalogued release comes back with the comment a board added, its entries in another
+// order: the same release, found by add, find and the check alike. Other
+// bytes in one entry make another release.
+TEST(Catalogue, AReleaseUploadedAgainWithAnotherCommentIsKnown) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath("cat.sqlite");
+    const QString first = dir.filePath("grp-tool.zip");
+    const QVector<FixtureEntry> entries{{"file_id.diz", "Tool 2.0\r\n"}, {"tool.exe", "MZ tool"}, {"tool.nfo", "nfo"}};
+    ASSERT_TRUE(MakeZip(first, entries, "uploaded first"));
+    auto engine = createZipEngine();
+    const CatalogueOutcome added = AddToCatalogue(*engine, db, {first});
+    ASSERT_TRUE(added.error.isEmpty()) << added.error.toStdString();
+    ASSERT_EQ(added.lines.size(), 1);
+    ASSERT_FALSE(added.lines[0].found);
+
+    const QString again = dir.filePath("again.zip");
+    ASSERT_TRUE(MakeZip(again, {entries[2], entries[0], entries[1]},
+                        "-=[ Courtesy of Some BBS +1 555 0100 ]=-\r\n"));
+    ASSERT_NE(Sha256OfFile(again), Sha256OfFile(first));
+    const QString changed = dir.filePath("changed.zip");
+    ASSERT_TRUE(MakeZip(changed, {entries[0], {"tool.exe", "MZ tooL"}, entries[2]}, "uploaded first"));
+
+    const CatalogueOutcome found = FindInCatalogue(db, {again, changed}, engine.get());
+    ASSERT_EQ(found.lines.size(), 2);
+    EXPECT_EQ(found.lines[0].text, "already released as grp-tool.zip on " + QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_FALSE(found.lines[1].found);
+
+    CheckOptions options;
+    options.catalogPath = db;
+    const CheckOutcome outcome = CheckReleases(*engine, {again, changed}, options);
+    ASSERT_EQ(outcome.report.archives.size(), 2);
+    EXPECT_TRUE(std::any_of(outcome.report.archives[0].findings.begin(), outcome.report.archives[0].findings.end(),
+                            [](const Finding& f) { return f.kind == FindingKind::Catalogued; }));
+    for (const Finding& f : outcome.report.archives[1].findings) EXPECT_NE(f.kind, FindingKind::Catalogued);
+
+    // Adding it again records nothing twice.
+    const CatalogueOutcome twice = AddToCatalogue(*engine, db, {again});
+    ASSERT_EQ(twice.lines.size(), 1);
+    EXPECT_TRUE(twice.lines[0].found);
 }
 
 TEST(Catalogue, DamagedMissingForeignAndLockedFilesGiveAClearMessage) {
@@ -274,7 +316,7 @@ TEST(Catalogue, AbortStopsTheHashOfALargeArchiveAndRecordsNothingOfIt) {
     ASSERT_GT(percentAtAbort, 0) << "Abort never came inside the large file";
     EXPECT_LT(percentMost, 50);
     const QString db = dir.filePath("catalogue.sqlite");
-    EXPECT_EQ(summary, "Aborted: 0 archive(s) added to the catalogue " + db + ".");
+    EXPECT_EQ(summary, "Aborted: 0 archives added to the catalogue " + db + ".");
     EXPECT_EQ(state.statusOfFiles.messages,
               QStringList{"Add to Catalogue was stopped: not every archive was added."});
     EXPECT_EQ(ui.overallValue, 0);

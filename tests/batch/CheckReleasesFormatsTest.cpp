@@ -99,7 +99,7 @@ TEST_P(CheckReleasesFormatsTest, DescriptionsNfosSetsDuplicatesAndADamagedArchiv
     EXPECT_EQ(kindsOf(report, first), QVector<FindingKind>{});
     EXPECT_EQ(report.marks.value(first).diz, "OK");
     EXPECT_EQ(report.marks.value(first).nfo, "yes");
-    EXPECT_EQ(report.marks.value(second).set, "2/3");
+    EXPECT_EQ(report.marks.value(second).set, "2/3, 3 missing");
 
     ASSERT_EQ(report.sets.size(), 1);
     EXPECT_EQ(report.sets[0].name, "grp-rel");
@@ -111,7 +111,8 @@ TEST_P(CheckReleasesFormatsTest, DescriptionsNfosSetsDuplicatesAndADamagedArchiv
     const QVector<FindingKind> soloKinds = kindsOf(report, solo);
     EXPECT_TRUE(soloKinds.contains(FindingKind::NfoMissing));
     EXPECT_TRUE(soloKinds.contains(FindingKind::Duplicate));
-    EXPECT_TRUE(soloKinds.contains(FindingKind::DuplicateDiz));
+    // The same content says all there is: no second finding for its same description.
+    EXPECT_FALSE(soloKinds.contains(FindingKind::DuplicateDiz));
     EXPECT_EQ(report.marks.value(solo).dupe, QFileInfo(again).fileName());
     EXPECT_FALSE(soloKinds.contains(FindingKind::BadArchive));
 
@@ -122,6 +123,33 @@ TEST_P(CheckReleasesFormatsTest, DescriptionsNfosSetsDuplicatesAndADamagedArchiv
     EXPECT_EQ(report.marks.value(bare).nfo, "yes");
 
     EXPECT_TRUE(kindsOf(report, broken).contains(FindingKind::BadArchive));
+}
+
+// A ZIP release packed again in this format, entries in another order: the same content
+// (names, sizes and the decoded bytes' CRCs), and nothing else said of it. The same names and
+// sizes with other bytes are no duplicate.
+TEST_P(CheckReleasesFormatsTest, AZipPackedAgainInThisFormatIsTheSameContent) {
+    const Files files = {{"FILE_ID.DIZ", "Cross Tool 1.0\r\n"}, {"release.nfo", "nfo\r\n"},
+                         {"TOOL.COM", NoiseBytes(5000, 4)}, {"README.TXT", "read me\r\n"}};
+    const QString zip = dir.filePath("cross.zip");
+    ASSERT_TRUE(MakeZip(zip, {{"README.TXT", files[3].second}, {"TOOL.COM", files[2].second},
+                              {"release.nfo", files[1].second}, {"FILE_ID.DIZ", files[0].second}},
+                        "a board's comment"));
+    const QString repack = make("repack", files);
+    Files other = files;
+    other[2].second = NoiseBytes(5000, 5);
+    other[0].second = "Cross Tool 1.1\r\n";
+    const QString lookalike = make("lookalike", other);
+
+    std::unique_ptr<ZipEngine> engine = createZipEngine();
+    CheckOptions options;
+    options.nfoList = {QStringLiteral("release.nfo")};
+    const CheckOutcome outcome = CheckReleases(*engine, {zip, lookalike}, options);
+    const QString repackName = QFileInfo(repack).fileName();
+    EXPECT_EQ(kindsOf(outcome.report, zip), QVector<FindingKind>{FindingKind::Duplicate});
+    for (const ArchiveFindings& a : outcome.report.archives)
+        if (a.path == zip) EXPECT_EQ(a.findings.value(0).detail, "same content as " + repackName);
+    EXPECT_EQ(kindsOf(outcome.report, lookalike), QVector<FindingKind>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CheckReleasesFormatsTest, ::testing::ValuesIn(kFormats),

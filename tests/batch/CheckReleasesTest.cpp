@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "batch/CheckReleases.h"
+#include "zip/Crc32.h"
 #include "batch/SfvFiles.h"
 #include "support/ZipFixtures.h"
 #include "zip/LibzipEngine.h"
@@ -20,6 +21,10 @@ using namespace quarrow;
 using namespace quarrow::test;
 
 namespace {
+
+QString Hex(const QByteArray& bytes) {
+    return QString::number(Crc32(0, bytes.constData(), size_t(bytes.size())), 16).toUpper().rightJustified(8, u'0');
+}
 
 class CheckReleasesTest : public ::testing::Test {
 protected:
@@ -93,7 +98,7 @@ TEST_F(CheckReleasesTest, ADirectoryOfSetsWithAVolumeMissingOneDoubledAndOneBeyo
               2);
     // only the checked archives get records of their own
     EXPECT_EQ(outcome.report.archives.size(), checked.size());
-    EXPECT_EQ(outcome.report.marks.value(dir.filePath("grp-game04.zip")).set, "4/4");
+    EXPECT_EQ(outcome.report.marks.value(dir.filePath("grp-game04.zip")).set, "4/4, 3 missing");
     EXPECT_TRUE(HasFindings(outcome.report));
 }
 
@@ -158,7 +163,8 @@ TEST_F(CheckReleasesTest, TheDirectorysSfvFileIsVerified) {
     EXPECT_TRUE(kinds(outcome.report, "a.zip").isEmpty());
     EXPECT_EQ(kinds(outcome.report, "b.zip"), QVector<FindingKind>{FindingKind::SfvBad});
     EXPECT_TRUE(archive(outcome.report, "b.zip")->findings[0].detail.contains("rel.sfv lists"));
-    EXPECT_EQ(kinds(outcome.report, "d.zip"), QVector<FindingKind>{FindingKind::SfvUnlisted});
+    // d is no volume of anything the SFV lists: none of its business.
+    EXPECT_TRUE(kinds(outcome.report, "d.zip").isEmpty());
     EXPECT_EQ(kinds(outcome.report, "rel.sfv"), QVector<FindingKind>{FindingKind::SfvMissing});
     EXPECT_EQ(archive(outcome.report, "rel.sfv")->findings[0].detail, "c.zip is listed but not there");
 
@@ -171,6 +177,66 @@ TEST_F(CheckReleasesTest, TheDirectorysSfvFileIsVerified) {
     EXPECT_EQ(archive(outside.report, "rel.sfv")->findings[1].detail,
               "../elsewhere.zip is outside the SFV's folder, not read");
     EXPECT_EQ(FindingKindName(FindingKind::SfvOutside), "sfv-outside");
+}
+
+TEST_F(CheckReleasesTest, AnSfvSpeaksForItsOwnSetsVolumesOnly) {
+    // BIGGAME.SFV lists volumes 1 and 2 of big; volume 3 came later. Two unrelated releases
+    // and another set lie beside them.
+    const QString b1 = volume("big01.zip", 1, 3), b2 = volume("big02.zip", 2, 3), b3 = volume("big03.zip", 3, 3);
+    const QString tool = release("tool.zip", "Tool\r\n", "tool");
+    const QString util = release("util.zip", "Util\r\n", "util");
+    const QString o1 = release("other01.zip", "Other\r\n[01/02]\r\n", "o1");
+    const QString o2 = release("other02.zip", "Other\r\n[02/02]\r\n", "o2");
+    QString error;
+    ASSERT_TRUE(CreateSfv(dir.filePath("BIGGAME.SFV"), {b1, b2}, &error)) << error.toStdString();
+
+    const CheckOutcome outcome = CheckReleases(*engine, {b1, b2, b3, tool, util, o1, o2}, options());
+    EXPECT_EQ(kinds(outcome.report, "big03.zip"), QVector<FindingKind>{FindingKind::SfvUnlisted});
+    EXPECT_EQ(archive(outcome.report, "big03.zip")->findings[0].detail, "not listed in BIGGAME.SFV");
+    for (const QString name : {"big01.zip", "big02.zip", "tool.zip", "util.zip", "other01.zip", "other02.zip"})
+        EXPECT_TRUE(kinds(outcome.report, name).isEmpty()) << name.toStdString();
+}
+
+TEST_F(CheckReleasesTest, AnSfvInsideTheArchiveIsCheckedAgainstItsEntries) {
+    const QByteArray game = "the game", readme = "read me";
+    struct Case {
+        const char* name;
+        QByteArray sfv;
+        QStringList details;
+    } cases[] = {
+        {"all entries as listed",
+         ("; made by hand\r\nGAME.EXE " + Hex(game) + "\r\ndocs\\readme.txt " + Hex(readme) + "\r\n").toLatin1(), {}},
+        {"a wrong CRC and an entry that is not there",
+         ("game.exe 12345678\r\nMISSING.DAT " + Hex(game) + "\r\n").toLatin1(),
+         {"game.exe: CRC " + Hex(game) + ", but inner.sfv lists 12345678",
+          "MISSING.DAT is listed in inner.sfv but not in the archive"}},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath("sfv-inside.zip");
+        ASSERT_TRUE(MakeZip(path, {{"file_id.diz", "Game\r\n"}, {"release.nfo", "nfo\r\n"}, {"GAME.EXE", game},
+                                   {"docs/readme.txt", readme}, {"inner.sfv", c.sfv}}));
+        const CheckOutcome outcome = CheckReleases(*engine, {path}, options());
+        QStringList details;
+        for (const Finding& f : archive(outcome.report, "sfv-inside.zip")->findings) {
+            EXPECT_EQ(f.kind, FindingKind::SfvInner) << f.detail.toStdString();
+            details << f.detail;
+        }
+        EXPECT_EQ(details, c.details) << c.name;
+    }
+}
+
+TEST_F(CheckReleasesTest, VolumesWhoseDescriptionsDifferBeyondTheDiskNumber) {
+    const QString v1 = volume("game01.zip", 1, 3), v2 = volume("game02.zip", 2, 3);
+    const QString v3 = release("game03.zip", "Super Game by Bar\r\n[03/03]\r\n", "three");
+    const CheckOutcome outcome = CheckReleases(*engine, {v1, v2, v3}, options());
+    ASSERT_EQ(outcome.report.sets.size(), 1);
+    const QVector<Finding>& set = outcome.report.sets[0].findings;
+    ASSERT_EQ(set.size(), 1);
+    EXPECT_EQ(set[0].kind, FindingKind::SetDizDiffers);
+    EXPECT_EQ(set[0].detail, "the description differs beyond the disk number from game01.zip's: game03.zip");
+    // Alike but for the number, or one volume leaving it out: no finding.
+    release("game03.zip", "Super Game by Foo\r\n", QByteArray(303, 'd'));
+    EXPECT_TRUE(CheckReleases(*engine, {v1, v2, dir.filePath("game03.zip")}, options()).report.sets[0].findings.isEmpty());
 }
 
 TEST_F(CheckReleasesTest, LinesForTheConsole) {

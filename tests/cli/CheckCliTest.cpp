@@ -194,10 +194,18 @@ TEST_F(CheckCli, ADamagedCatalogueIsNamedAndTheCommandFails) {
         EXPECT_EQ(r.exitCode, 1) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(message)) << r.err.toStdString();
     }
-    // a catalogue named on the command line must be there
-    const Result r = run({"check", "--catalog", dir.filePath("none.sqlite"), a});
+    // The first check against a catalogue not made yet: nothing was released before, the
+    // catalogue is made, and a later add and check use it.
+    const QString none = dir.filePath("none.sqlite");
+    Result r = run({"check", "--catalog", none, a});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo(none).isFile());
+    ASSERT_EQ(run({"catalog", "--catalog", none, "add", a}).exitCode, 0);
+    r = run({"check", "--catalog", none, a});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.err.contains("does not exist yet")) << r.err.toStdString();
+    ASSERT_EQ(r.out.size(), 1);
+    EXPECT_TRUE(r.out[0].contains("already released as a.zip")) << r.out[0].toStdString();
 }
 
 TEST_F(CheckCli, CatalogAddLeavesAnotherProgramsDatabaseAlone) {

@@ -10,7 +10,7 @@ using namespace quarrow;
 
 namespace {
 
-ReleaseFacts release(const QString& path, const QByteArray& diz, QVector<std::pair<qint64, quint32>> contents = {},
+ReleaseFacts release(const QString& path, const QByteArray& diz, QVector<ContentEntry> contents = {},
                      bool nfo = true) {
     ReleaseFacts f;
     f.path = path;
@@ -19,7 +19,7 @@ ReleaseFacts release(const QString& path, const QByteArray& diz, QVector<std::pa
     f.descriptionEntry = diz.isNull() ? QString() : QStringLiteral("file_id.diz");
     f.description = diz;
     f.hasNfo = nfo;
-    f.contents = contents.isEmpty() ? QVector<std::pair<qint64, quint32>>{{qint64(path.size()), quint32(qHash(path))}}
+    f.contents = contents.isEmpty() ? QVector<ContentEntry>{{qint64(path.size()), quint32(qHash(path))}}
                                     : contents;
     return f;
 }
@@ -78,7 +78,7 @@ TEST(ReleaseSets, ADirectoryWithOneVolumeMissingOneDoubledAndOneBeyondTheCount) 
     // Volumes of a set share their wording: that is no duplicate description.
     for (const ArchiveFindings& a : report.archives)
         EXPECT_FALSE(kindsOf(a.findings).contains(FindingKind::DuplicateDiz)) << a.path.toStdString();
-    EXPECT_EQ(report.marks["/up/grp-rel04.zip"].set, "4/5");
+    EXPECT_EQ(report.marks["/up/grp-rel04.zip"].set, "4/5, 3 missing");
 }
 
 TEST(ReleaseSets, CountsThatDisagreeAndVolumesTakenFromTheNames) {
@@ -128,7 +128,7 @@ TEST(ReleaseSets, DescriptionsAlikeButForTheCountMakeASetWhateverTheNames) {
 }
 
 TEST(ReleaseDuplicates, SameContentSameNameInAnotherCaseSameDescription) {
-    const QVector<std::pair<qint64, quint32>> content{{100, 0xdeadbeef}, {20, 0x1234}};
+    const QVector<ContentEntry> content{{100, 0xdeadbeef}, {20, 0x1234}};
     QVector<ReleaseFacts> facts{release("/up/tool.zip", "Tool 1.0", content),
                                 release("/up/tool-copy.zip", "Copied tool", content),
                                 release("/up/TOOL.ZIP", "Another tool"),

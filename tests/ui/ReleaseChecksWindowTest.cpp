@@ -118,7 +118,7 @@ TEST_F(ReleaseChecksWindowTest, FindingsGoToTheirPageAndADoubleClickSelectsTheAr
     EXPECT_TRUE(rows.contains("bare.zip | no description (file_id.diz, FILE_ID.ANS, DESC.SDI, DESCRIPT.ION)"))
         << rows.join("\n").toStdString();
     EXPECT_TRUE(rows.contains("set grp-set | missing volumes: 2")) << rows.join("\n").toStdString();
-    EXPECT_EQ(state.releaseMarks.value(inDir("grp-set03.zip")).set, "3/3");
+    EXPECT_EQ(state.releaseMarks.value(inDir("grp-set03.zip")).set, "3/3, 2 missing");
 
     window->MainWindow::showStatusOfFiles();
     auto* status = window->findChild<StatusOfFilesWindow*>();
@@ -164,8 +164,8 @@ TEST_F(ReleaseChecksWindowTest, TheOptionalColumnsShowTheLastCheckAndAreRemember
     window->selectAllFiles();
     window->action(QStringLiteral("MnuCheckReleases"))->trigger();
     waitForBatch();
-    EXPECT_EQ(cell("grp-set03.zip", set), "3/3");
-    EXPECT_EQ(cell("grp-set01.zip", set), "1/3");
+    EXPECT_EQ(cell("grp-set03.zip", set), "3/3, 2 missing");
+    EXPECT_EQ(cell("grp-set01.zip", set), "1/3, 2 missing");
     EXPECT_EQ(cell("bare.zip", diz), "missing");
     EXPECT_EQ(cell("grp-set01.zip", diz), "OK");
 
@@ -342,7 +342,7 @@ TEST_F(ReleaseChecksWindowTest, TheOtherArchivesOfTheDirectoryAreReadByTheWorker
             EXPECT_TRUE(statuses.contains("Comparing with:" + inDir("bare.zip")));
             // Only the highlighted archive was checked; the others were compared with.
             EXPECT_FALSE(rowsShown.join("\n").contains("bare.zip | no description"));
-            EXPECT_EQ(statusText(), "Checked 1 archive(s): 2 finding(s).");  // no NFO, a volume missing
+            EXPECT_EQ(statusText(), "Checked 1 archive: 2 findings.");  // no NFO, a volume missing
             // The progress ran over the archives compared with too.
             EXPECT_EQ(label("TxtTotal"), " 3");
             EXPECT_EQ(label("TxtFilesLeft"), "0");
@@ -369,7 +369,7 @@ TEST_F(ReleaseChecksWindowTest, AVolumeOfAnotherFormatIsComparedWithTheOtherVolu
     for (const CheckRow& r : state.statusOfFiles.checks) rowsShown << r.subject + " | " + r.finding;
     // Volume 2 was read beside it: only 3 is missing.
     EXPECT_TRUE(rowsShown.contains("set big-game | missing volumes: 3")) << rowsShown.join("\n").toStdString();
-    EXPECT_EQ(state.releaseMarks.value(inDir("big-game02.7z")).set, "2/3");
+    EXPECT_EQ(state.releaseMarks.value(inDir("big-game02.7z")).set, "2/3, 3 missing");
 }
 
 TEST_F(ReleaseChecksWindowTest, AddToCatalogueRunsBehindTheLiveWindowAndWritesTheSameForOneAndEightWorkers) {
@@ -406,7 +406,7 @@ TEST_F(ReleaseChecksWindowTest, AddToCatalogueRunsBehindTheLiveWindowAndWritesTh
         EXPECT_TRUE(window->statusFrame()->isVisible());
         EXPECT_TRUE(catalogueRows(db).isEmpty());
         waitForBatch();
-        EXPECT_EQ(statusText(), "5 archive(s) added to the catalogue " + db + ".");
+        EXPECT_EQ(statusText(), "5 archives added to the catalogue " + db + ".");
         ASSERT_TRUE(QFile::rename(home.filePath("gone.zip"), inDir("gone.zip")));
         window->rescanDirectory();
         EXPECT_FALSE(window->isBusy());
@@ -466,7 +466,7 @@ TEST_F(ReleaseChecksWindowTest, AbortWhileAddingToTheCatalogueLeavesWholeRecords
     EXPECT_EQ(state.statusOfFiles.messages,
               (QStringList{archives[0] + "  added to the catalogue", archives[1] + "  added to the catalogue",
                            "Add to Catalogue was stopped: not every archive was added."}));
-    EXPECT_EQ(statusText(), "Aborted: 2 archive(s) added to the catalogue " + db + ".");
+    EXPECT_EQ(statusText(), "Aborted: 2 archives added to the catalogue " + db + ".");
     EXPECT_FALSE(window->isBusy());
 
     // The same selection again adds the rest, once each.
@@ -479,7 +479,7 @@ TEST_F(ReleaseChecksWindowTest, AbortWhileAddingToTheCatalogueLeavesWholeRecords
               (QStringList{archives[0] + "  already released as t1.zip on " + today,
                            archives[1] + "  already released as t2.zip on " + today,
                            archives[2] + "  added to the catalogue"}));
-    EXPECT_EQ(statusText(), "3 archive(s) added to the catalogue " + db + ".");
+    EXPECT_EQ(statusText(), "3 archives added to the catalogue " + db + ".");
 }
 
 TEST_F(ReleaseChecksWindowTest, ADamagedCatalogueIsNamedAndNothingStarts) {
@@ -523,7 +523,9 @@ TEST_F(ReleaseChecksWindowTest, DuplicatesAcrossFormatsAreFoundByTheWindowAndThe
     QStringList shown;
     for (const CheckRow& row : state.statusOfFiles.checks)
         shown << (row.subject.startsWith("set ") ? row.subject.mid(4) : row.archive) + "  " + row.finding;
-    EXPECT_TRUE(shown.contains(inDir("tool.zip") + "  same description as tool-repack.7z")) << shown.join("\n").toStdString();
+    // The 7z holds the same files: the same content, whatever the format.
+    EXPECT_TRUE(shown.contains(inDir("tool.zip") + "  same content as tool-repack.7z")) << shown.join("\n").toStdString();
+    EXPECT_FALSE(shown.contains(inDir("tool.zip") + "  same description as tool-repack.7z")) << shown.join("\n").toStdString();
     EXPECT_TRUE(shown.contains(inDir("old.rar") + "  same content as old-copy.rar")) << shown.join("\n").toStdString();
 
     // The console with the window's settings, on the same archives in the same order.

@@ -99,7 +99,7 @@ TEST_F(ReleaseMarksKeptTest, ALaterSessionShowsTheMarksOfArchivesStillAsTheyWere
     window->selectAllFiles();
     window->action(QStringLiteral("MnuCheckReleases"))->trigger();
     waitForBatch();
-    ASSERT_EQ(state.releaseMarks.value(inDir("grp-set03.zip")).set, "3/3");
+    ASSERT_EQ(state.releaseMarks.value(inDir("grp-set03.zip")).set, "3/3, 2 missing");
 
     // Between the sessions one archive is rewritten and one removed.
     ASSERT_TRUE(MakeZip(inDir("grp-set03.zip"), {{"file_id.diz", "Set by GRP\r\n[03/04]\r\n"}, {"more.txt", "x"}}));
@@ -116,7 +116,7 @@ TEST_F(ReleaseMarksKeptTest, ALaterSessionShowsTheMarksOfArchivesStillAsTheyWere
             if (model->rows()[row].name == name) return model->index(row, FileTableModel::ColumnCount).data().toString();
         return QStringLiteral("(no row)");
     };
-    EXPECT_EQ(cell("grp-set01.zip"), "1/3");
+    EXPECT_EQ(cell("grp-set01.zip"), "1/3, 2 missing");
     EXPECT_EQ(cell("grp-set03.zip"), "");  // changed since: its old mark says nothing of it
     // The kept marks leave out what is no longer there as it was checked.
     ASSERT_TRUE(SaveReleaseMarks(later, later.releaseMarks));

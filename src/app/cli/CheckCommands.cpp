@@ -99,6 +99,7 @@ int RunCheck(Command& cmd) {
     Session& session = console.session();
     session.recordListener = [run](int index, const QString&, const ArchiveRecord& record) {
         run->tested[index] = {record.verdict, int(record.code), record.log.messages};
+        if (const auto* facts = std::any_cast<ReleaseFacts>(&record.result)) run->facts[index] = *facts;
     };
     BatchPlan plan;
     plan.step = [run](StepContext& ctx) {
@@ -117,7 +118,7 @@ int RunCheck(Command& cmd) {
             ctx.record.verdict = Verdict::Done;
         facts.checked = checked;
         TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
-        run->facts[ctx.index] = std::move(facts);
+        ctx.record.result = std::move(facts);
     };
     plan.finished = [run](const BatchTotals& totals) { run->ranThrough = totals.ranThrough; };
     state.Dolist = batch;
