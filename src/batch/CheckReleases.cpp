@@ -85,6 +85,33 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
     }
 }
 
+// Each checked archive looked up in the catalogue, by its bytes when some release has its
+// size, and by its files.
+void lookUpInCatalogue(const CheckOptions& options, QVector<ReleaseFacts>& read, QStringList& errors) {
+    if (options.catalogPath.isEmpty() || !(options.catalogRequired || QFileInfo::exists(options.catalogPath))) return;
+    QString error;
+    // The first check against a catalogue named but not made yet makes it: nothing was
+    // released before, and the next add finds it there.
+    const bool exists = QFileInfo::exists(options.catalogPath);
+    const std::unique_ptr<Catalogue> catalogue = Catalogue::open(
+        options.catalogPath, exists ? Catalogue::Mode::ReadOnly : Catalogue::Mode::Create, &error);
+    if (!catalogue) {
+        errors << error;
+        return;
+    }
+    for (ReleaseFacts& f : read) {
+        if (!f.checked || !QFileInfo(f.path).isFile()) continue;
+        error.clear();
+        const QString hash = !catalogue->holdsSize(f.size, &error) ? QString()
+                             : !f.sha256.isEmpty()                  ? f.sha256
+                                                                    : Sha256OfFile(f.path, &error);
+        // Uploaded again under another comment: other bytes, the same files.
+        if (const auto entry = catalogue->find(hash, ContentIdentity(f), &error))
+            f.catalogued = AlreadyReleasedText(*entry);
+        if (!error.isEmpty() && !errors.contains(error)) errors << error;
+    }
+}
+
 }  // namespace
 
 QStringList PeerArchives(const QStringList& checked, const QString& patterns) {
@@ -160,27 +187,7 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
                               [&](const ReleaseFacts& f) { return !f.checked && checked.contains(f.path); }),
                read.end());
 
-    std::unique_ptr<Catalogue> catalogue;
-    if (!options.catalogPath.isEmpty() && (options.catalogRequired || QFileInfo::exists(options.catalogPath))) {
-        QString error;
-        // The first check against a catalogue named but not made yet makes it: nothing was
-        // released before, and the next add finds it there.
-        const bool exists = QFileInfo::exists(options.catalogPath);
-        catalogue = Catalogue::open(options.catalogPath, exists ? Catalogue::Mode::ReadOnly : Catalogue::Mode::Create,
-                                    &error);
-        if (!catalogue) outcome.errors << error;
-    }
-    for (ReleaseFacts& f : read) {
-        if (!catalogue || !f.checked || !QFileInfo(f.path).isFile()) continue;
-        QString error;
-        const QString hash = !catalogue->holdsSize(f.size, &error) ? QString()
-                             : !f.sha256.isEmpty()                  ? f.sha256
-                                                                    : Sha256OfFile(f.path, &error);
-        // Uploaded again under another comment: other bytes, the same files.
-        if (const auto entry = catalogue->find(hash, ContentIdentity(f), &error))
-            f.catalogued = AlreadyReleasedText(*entry);
-        if (!error.isEmpty() && !outcome.errors.contains(error)) outcome.errors << error;
-    }
+    lookUpInCatalogue(options, read, outcome.errors);
 
     if (options.directoryPeers && !aborted) {
         FactsOptions peer;
