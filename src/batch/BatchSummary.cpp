@@ -32,6 +32,8 @@ constexpr Verb kVerbs[] = {
     {"diz", "Added the description to", Unit::Archives, "", "Description for", "added"},
     {"add", "Added files to", Unit::Archives, "", "Files added to", "changed"},
     {"list", "Listed", Unit::Archives},
+    {"import", "Offered the listed descriptions to", Unit::Archives, "", "Import of descriptions for", "offered"},
+    {"html", "Published", Unit::Archives, " as web pages", "Web pages of", "published"},
     {"delete", "Deleted", Unit::Files, "", "Delete of", "deleted"},
     {"trash", "Moved", Unit::Files, " to the trash", "Move to the trash of", "moved"},
     {"copy", "Copied", Unit::Files, "", "Copy of", "copied"},

@@ -164,11 +164,18 @@ ListedDescription ReadListedDescription(ZipEngine& engine, const QString& archiv
     return found;
 }
 
-void ListArchive(StepContext& ctx) {
+void ListArchive(StepContext& ctx, const ListLayout& layout) {
     const QString& archive = ctx.archive;
     ctx.status(QStringLiteral("Adding to list:") + archive);
     const ListedDescription description = ReadListedDescription(ctx.engine, archive);
     if (ctx.cancelled()) return;
+    if (layout.format != ListFormat::Plain) {
+        const QFileInfo info(archive);
+        ctx.record.output = ListEntry(
+            layout, info.fileName(), info.size(), info.lastModified().date(),
+            description.found ? ListDescriptionLines(PlainBytesOf(description.bytes)) : QVector<QByteArray>());
+        return;
+    }
     // The listing shows the text, not its SAUCE record or its escape sequences.
     QBuffer plain;
     if (description.found) {
@@ -194,12 +201,15 @@ struct ListingRun {
     QFile file;
     QString path;
     QString workDir;
+    ListLayout layout;
     bool failed = false;
 };
 
 }  // namespace
 
-void MakeList(Session& session) {
+namespace {
+
+void makeList(Session& session, std::optional<ListLayout> layout) {
     AppState& state = session.state;
     Ui& ui = session.ui;
     auto run = std::make_shared<ListingRun>();
@@ -219,9 +229,20 @@ void MakeList(Session& session) {
         removeDescriptions(run->workDir);
         return true;
     };
-    plan.prepare = [&state, &ui, run] {
-        run->path = ui.chooseAppendFile(QStringLiteral("Save Text Listing As?"),
-                                        QStringLiteral("Text files (*.txt);;All files (*)"));
+    plan.prepare = [&state, &ui, run, layout] {
+        const QString title = QStringLiteral("Save Text Listing As?");
+        if (layout) {
+            run->layout = *layout;
+            run->path = ui.chooseAppendFile(title, QStringLiteral("Text files (*.txt);;All files (*)"));
+        } else {
+            const QVector<ListLayoutChoice>& choices = ListLayoutChoices();
+            QStringList types;
+            for (const ListLayoutChoice& c : choices) types << c.label;
+            types << QStringLiteral("All files (*)");
+            int chosen = 0;
+            run->path = ui.chooseListingFile(title, types, &chosen);
+            run->layout = chosen >= 0 && chosen < choices.size() ? choices[chosen].layout : ListLayout();
+        }
         if (run->path.isEmpty()) {
             state.Dolist.clear();
             return false;
@@ -239,9 +260,9 @@ void MakeList(Session& session) {
         state.AbortFlag = 0;
         return true;
     };
-    plan.step = [](StepContext& ctx) {
+    plan.step = [run](StepContext& ctx) {
         ctx.state.FirstDizLine = 1;
-        ListArchive(ctx);
+        ListArchive(ctx, run->layout);
     };
     plan.commit = [&ui, run](int, const ArchiveRecord& record) {
         if (run->failed || record.output.isEmpty()) return !run->failed;
@@ -263,6 +284,16 @@ void MakeList(Session& session) {
         if (!run->failed) ui.SetStatus(QStringLiteral("Text listing written to ") + run->path);
     };
     session.runBatch(std::move(plan));
+}
+
+}  // namespace
+
+void MakeList(Session& session) {
+    makeList(session, std::nullopt);
+}
+
+void MakeListAs(Session& session, const ListLayout& layout) {
+    makeList(session, layout);
 }
 
 }  // namespace quarrow

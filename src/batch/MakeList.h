@@ -8,8 +8,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "batch/Session.h"
+#include "core/FileLists.h"
 
 namespace quarrow {
 
@@ -59,10 +61,13 @@ struct ListedDescription {
 };
 ListedDescription ReadListedDescription(ZipEngine& engine, const QString& archive);
 
-// One archive's listing entry, from the description in its archive, into the step's record.
-void ListArchive(StepContext& ctx);
+// One archive's entry in layout, from the description in its archive, into the step's record.
+void ListArchive(StepContext& ctx, const ListLayout& layout = {});
 
-// Empties the batch, also when the save dialog was cancelled.
+// Empties the batch, also when the save dialog was cancelled. The save dialog offers each
+// layout as a file type, the program's own listing first.
 void MakeList(Session& session);
+// The same in the one layout given.
+void MakeListAs(Session& session, const ListLayout& layout);
 
 }  // namespace quarrow

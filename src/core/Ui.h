@@ -187,6 +187,19 @@ public:
     virtual QString chooseAppendFile(const QString& title, const QString& filter) {
         return chooseSaveFile(title, filter);
     }
+    // The save dialog of a listing, one file type per layout: the file (empty when cancelled)
+    // and in *chosenType the index of the type chosen (0 when the dialog offers no choice).
+    virtual QString chooseListingFile(const QString& title, const QStringList& types, int* chosenType) {
+        *chosenType = 0;
+        return chooseAppendFile(title, types.join(QStringLiteral(";;")));
+    }
+    // An open dialog for one file with a choice of file types: the file (empty when
+    // cancelled) and in *chosenType the index of the type chosen.
+    virtual QString chooseOpenFileOfType(const QString& title, const QStringList& types, int* chosenType) {
+        *chosenType = 0;
+        const QStringList files = chooseOpenFiles(title, types.join(QStringLiteral(";;")), false);
+        return files.isEmpty() ? QString() : files.first();
+    }
     // Open a document with the program the desktop associates with it.
     virtual bool openWithDesktop(const QString& path) = 0;
 };

@@ -428,6 +428,29 @@ QString MainWindow::chooseAppendFile(const QString& title, const QString& filter
                                         QFileDialog::DontConfirmOverwrite);
 }
 
+QString MainWindow::chooseListingFile(const QString& title, const QStringList& types, int* chosenType) {
+    // The layout is the dialog's file type, so the one dialog asks for both.
+    QFileDialog dialog(this, title, currentDir());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(types);
+    *chosenType = 0;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    *chosenType = std::max<int>(0, int(types.indexOf(dialog.selectedNameFilter())));
+    return dialog.selectedFiles().first();
+}
+
+QString MainWindow::chooseOpenFileOfType(const QString& title, const QStringList& types, int* chosenType) {
+    QFileDialog dialog(this, title, currentDir());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(types);
+    *chosenType = 0;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    *chosenType = std::max<int>(0, int(types.indexOf(dialog.selectedNameFilter())));
+    return dialog.selectedFiles().first();
+}
+
 bool MainWindow::openWithDesktop(const QString& path) {
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }

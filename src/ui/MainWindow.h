@@ -156,6 +156,8 @@ public:
                                 bool multiSelect) override;
     QString chooseSaveFile(const QString& title, const QString& filter) override;
     QString chooseAppendFile(const QString& title, const QString& filter) override;
+    QString chooseListingFile(const QString& title, const QStringList& types, int* chosenType) override;
+    QString chooseOpenFileOfType(const QString& title, const QStringList& types, int* chosenType) override;
     bool openWithDesktop(const QString& path) override;
 
 signals:

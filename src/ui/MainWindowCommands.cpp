@@ -20,6 +20,7 @@
 #include "batch/DoProcess.h"
 #include "batch/DoTest.h"
 #include "batch/DoUnZip.h"
+#include "batch/ImportDescriptions.h"
 #include "batch/MakeList.h"
 #include "batch/NameLists.h"
 #include "batch/Preview.h"
@@ -114,6 +115,9 @@ void MainWindow::connectCommands() {
         {QStringLiteral("MnuCopyFiles"), fileOp(kCopyFiles)},
         {QStringLiteral("MnuMoveFile"), fileOp(kMoveFiles)},
         {QStringLiteral("MnuExit"), [this] { exitProgram(); }},
+        {QStringLiteral("MnuImportDescriptions"), [this] {
+             if (session_) runBatchCommand(QStringLiteral("import"), [this] { ImportDescriptionsCommand(*session_); });
+         }},
         {QStringLiteral("MnuNfolist"), withSession(&AddToNfoList)},
         {QStringLiteral("MnuAddShit"), withSession(&AddToShitlist)},
         {QStringLiteral("NmuRemove"), withSession(&RemoveFile)},

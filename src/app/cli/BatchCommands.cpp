@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
+#include <functional>
 
 #include "app/cli/Console.h"
 #include "batch/AddtoZip.h"
@@ -77,7 +78,7 @@ Session& prepare(Console& console, const Command& cmd) {
 }
 
 // The command's archives as the batch of operation.
-int runBatch(Command& cmd, void (*operation)(Session&), Summary summary) {
+int runBatch(Command& cmd, const std::function<void(Session&)>& operation, Summary summary) {
     Console console(cmd, cmd.answers);
     AppState& state = console.state;
     TerminalUi& ui = console.ui;
@@ -164,7 +165,9 @@ int RunExtract(Command& cmd) { return runBatch(cmd, DoUnZip, Summary::BadFiles);
 int RunAddDiz(Command& cmd) { return runBatch(cmd, DoDizs, Summary::None); }
 int RunAdd(Command& cmd) { return runBatch(cmd, AddtoZip, Summary::None); }
 int RunComment(Command& cmd) { return runBatch(cmd, UpdateComments, Summary::None); }
-int RunList(Command& cmd) { return runBatch(cmd, MakeList, Summary::None); }
+int RunList(Command& cmd) {
+    return runBatch(cmd, [&cmd](Session& s) { MakeListAs(s, cmd.listLayout); }, Summary::None);
+}
 int RunDelete(Command& cmd) {
     return runBatch(cmd, [](Session& s) { DoFileOp(s, 0); }, Summary::None);
 }

@@ -5,6 +5,7 @@
 
 #include "app/cli/BatchCommands.h"
 #include "app/cli/CheckCommands.h"
+#include "app/cli/PublishCommands.h"
 #include "core/TextPicture.h"
 
 namespace quarrow::cli {
@@ -172,6 +173,9 @@ const Option kSfvCreate{"--create", "--create needs an SFV file", [](Command& cm
                             return QString();
                         }};
 
+const Option kListFormat{"--format", "--format needs a layout", SetListFormat};
+const Option kImportLayout{"--layout", "--layout needs auto or a layout", SetImportLayout};
+
 // --- the arguments that are no option, and what each command needs before it runs
 
 QString needsArchive(Command& cmd) {
@@ -268,13 +272,26 @@ const std::vector<CommandSpec>& Commands() {
          RunAdd},
         {"comment", "  comment [--comment-file FILE] ARCHIVE...\n", {kJobs, kTo, kCommentFile},
          nullptr, needsArchive, RunComment},
-        {"list", "  list --out FILE ARCHIVE...      append a text listing of the archives to FILE\n",
-         {kJobs, kTo, kOut}, nullptr,
+        {"list",
+         "  list --out FILE [--format F] ARCHIVE...\n"
+         "                                  append a listing of the archives to FILE: F is plain\n"
+         "                                  (the default), files-bbs, files-bbs-plus (+ marks the\n"
+         "                                  lines below), files-bbs-pipe (size, date, | marks),\n"
+         "                                  synchronet (a 58-character summary first) or\n"
+         "                                  descript-ion\n",
+         {kJobs, kTo, kOut, kListFormat}, nullptr,
          [](Command& cmd) {
              if (!cmd.answers.saveFile) return QStringLiteral("list needs --out FILE");
              return needsArchive(cmd);
          },
          RunList},
+        {"import-descriptions",
+         "  import-descriptions [--layout L] LIST DIR\n"
+         "                                  offer each description of the FILES.BBS or\n"
+         "                                  DESCRIPT.ION LIST to the archives of DIR that have\n"
+         "                                  no file_id.diz (shown, then added on yes); L is auto\n"
+         "                                  (the default: told from the list) or a list --format\n",
+         {kJobs, kImportLayout}, nullptr, CompleteImportDescriptions, RunImportDescriptions},
         {"contents",
          "  contents ARCHIVE                the entries: Name, Date, Time, Size, Packed, Ratio, "
          "Path\n",

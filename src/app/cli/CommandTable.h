@@ -12,6 +12,7 @@
 
 #include "app/cli/TerminalUi.h"
 #include "core/AppState.h"
+#include "core/FileLists.h"
 #include "core/ReleaseText.h"
 #include "core/TextEncoding.h"
 
@@ -35,6 +36,8 @@ struct Command {
     QString catalog;                                  // check, catalog --catalog
     QString sfvVerify, sfvCreate;                     // sfv --verify, --create
     QString action;                                   // catalog: add or find
+    ListLayout listLayout;                            // list --format
+    std::optional<ListLayout> importLayout;           // import-descriptions --layout; none: told
 };
 
 // One option. apply gets the value (empty for an option that takes none) and returns the

@@ -1,0 +1,48 @@
+#include "app/cli/PublishCommands.h"
+
+#include <QFileInfo>
+#include <cstdio>
+
+#include "app/cli/Console.h"
+#include "batch/ImportDescriptions.h"
+#include "core/FileLists.h"
+
+namespace quarrow::cli {
+
+QString SetListFormat(Command& cmd, const QString& key) {
+    const ListLayoutChoice* choice = FindListLayout(key);
+    if (!choice) return QStringLiteral("--format takes ") + ListLayoutKeys();
+    cmd.listLayout = choice->layout;
+    return {};
+}
+
+QString SetImportLayout(Command& cmd, const QString& key) {
+    if (key == QLatin1String("auto")) {
+        cmd.importLayout.reset();
+        return {};
+    }
+    const ListLayoutChoice* choice = FindListLayout(key);
+    if (!choice || choice->layout.format == ListFormat::Plain)
+        return QStringLiteral("--layout takes auto or one of ") + ListLayoutKeys() + QStringLiteral(" but plain");
+    cmd.importLayout = choice->layout;
+    return {};
+}
+
+QString CompleteImportDescriptions(Command& cmd) {
+    if (cmd.archives.size() != 2) return QStringLiteral("import-descriptions takes a list FILE and a DIR");
+    if (!QFileInfo(cmd.archives[1]).isDir()) return QStringLiteral("no such directory: ") + cmd.archives[1];
+    return {};
+}
+
+int RunImportDescriptions(Command& cmd) {
+    Console console(cmd, cmd.answers);
+    TerminalUi::installInterruptHandler();
+    ImportDescriptions(console.session(), cmd.archives[0], cmd.archives[1], cmd.importLayout);
+    console.ui.flushStatusOfFiles();
+    std::fflush(stdout);
+    const bool failed = console.state.statusOfFiles.failureLines() > 0 || console.ui.failures() > 0 ||
+                        TerminalUi::interrupted();
+    return failed ? 1 : 0;
+}
+
+}  // namespace quarrow::cli

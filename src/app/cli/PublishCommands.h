@@ -1,0 +1,18 @@
+#pragma once
+
+// The commands of quarrow-cli that publish a file area or read back what was published:
+// the options of list --format, and import-descriptions.
+
+#include "app/cli/CommandTable.h"
+
+namespace quarrow::cli {
+
+// list --format KEY.
+QString SetListFormat(Command& cmd, const QString& key);
+// import-descriptions --layout auto|KEY.
+QString SetImportLayout(Command& cmd, const QString& key);
+// A list file and a directory.
+QString CompleteImportDescriptions(Command& cmd);
+int RunImportDescriptions(Command& cmd);
+
+}  // namespace quarrow::cli
