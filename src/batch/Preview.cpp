@@ -246,7 +246,11 @@ void ClickPreview(Session& session) {
     if (ui.listedFileCount() == 0) return;
 
     state.InPreview = 1;
-    const QString name = ui.rebuildSelection();
+    // The row with the focus frame is the one shown, highlighted or not (Ctrl+arrows move the
+    // frame alone); without one, the row the selection names.
+    const QString selected = ui.rebuildSelection();
+    const QString current = ui.currentRowArchive();
+    const QString name = current.isEmpty() ? selected : FileNameOf(current);
     // A click that leaves nothing selected keeps the caption of the archive last named.
     if (!name.isEmpty()) ui.setViewZipCaption(name);
     ui.clearContents();

@@ -232,6 +232,8 @@ ContentsTable::ContentsTable(QWidget* parent)
     : QTableView(parent), model_(new ContentsModel(this)) {
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab moves on to the next pane, not along the cells of a row.
+    setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);

@@ -60,6 +60,9 @@ FileTable::FileTable(QWidget* parent)
     report_->setSelectionBehavior(QAbstractItemView::SelectRows);
     report_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     report_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab and Backtab move to the next pane, as in a file manager: the row is the unit here,
+    // not the cell.
+    report_->setTabKeyNavigation(false);
     report_->setShowGrid(false);
     report_->setWordWrap(false);
     report_->setIconSize(QSize(16, 16));
@@ -270,6 +273,22 @@ bool FileTable::dragEvent(QAbstractItemView* view, QEvent* event) {
     return true;
 }
 
+void FileTable::goToEndRow(int row, bool extend) {
+    if (row < 0 || row >= model_->rowCount()) return;
+    const QModelIndex target = model_->index(row, 0);
+    const int from = currentRow() >= 0 ? currentRow() : row;
+    if (extend) {
+        const QItemSelection range(model_->index(std::min(from, row), 0),
+                                   model_->index(std::max(from, row), model_->columnCount() - 1));
+        selection_->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+        selection_->select(range, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    } else {
+        selection_->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect |
+                                                QItemSelectionModel::Rows);
+    }
+    report_->scrollTo(target);
+}
+
 bool FileTable::eventFilter(QObject* watched, QEvent* event) {
     auto* view = qobject_cast<QAbstractItemView*>(watched);
     if (!view && watched->parent()) view = qobject_cast<QAbstractItemView*>(watched->parent());
@@ -298,9 +317,19 @@ bool FileTable::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier) {
+            mods == Qt::NoModifier) {
             emit enterPressed();
+            return true;
+        }
+        // Home and End go to the first and last row (the table's own keys go to the first
+        // and last cell of the row, which a table of whole rows does not show).
+        if (view == report_ && watched == report_ &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+            goToEndRow(key->key() == Qt::Key_Home ? 0 : model_->rowCount() - 1,
+                       mods == Qt::ShiftModifier);
             return true;
         }
     } else if (event->type() == QEvent::KeyRelease) {

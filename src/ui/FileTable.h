@@ -72,6 +72,9 @@ private:
     void watch(QAbstractItemView* view);
     // A drag or drop over a view: taken when it brings local files from outside the table.
     bool dragEvent(QAbstractItemView* view, QEvent* event);
+    // Home/End in the report view: the row becomes current and highlighted (extend: the rows
+    // from the current one to it).
+    void goToEndRow(int row, bool extend);
     // Item sizes of the list and icon views that hold every name of the listing.
     void fitNames();
 

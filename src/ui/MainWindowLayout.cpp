@@ -51,6 +51,8 @@ QPlainTextEdit* dosTextBox(const char* name, bool wrap, QWidget* parent) {
     box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    // Tab moves on to the next pane; a description holds no tab characters.
+    box->setTabChangesFocus(true);
     // Art reads as on a DOS screen: light grey on black.
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, Qt::black);
