@@ -11,6 +11,8 @@
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
+
+#include "core/Handles.h"
 #endif
 
 namespace quarrow {
@@ -71,7 +73,7 @@ bool SafeCopy(const QString& source, const QString& target, QString* error,
     if (!out.flush()) return fail(error, out.errorString());
 #ifdef Q_OS_UNIX
     // The data must be on disk before the name points at it.
-    if (::fsync(out.handle()) != 0) return fail(error, QString::fromLocal8Bit(strerror(errno)));
+    if (::fsync(out.handle()) != 0) return fail(error, ErrnoText(errno));
 #endif
     if (copied != size)
         return fail(error, QStringLiteral("%1 of %2 bytes were copied").arg(copied).arg(size));

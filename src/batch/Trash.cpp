@@ -13,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "core/Handles.h"
 #endif
 
 namespace quarrow {
@@ -26,7 +28,7 @@ bool fail(QString* error, const QString& why) {
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 QString errnoText() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+    return ErrnoText(errno);
 }
 
 // The device of path, or of the nearest folder above it that exists.

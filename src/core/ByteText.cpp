@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/Cp437.h"
+#include "core/Handles.h"
 
 namespace quarrow {
 
@@ -151,11 +152,11 @@ QString ShownAsLatin1(const QString& text) {
 }
 
 bool OpenByBytes(QFile& file, const QString& path) {
-    const int fd = ::open(EncodeBytes(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return true;
-    ::close(fd);
-    return false;
+    Fd fd(::open(EncodeBytes(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid() || !file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return false;
+    fd.release();  // the file's now
+    return true;
 }
 
 bool IsFileByBytes(const QString& path) {

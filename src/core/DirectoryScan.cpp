@@ -14,6 +14,7 @@
 #endif
 
 #include "core/FileHelpers.h"
+#include "core/Handles.h"
 #include "core/Wildcard.h"
 
 namespace quarrow {
@@ -143,16 +144,9 @@ bool MatchesListPattern(const QString& name, const QString& pattern) {
 namespace {
 // The directory open for the names' lookups: each stat is then one step from it, not a walk
 // of the whole path again (on 100,000 archives most of a scan's system time).
-struct DirFd {
-    int fd;
-    explicit DirFd(const QString& dir)
-        : fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~DirFd() {
-        if (fd >= 0) ::close(fd);
-    }
-    DirFd(const DirFd&) = delete;
-    DirFd& operator=(const DirFd&) = delete;
-};
+Fd OpenDir(const QString& dir) {
+    return Fd(::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
 
 bool IsRegularFile(int dirFd, const char* name, struct stat* st) {
     return ::fstatat(dirFd, name, st, 0) == 0 && S_ISREG(st->st_mode);
@@ -167,25 +161,22 @@ QStringList ListFiles(const QString& dir, const QString& pattern) {
     // The entry type readdir gives spares a stat of each plain file; links (followed, as a
     // file table shows what they point to) and unknown types are asked about. Special files
     // (fifos, sockets, devices) are left out: reading one would block.
-    DirFd d(dir);
-    if (d.fd < 0) return names;
-    const int listFd = ::dup(d.fd);
-    DIR* stream = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-    if (!stream) {
-        if (listFd >= 0) ::close(listFd);
-        return names;
-    }
-    while (const dirent* e = ::readdir(stream)) {
+    const Fd d = OpenDir(dir);
+    if (!d.valid()) return names;
+    Fd listFd(::dup(d.get()));
+    const CHandle<DIR, ::closedir> stream(listFd.valid() ? ::fdopendir(listFd.get()) : nullptr);
+    if (!stream) return names;
+    listFd.release();  // the stream's now
+    while (const dirent* e = ::readdir(stream.get())) {
         const char* raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
         struct stat st;
         if (e->d_type != DT_REG && (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN))
             continue;
-        if (e->d_type != DT_REG && !IsRegularFile(d.fd, raw, &st)) continue;
+        if (e->d_type != DT_REG && !IsRegularFile(d.get(), raw, &st)) continue;
         const QString name = QFile::decodeName(raw);
         if (MatchesOne(name, patterns)) names << name;
     }
-    ::closedir(stream);
 #else
     const QStringList entries = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QString& name : entries)
@@ -205,7 +196,7 @@ QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
     const TableTexts texts;
     const int total = int(names.size());
 #ifdef Q_OS_UNIX
-    DirFd d(dir);
+    const Fd d = OpenDir(dir);
 #endif
     for (int i = 0; i < total; ++i) {
         if (progress) progress(i, total);
@@ -216,12 +207,12 @@ QVector<FileRow> ScanRows(const QString& dir, const QStringList& names,
         const QByteArray raw = QFile::encodeName(names[i]);
         struct stat st;
         // Deleted or moved since the listing was read: no row rather than a blank one.
-        if (d.fd < 0 || !IsRegularFile(d.fd, raw.constData(), &st)) continue;
+        if (!d.valid() || !IsRegularFile(d.get(), raw.constData(), &st)) continue;
         row.size = qint64(st.st_size);
         row.modified = QDateTime::fromMSecsSinceEpoch(
             qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
         // The same question QFileInfo::isWritable asks: may this user write it.
-        if (::faccessat(d.fd, raw.constData(), W_OK, 0) != 0) attributes |= kReadOnly;
+        if (::faccessat(d.get(), raw.constData(), W_OK, 0) != 0) attributes |= kReadOnly;
         if (names[i].startsWith(QLatin1Char('.'))) attributes |= kHidden;
 #else
         const QFileInfo info(JoinPath(dir, names[i]));

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/Handles.h"
+
 namespace quarrow {
 
 namespace {
@@ -104,11 +106,9 @@ ArchiveKind DetectArchiveKindOn(int fd) {
 ArchiveKind DetectArchiveKind(const QString& path) {
     // Opened without blocking and read only when it is a regular file: a pipe or a device
     // named like an archive must not hang the caller; the ZIP engine then refuses it.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return ArchiveKind::Zip;
-    const ArchiveKind kind = DetectArchiveKindOn(fd);
-    ::close(fd);
-    return kind;
+    const Fd fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return ArchiveKind::Zip;
+    return DetectArchiveKindOn(fd.get());
 }
 
 QString ArchiveKindName(ArchiveKind kind) {

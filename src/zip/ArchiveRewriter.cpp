@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 
+#include "core/Handles.h"
 #include "zip/Crc32.h"
 #include "zip/TempReplace.h"
 #include "zip/ZipEngine.h"
@@ -329,13 +330,7 @@ qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, bo
             return ZipResult::OutOfMemory;
         deflated = std::make_unique<Block>(size_t(kBlock));
     }
-    struct Ender {
-        z_stream* z;
-        bool active;
-        ~Ender() {
-            if (active) deflateEnd(z);
-        }
-    } ender{&z, level > 0};
+    const CHandle<z_stream, deflateEnd> ender(level > 0 ? &z : nullptr);
     const qint64 startPos = out.pos();
     for (bool end = false; !end;) {
         const ssize_t n = ::read(source.fd.get(), in.data(), size_t(kBlock));

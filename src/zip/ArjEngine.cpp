@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/Handles.h"
 #include "zip/ArjOutput.h"
 #include "zip/ConfinedExtract.h"
 #include "zip/EntryFacts.h"
@@ -47,13 +48,6 @@ EntryFacts FactsOf(const ArjEntry& e) {
     f.packedSize = e.packedSize;
     return f;
 }
-
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 }  // namespace
 
@@ -430,16 +424,15 @@ qint16 ArjEngine::Extract(qint16) {
             if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
             // The file arj wrote, reached without following any link.
             const ConfinedName where = ConfineEntryName(a.name, true);
-            Fd folder, file;
-            folder.fd = OpenConfinedFolder(outDir, where.folders, false);
-            if (folder.fd < 0) return ReadVerdict::CorruptData;
-            file.fd = ::openat(folder.fd, QFile::encodeName(where.leaf).constData(),
-                               O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            if (file.fd < 0) return ReadVerdict::CorruptData;
+            const Fd folder(OpenConfinedFolder(outDir, where.folders, false));
+            if (!folder.valid()) return ReadVerdict::CorruptData;
+            const Fd file(::openat(folder.get(), QFile::encodeName(where.leaf).constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!file.valid()) return ReadVerdict::CorruptData;
             static thread_local char buffer[kBlockSize];
             qint64 done = 0;
             for (;;) {
-                const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+                const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0) return ReadVerdict::CorruptData;
                 if (n == 0) return ReadVerdict::Done;

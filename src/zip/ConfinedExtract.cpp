@@ -8,6 +8,7 @@
 #include <QFile>
 #include <cerrno>
 
+#include "core/Handles.h"
 #include "zip/Leftovers.h"
 #include "zip/ResultCodes.h"
 #include "zip/SafePath.h"
@@ -22,9 +23,8 @@ ConfinedExtractor::ConfinedExtractor(ZipEngine& engine)
 
 qint16 ConfinedExtractor::checkTarget() const {
     if (engine_.TargetDir.isEmpty()) return ZipResult::AccessDenied;
-    FolderFd target;
-    target.fd = OpenConfinedFolder(engine_.TargetDir, {}, false);
-    if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+    const Fd target(OpenConfinedFolder(engine_.TargetDir, {}, false));
+    if (!target.valid()) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
     return ZipResult::Success;
 }
 
@@ -70,20 +70,18 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
     }
     if (e.isDirectory) {
         if (!engine_.KeepPaths) return ZipResult::Success;
-        FolderFd folder;
-        folder.fd = OpenConfinedFolder(engine_.TargetDir, where.folders, true);
-        return folder.fd < 0 ? writeFailed(e, errno) : ZipResult::Success;
+        const Fd folder(OpenConfinedFolder(engine_.TargetDir, where.folders, true));
+        return folder.valid() ? ZipResult::Success : writeFailed(e, errno);
     }
     if (e.encrypted || e.skipReason >= 0) {
         skip(e.name, e.encrypted ? SkipReason::Password : e.skipReason);
         return ZipResult::Success;
     }
 
-    FolderFd folder;
-    folder.fd = OpenConfinedFolder(engine_.TargetDir, where.folders, true);
-    if (folder.fd < 0) return writeFailed(e, errno);
-    sweep(folder.fd, where.folders);
-    const mode_t existing = TypeAt(folder.fd, where.leaf);
+    const Fd folder(OpenConfinedFolder(engine_.TargetDir, where.folders, true));
+    if (!folder.valid()) return writeFailed(e, errno);
+    sweep(folder.get(), where.folders);
+    const mode_t existing = TypeAt(folder.get(), where.leaf);
     if (existing == S_IFDIR) {
         // A folder is never replaced by a file.
         skip(e.name, SkipReason::CannotOpen);
@@ -100,7 +98,7 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         if (engine_.CancelOperation) return ZipResult::Aborted;
         if (reply != ReplaceReply::Replace) return ZipResult::Success;
     }
-    return write(e, folder.fd, where.leaf, read);
+    return write(e, folder.get(), where.leaf, read);
 }
 
 qint16 ConfinedExtractor::write(const ExtractEntry& e, int folderFd, const QString& leaf,

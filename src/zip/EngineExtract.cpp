@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Handles.h"
 #include "zip/ArchiveAccess.h"
 #include "zip/ConfinedExtract.h"
 #include "zip/EntryFacts.h"
@@ -204,10 +205,9 @@ qint16 LibzipEngine::Extract(qint16) {
     if (const qint16 code = openForExtract(fd.get(), out, source)) return code;
     walkedCentral_ = source.large;
     if (TargetDir.isEmpty()) return ZipResult::AccessDenied;
-    FolderFd target;
-    target.fd = OpenConfinedFolder(TargetDir, {}, false);
+    const Fd target(OpenConfinedFolder(TargetDir, {}, false));
     // A missing or unusable target is an access problem, not a missing archive.
-    if (target.fd < 0) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
+    if (!target.valid()) return errno == ENOMEM ? ZipResult::OutOfMemory : ZipResult::AccessDenied;
     if (!source.large)
         if (const qint16 code = selectThroughLibzip(fd.get(), out, source)) return code;
 
@@ -229,8 +229,8 @@ qint16 LibzipEngine::Extract(qint16) {
     }
 
     std::vector<bool> refused;
-    if (const qint16 code = preflight(source.selected, target.fd, refused)) return code;
-    out.sweep(target.fd, {});
+    if (const qint16 code = preflight(source.selected, target.get(), refused)) return code;
+    out.sweep(target.get(), {});
 
     std::optional<EntryInflater> inflater;
     EntryProgress progress(*this, StatusOperation::Extracting, int(source.entryCount));

@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <memory>
 
+#include "core/Handles.h"
 #include "zip/Crc32.h"
 #include "zip/methods/MethodDecoder.h"
 
 namespace quarrow {
 
 namespace {
+
+using ZipFile = CHandle<zip_file_t, zip_fclose>;
 
 StreamResult FromError(zip_error_t* error, qint64 bytes) {
     StreamResult r;
@@ -72,9 +75,9 @@ private:
 StreamResult StreamOwnMethod(zip_t* archive, quint64 index, const zip_stat_t& st, qint64 declaredSize,
                              quint16 flags, const std::function<bool(const char*, qint64)>& sink,
                              const std::function<bool(qint64)>& afterChunk) {
-    zip_file_t* file = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+    const ZipFile file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
     if (!file) return FromError(zip_get_error(archive), 0);
-    LibzipSource source(file);
+    LibzipSource source(file.get());
     MethodParams params;
     params.method = st.comp_method;
     params.flags = flags;
@@ -82,11 +85,10 @@ StreamResult StreamOwnMethod(zip_t* archive, quint64 index, const zip_stat_t& st
     StreamResult r = StreamDecoded(params, (st.valid & ZIP_STAT_CRC) ? st.crc : 0, source, sink,
                                    afterChunk);
     if (r.outcome == StreamOutcome::ReadError && r.systemError == 0) {
-        const StreamResult e = FromError(zip_file_get_error(file), r.bytes);
+        const StreamResult e = FromError(zip_file_get_error(file.get()), r.bytes);
         r.outcome = e.outcome == StreamOutcome::ReadError ? e.outcome : StreamOutcome::CorruptData;
         r.systemError = e.systemError;
     }
-    zip_fclose(file);
     return r;
 }
 
@@ -171,19 +173,18 @@ StreamResult StreamEntry(zip_t* archive, quint64 index, qint64 declaredSize,
         }
         return StreamOwnMethod(archive, index, st, declaredSize, flags, sink, afterChunk);
     }
-    zip_file_t* file = zip_fopen_index(archive, index, 0);
+    const ZipFile file(zip_fopen_index(archive, index, 0));
     if (!file) return FromError(zip_get_error(archive), 0);
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[StreamChunkSize]);
     StreamResult result;
     if (!buffer) {
-        zip_fclose(file);
         result.outcome = StreamOutcome::OutOfMemory;
         return result;
     }
     for (;;) {
-        const zip_int64_t n = zip_fread(file, buffer.get(), zip_uint64_t(StreamChunkSize));
+        const zip_int64_t n = zip_fread(file.get(), buffer.get(), zip_uint64_t(StreamChunkSize));
         if (n < 0) {
-            result = FromError(zip_file_get_error(file), result.bytes);
+            result = FromError(zip_file_get_error(file.get()), result.bytes);
             break;
         }
         if (n == 0) {
@@ -205,7 +206,6 @@ StreamResult StreamEntry(zip_t* archive, quint64 index, qint64 declaredSize,
             break;
         }
     }
-    zip_fclose(file);
     return result;
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include "core/Handles.h"
 #include "zip/FileLock.h"
 #include "zip/ZipFormat.h"
 
@@ -56,19 +57,18 @@ bool IsTempName(const QByteArray& name) {
 
 QStringList RemoveStaleTemps(int dirFd, const QByteArray& dirPath) {
     QStringList removed;
-    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return removed;
-    DIR* dir = ::fdopendir(listFd);
-    if (!dir) {
-        ::close(listFd);
-        return removed;
-    }
+    Fd listFd(::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listFd.valid()) return removed;
     QList<QByteArray> candidates;
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (IsTempName(name)) candidates << name;
+    {
+        const CHandle<DIR, ::closedir> dir(::fdopendir(listFd.get()));
+        if (!dir) return removed;
+        listFd.release();  // the stream's now
+        while (const dirent* e = ::readdir(dir.get())) {
+            const QByteArray name(e->d_name);
+            if (IsTempName(name)) candidates << name;
+        }
     }
-    ::closedir(dir);
 
     // Where new files get their names only once locked, an unlocked one is stale at once.
     // Elsewhere a new file of another process has a moment between its creation and its lock,

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/Cp437.h"
+#include "core/Handles.h"
 #include "zip/ConfinedExtract.h"
 #include "zip/EntryFacts.h"
 #include "zip/EntryProgress.h"
@@ -28,10 +29,7 @@ namespace quarrow {
 
 namespace {
 
-struct ArchiveFree {
-    void operator()(archive* a) const { archive_read_free(a); }
-};
-using ArchivePtr = std::unique_ptr<archive, ArchiveFree>;
+using ArchivePtr = CHandle<archive, archive_read_free>;
 
 constexpr size_t kBlockSize = 64 * 1024;
 

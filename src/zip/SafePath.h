@@ -65,14 +65,6 @@ private:
     int error_ = 0;
 };
 
-// A folder opened for confined writing, closed when it goes out of scope.
-struct FolderFd {
-    int fd = -1;
-    ~FolderFd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Errors of the target file system that stop the whole extraction rather than one file.
 inline bool StopsExtraction(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG || error == ENOMEM ||

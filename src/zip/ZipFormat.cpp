@@ -33,16 +33,6 @@ bool SameFile(const struct ::stat& a, const struct ::stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-Fd::~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-int Fd::close() {
-    if (fd_ < 0) return 0;
-    const int result = ::close(release());
-    return result == 0 ? 0 : errno;
-}
-
 bool ReadAt(int fd, void* buffer, size_t len, qint64 offset) {
     auto* p = static_cast<char*>(buffer);
     while (len > 0) {

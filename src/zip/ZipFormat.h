@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/Handles.h"
 #include "zip/ZipStructure.h"
 
 namespace quarrow::zipformat {
@@ -86,35 +87,8 @@ std::vector<ExtraBlock> ParseExtra(const QByteArray& extra, bool* malformed = nu
 // holds for the next only while this is so.
 bool SameFile(const struct ::stat& a, const struct ::stat& b);
 
-// An open file descriptor, closed on destruction.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept {
-        if (this != &other) {
-            close();
-            fd_ = other.release();
-        }
-        return *this;
-    }
-    ~Fd();
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes now and reports the error close gave (0 when none).
-    int close();
-
-private:
-    int fd_ = -1;
-};
+// The one file-descriptor owner, under the name this folder has always used.
+using quarrow::Fd;
 
 // Reads exactly len bytes at offset; false on error (errno set) or end of file (errno 0).
 bool ReadAt(int fd, void* buffer, size_t len, qint64 offset);
