@@ -44,9 +44,10 @@ QString ArjNameText(const QByteArray& raw) {
 }
 
 bool ParseArjListing(const QByteArray& text, std::vector<ArjEntry>& entries) {
+    // Archives of ARJ 0.20 have no attributes: the column is blank.
     static const QRegularExpression stats(QStringLiteral(
         "^ *(\\d+) +(\\S+) +(\\d+) +(\\d+) +(\\d+\\.\\d+) +(\\d\\d)-(\\d\\d)-(\\d\\d) "
-        "(\\d\\d):(\\d\\d):(\\d\\d) +(\\S+) +(\\S+)"));
+        "(\\d\\d):(\\d\\d):(\\d\\d)(?: +(\\S+))? +(\\S+)"));
     static const QRegularExpression total(QStringLiteral("^ *(\\d+) files +(\\d+) +(\\d+) "));
     entries.clear();
     const QList<QByteArray> lines = Lines(text);
@@ -136,6 +137,9 @@ std::vector<ArjVerdict> ParseArjReport(const QByteArray& text, const std::vector
                     if (!after.startsWith(to)) continue;
                     after = after.mid(to.size()).trimmed();
                 }
+                // arj warns of a file from another system (ARJ 0.20's) before its verdict.
+                static const QByteArray otherOs = ", Warning! Binary file from a different OS";
+                if (after.startsWith(otherOs)) after = after.mid(otherOs.size()).trimmed();
                 verdicts[i] = after == "OK"           ? ArjVerdict::Ok
                               : after == "CRC error!" ? ArjVerdict::BadCrc
                                                       : ArjVerdict::Failed;
