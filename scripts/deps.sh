@@ -15,6 +15,9 @@ PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zl
 # 7zip, jlha-utils: 7zz and lha make the 7z and LHA fixtures of the tests; 7zz is also the
 # comparison in the formats benchmark.
 PACKAGES="$PACKAGES libarchive-dev arj 7zip jlha-utils"
+# unar: lsar and unar read ARC, PAK, ZOO, LBR, RAR 1.5-2.x and LHA with 8-bit names.
+# arc: writes the ARC fixtures of the tests.
+PACKAGES="$PACKAGES unar arc"
 # clang, libclang-rt-14-dev, libfuzzer-14-dev: the "asan" and "fuzz" presets (sanitizer
 # runtimes and libFuzzer; the normal build replays the fuzz inputs without them).
 PACKAGES="$PACKAGES clang libclang-rt-14-dev libfuzzer-14-dev"

@@ -11,7 +11,8 @@
 namespace quarrow {
 
 inline const QString kDefaultArchivePatterns = QStringLiteral(
-    "*.zip;*.arj;*.lzh;*.lha;*.rar;*.7z;*.cab;*.iso;*.tar;*.tar.gz;*.tgz;*.tar.xz");
+    "*.zip;*.arj;*.lzh;*.lha;*.rar;*.7z;*.cab;*.iso;*.tar;*.tar.gz;*.tgz;*.tar.xz;"
+    "*.arc;*.pak;*.zoo;*.lbr;*.ace");
 
 // The stored patterns, or the default when none (or only blanks) are stored.
 QString ArchivePatterns(const AppState& state);

@@ -21,6 +21,11 @@ enum class ArchiveKind {
     Tar,
     Cpio,
     CompressedTar,  // gzip, bzip2, xz or zstd around a tar (or cpio)
+    Arc,     // ARC 5/6 and PAK
+    Zoo,
+    Lbr,     // CP/M library
+    Ace,
+    Unreadable,  // a format known by its signature that nothing here reads
 };
 
 // How many leading bytes DetectArchiveKind may look at (the ISO 9660 volume descriptor
@@ -36,6 +41,15 @@ ArchiveKind DetectArchiveKindOn(int fd);
 
 // The format's name as the user knows it: "RAR", "7z", "ARJ", "LHA", ...
 QString ArchiveKindName(ArchiveKind kind);
+// For Unreadable: the format's name ("UC2", "SQZ", ...), empty for any other.
+QString UnreadableFormatName(const QByteArray& head);
+// Whether a RAR 4 archive holds a file packed by RAR 1.5 to 2.x (unpack version below 2.9,
+// not stored), which libarchive cannot unpack: its block headers walked as above.
+bool RarNeedsOtherReader(int fd);
+// Whether an LHA archive needs more than libarchive reads: a name in 8-bit bytes, or a
+// method other than -lh0-, -lh5-, -lh6-, -lh7- (LHarc 1.13's -lh1-, -lzs-, -pm2-, ...). Its
+// headers are walked from the start of the open file, read with pread.
+bool LhaNeedsOtherReader(int fd);
 
 // True for kinds the program can change (only ZIP).
 inline bool IsChangeable(ArchiveKind kind) { return kind == ArchiveKind::Zip; }

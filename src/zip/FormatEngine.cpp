@@ -15,6 +15,8 @@ FormatEngine::FormatEngine(std::unique_ptr<ZipEngine> zip) : zip_(std::move(zip)
     connect(*zip_);
     connect(libarchive_);
     connect(arj_);
+    connect(unar_);
+    connect(unsupported_);
 }
 
 FormatEngine::~FormatEngine() = default;
@@ -64,6 +66,29 @@ ZipEngine& FormatEngine::pick() {
     switch (lastKind_) {
         case ArchiveKind::Zip: return *zip_;
         case ArchiveKind::Arj: return arj_;
+        case ArchiveKind::Arc:
+        case ArchiveKind::Zoo:
+        case ArchiveKind::Lbr:
+            unar_.Kind = lastKind_;
+            return unar_;
+        case ArchiveKind::Rar:
+            if (!fd.valid() || !RarNeedsOtherReader(fd.get())) return libarchive_;
+            unar_.Kind = lastKind_;
+            return unar_;
+        case ArchiveKind::Lha:
+            if (!fd.valid() || !LhaNeedsOtherReader(fd.get())) return libarchive_;
+            unar_.Kind = lastKind_;
+            return unar_;
+        case ArchiveKind::Ace:
+            unsupported_.FormatName = QStringLiteral("ACE");
+            return unsupported_;
+        case ArchiveKind::Unreadable: {
+            QByteArray head(64, '\0');
+            const ssize_t got = fd.valid() ? ::pread(fd.get(), head.data(), 64, 0) : 0;
+            head.resize(got > 0 ? qsizetype(got) : 0);
+            unsupported_.FormatName = UnreadableFormatName(head);
+            return unsupported_;
+        }
         default: return libarchive_;
     }
 }
@@ -147,6 +172,7 @@ void FormatEngine::releaseArchive() {
     zip_->releaseArchive();
     libarchive_.releaseArchive();
     arj_.releaseArchive();
+    unar_.releaseArchive();
 }
 
 ChangeCodes FormatEngine::ApplyChanges(const ArchiveChanges& changes) {

@@ -3,7 +3,9 @@
 // The engine the program uses: each method looks at ArchivePath's first bytes and hands the
 // call, with this engine's properties, to the engine of that format — libzip for ZIP (and
 // for anything unrecognised, missing or new), libarchive for 7z, RAR, LHA, CAB, ISO and tar,
-// the arj program for ARJ. Their events come out here. Changes (comment, add, remove) are
+// the arj program for ARJ, lsar and unar for ARC, PAK, ZOO, LBR, RAR before 2.9 and LHA
+// with names in 8-bit bytes; a format known by its signature and read by none of them is
+// reported unsupported (450). Their events come out here. Changes (comment, add, remove) are
 // refused with 440 for an existing archive of another format, which is left untouched.
 
 #include <memory>
@@ -11,6 +13,8 @@
 #include "zip/ArchiveKind.h"
 #include "zip/ArjEngine.h"
 #include "zip/LibarchiveEngine.h"
+#include "zip/UnarEngine.h"
+#include "zip/UnsupportedEngine.h"
 #include "zip/ZipEngine.h"
 
 namespace quarrow {
@@ -42,6 +46,7 @@ public:
     ZipEngine& zipEngine();
     LibarchiveEngine& libarchive() { return libarchive_; }
     ArjEngine& arj() { return arj_; }
+    UnarEngine& unar() { return unar_; }
 
 private:
     void connect(ZipEngine& inner);
@@ -53,6 +58,8 @@ private:
     std::unique_ptr<ZipEngine> zip_;
     LibarchiveEngine libarchive_;
     ArjEngine arj_;
+    UnarEngine unar_;
+    UnsupportedEngine unsupported_;
     ArchiveKind lastKind_ = ArchiveKind::Zip;
 };
 

@@ -55,6 +55,11 @@ void EnableReader(archive* a, ArchiveKind kind) {
             break;
         case ArchiveKind::Zip:
         case ArchiveKind::Arj:
+        case ArchiveKind::Arc:
+        case ArchiveKind::Zoo:
+        case ArchiveKind::Lbr:
+        case ArchiveKind::Ace:
+        case ArchiveKind::Unreadable:
             break;
     }
 }
@@ -172,7 +177,8 @@ EntryFacts FactsOf(archive_entry* e, ArchiveKind kind, int index) {
 bool IsSpecial(archive_entry* e) {
     const auto type = archive_entry_filetype(e);
     if (archive_entry_hardlink(e)) return true;
-    return type != AE_IFREG && type != AE_IFDIR;
+    // No type at all is a plain file: 7-Zip 4.65 stored Unix permissions without one.
+    return type != AE_IFREG && type != AE_IFDIR && type != 0;
 }
 
 // Reads the current entry's data to its end, handing each block to sink (gaps of a sparse

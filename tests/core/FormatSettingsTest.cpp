@@ -19,7 +19,7 @@ TEST(FormatSettings, DefaultStoredAndTidiedPatternsBesideTheOtherSettings) {
     AppState state;
     state.ConfigDir = dir.path();
     EXPECT_EQ(ArchivePatterns(state),
-              "*.zip;*.arj;*.lzh;*.lha;*.rar;*.7z;*.cab;*.iso;*.tar;*.tar.gz;*.tgz;*.tar.xz");
+              "*.zip;*.arj;*.lzh;*.lha;*.rar;*.7z;*.cab;*.iso;*.tar;*.tar.gz;*.tgz;*.tar.xz;*.arc;*.pak;*.zoo;*.lbr;*.ace");
 
     {
         QSettings ini(UserSettingsPath(state), QSettings::IniFormat);
