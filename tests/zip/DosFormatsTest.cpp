@@ -68,7 +68,7 @@ qint16 ExtractAll(ZipEngine& engine, const QString& path, const QString& dir) {
     engine.ArchivePath = path;
     engine.FileSpec = QStringLiteral("*.*");
     engine.TargetDir = dir;
-    engine.OverwriteMode = 1;
+    engine.OverwriteMode = Overwrite::Never;
     engine.KeepPaths = true;
     engine.IncludeFolders = true;
     return engine.Extract(0);
