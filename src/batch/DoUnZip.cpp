@@ -1,5 +1,6 @@
 #include "batch/DoUnZip.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <memory>
@@ -66,13 +67,26 @@ std::optional<EngineOptions> ApplyExtractChoice(Session& s,
     return options;
 }
 
+QString ArchiveFolderName(const QString& archive) {
+    const QString name = FileNameOf(archive);
+    static const char* const kTwoPart[] = {".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst"};
+    for (const char* ext : kTwoPart) {
+        const QLatin1String e(ext);
+        if (name.size() > e.size() && name.endsWith(e, Qt::CaseInsensitive))
+            return name.chopped(e.size());
+    }
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
 namespace {
 
 // Whether two archives of the batch hold a file of the same name for the target: the later
 // one then replaces it or asks about it, so their order decides, and they are extracted one
 // after another. Folder entries do not count; names are compared without case, as the
-// target's file system may.
-bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths) {
+// target's file system may. With a folder for each archive, only archives given the same
+// folder can meet.
+bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths, bool folderPerArchive) {
     std::unique_ptr<ZipEngine> lister = s.makeEngine ? s.makeEngine() : createZipEngine();
     if (!lister) return true;
     QSet<QString> seen, mine;
@@ -85,9 +99,11 @@ bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths) {
         lister->ArchivePath = archive;
         lister->FileSpec = QStringLiteral("*.*");
         lister->ListContents();
+        const QString folder =
+            folderPerArchive ? ArchiveFolderName(archive).toLower() + QLatin1Char('/') : QString();
         for (const QString& name : std::as_const(mine)) {
-            if (seen.contains(name)) return true;
-            seen.insert(name);
+            if (seen.contains(folder + name)) return true;
+            seen.insert(folder + name);
         }
     }
     return false;
@@ -110,20 +126,23 @@ void DoUnZip(Session& s) {
     Ui& ui = s.ui;
     // What the dialog chose, for every worker's engine.
     auto choice = std::make_shared<EngineOptions>();
+    auto perArchive = std::make_shared<bool>(false);
 
     BatchPlan plan;
-    plan.prepare = [&s, &state, &ui, choice] {
-        const std::optional<EngineOptions> chosen = ApplyExtractChoice(s, ui.chooseExtract());
+    plan.prepare = [&s, &state, &ui, choice, perArchive] {
+        const std::optional<ExtractChoice> picked = ui.chooseExtract();
+        const std::optional<EngineOptions> chosen = ApplyExtractChoice(s, picked);
         state.AbortFlag = chosen ? 0 : 1;
         if (!chosen) return false;
         *choice = *chosen;
+        *perArchive = picked->folderPerArchive;
         BusyState(state, ui).ShowCounters(QStringLiteral("OFF"));
         state.statusOfFiles.badZips.clear();
         return true;
     };
-    plan.sequentialWhen = [&s, &state, choice] {
+    plan.sequentialWhen = [&s, &state, choice, perArchive] {
         if (WorkerCount(state.BatchJobs) < 2 || state.Dolist.size() < 2) return true;
-        return TargetsOverlap(s, state.Dolist, choice->KeepPaths);
+        return TargetsOverlap(s, state.Dolist, choice->KeepPaths, *perArchive);
     };
     plan.started = [&state, &ui] {
         const QString size = QString::number(state.Dolist.size());
@@ -132,9 +151,16 @@ void DoUnZip(Session& s) {
     };
     // The user's choice decides, never what an earlier operation left in an engine.
     plan.options = [choice] { return *choice; };
-    plan.step = [](StepContext& ctx) {
+    plan.step = [choice, perArchive](StepContext& ctx) {
         ctx.status(QStringLiteral("Unziping File:") + ctx.archive);
         ctx.engine.ArchivePath = ctx.archive;
+        if (*perArchive) {
+            const QString folder =
+                WithSeparator(choice->TargetDir + ArchiveFolderName(ctx.archive));
+            // A folder that cannot be made leaves the target unusable: the engine says so.
+            QDir().mkpath(folder);
+            ctx.engine.TargetDir = folder;
+        }
         const qint16 code = ctx.engine.Extract(0);
         ctx.record.code = code;
         ctx.record.written = ctx.engine.FilesWritten;

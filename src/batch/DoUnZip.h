@@ -17,6 +17,11 @@ void DoUnZip(Session& session);
 std::optional<EngineOptions> ApplyExtractChoice(Session& session,
                                                 const std::optional<ExtractChoice>& choice);
 
+// The folder of the target that "each archive into its own folder" gives an archive: its file
+// name without the extension ("x.zip", "x.tar.gz" and "x.tgz" into "x"); a name that is all
+// extension keeps it.
+QString ArchiveFolderName(const QString& archive);
+
 // The "Files" text as a file spec: names and wildcards separated by blanks, commas or
 // semicolons, a name with blanks in double quotes, each followed by CR. No name at all
 // means every file ("*.*").

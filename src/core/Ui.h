@@ -154,6 +154,9 @@ struct ExtractChoice {
     Overwrite overwrite = Overwrite::Never;
     bool fullDirectories = false;  // "Extract With Full Directorys"
     QString target;                // "Extract Archive to:"
+    // Each archive into a folder of the target named after it ("x.zip" into "x/"): no two
+    // archives then write the same file, and the whole batch runs on every core.
+    bool folderPerArchive = false;
 };
 
 // One side of the "File Already Exists" prompt.

@@ -85,6 +85,12 @@ ExtractDialog::ExtractDialog(AppState& state, StatusUi& ui, QWidget* parent)
     fullDirs_ = new QCheckBox(QStringLiteral("Extract With Full Directorys"), this);
     fullDirs_->setObjectName(QStringLiteral("Check1"));
     fullDirs_->setChecked(false);
+    folderPerArchive_ = new QCheckBox(QStringLiteral("Each Archive into Its Own Folder"), this);
+    folderPerArchive_->setObjectName(QStringLiteral("CheckFolderPerArchive"));
+    folderPerArchive_->setToolTip(
+        QStringLiteral("Extract each archive into a folder of the target named after it "
+                       "(GAME.ZIP into GAME): archives never write over each other's files, "
+                       "and the whole batch is extracted on every core."));
 
     auto* extract = new QPushButton(QStringLiteral("EXTRACT"), this);
     extract->setObjectName(QStringLiteral("Command1"));
@@ -115,6 +121,7 @@ ExtractDialog::ExtractDialog(AppState& state, StatusUi& ui, QWidget* parent)
     right->addWidget(files);
     right->addWidget(overwrite);
     right->addWidget(fullDirs_);
+    right->addWidget(folderPerArchive_);
     right->addStretch(1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -156,6 +163,7 @@ ExtractChoice ExtractDialog::choice() const {
                        : overwriteAll_->isChecked() ? ExtractChoice::Overwrite::Always
                                                     : ExtractChoice::Overwrite::Never;
     choice.fullDirectories = fullDirs_->isChecked();
+    choice.folderPerArchive = folderPerArchive_->isChecked();
     choice.target = target_->text();
     return choice;
 }

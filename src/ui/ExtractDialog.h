@@ -53,6 +53,7 @@ private:
     QRadioButton* alwaysAsk_ = nullptr;
     QRadioButton* overwriteAll_ = nullptr;
     QCheckBox* fullDirs_ = nullptr;
+    QCheckBox* folderPerArchive_ = nullptr;
     std::optional<ExtractChoice> result_;
 };
 

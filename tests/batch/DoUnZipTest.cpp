@@ -10,6 +10,7 @@
 #include "batch/MakeList.h"
 #include "batch/Preview.h"
 #include "core/DirectoryScan.h"
+#include "support/FormatFixtures.h"
 #include "zip/ResultMessages.h"
 
 namespace quarrow {
@@ -35,6 +36,19 @@ TEST(NamedFilesSpec, NamesSeparatedByBlanksCommasOrSemicolons) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(NamedFilesSpec(QString::fromUtf8(c.text)), QString::fromUtf8(c.spec));
+    }
+}
+
+TEST(ArchiveFolderName, TheArchivesNameWithoutItsExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/srv/up/GAME.ZIP", "GAME"},         {"tool-v1.0.zip", "tool-v1.0"},
+        {"src.tar.gz", "src"},                {"SRC.TAR.BZ2", "SRC"},
+        {"a.tgz", "a"},                       {"README", "README"},
+        {".hidden.zip", ".hidden"},           {".tar.gz", ".tar"},
+    };
+    for (const auto& [archive, folder] : cases) {
+        SCOPED_TRACE(archive);
+        EXPECT_EQ(ArchiveFolderName(QString::fromUtf8(archive)), QString::fromUtf8(folder));
     }
 }
 
@@ -178,6 +192,42 @@ TEST_F(DoUnZipTest, NeverOverwriteExtractsEveryArchiveAndKeepsExistingFiles) {
         state.statusOfFiles.messages,
         QStringList{c + QStringLiteral("  Can't process 'keep.txt', file is already up to date.")});
     EXPECT_TRUE(ui.boxes.isEmpty());
+    expectIdle();
+}
+
+// Archives that all hold the same names: each into a folder named after it, on several
+// workers, every file its own archive's; two archives given one folder still meet in batch
+// order (the first one's file stays under "never overwrite").
+TEST_F(DoUnZipTest, EachArchiveIntoItsOwnFolder) {
+    state.BatchJobs = 3;
+    makeOut();
+    QStringList batch;
+    for (const char* name : {"ONE.ZIP", "TWO.ZIP", "THREE.ZIP"})
+        batch << makeArchive(QString::fromLatin1(name),
+                             {{QStringLiteral("file_id.diz"), QByteArray(name) + " diz"},
+                              {QStringLiteral("docs/a.txt"), QByteArray(name) + " a"}});
+    const QString zipTwin = makeArchive(QStringLiteral("GAME.ZIP"), {{"a.txt", "from the zip"}});
+    const QString tarTwin = path(QStringLiteral("GAME.tar.gz"));
+    ASSERT_TRUE(WriteWithLibarchive(tarTwin, "tar", "gzip", {{"a.txt", "from the tar"}}));
+    state.Dolist = batch + QStringList{zipTwin, tarTwin};
+    ExtractChoice c = choice(ExtractChoice::Overwrite::Never, true);
+    c.folderPerArchive = true;
+    ui.extracts = {c};
+
+    DoUnZip(*session);
+    session->waitForBatch();
+
+    for (const char* name : {"ONE", "TWO", "THREE"}) {
+        SCOPED_TRACE(name);
+        const QString folder = QString::fromLatin1(name) + QLatin1Char('/');
+        EXPECT_EQ(ReadAll(out(folder + "file_id.diz")), QByteArray(name) + ".ZIP diz");
+        EXPECT_EQ(ReadAll(out(folder + "docs/a.txt")), QByteArray(name) + ".ZIP a");
+    }
+    EXPECT_FALSE(QFileInfo::exists(out(QStringLiteral("file_id.diz"))));
+    EXPECT_EQ(ReadAll(out(QStringLiteral("GAME/a.txt"))), QByteArray("from the zip"));
+    EXPECT_EQ(state.statusOfFiles.messages,
+              QStringList{tarTwin + QStringLiteral("  Can't process 'a.txt', file is already up to date.")});
+    EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
     expectIdle();
 }
 

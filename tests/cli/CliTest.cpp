@@ -211,6 +211,20 @@ TEST_F(Cli, ExtractWritesIntoTheTarget) {
     EXPECT_FALSE(QFile::exists(root + "/full/readme.txt"));
 }
 
+TEST_F(Cli, ExtractPutsEachArchiveIntoItsOwnFolder) {
+    good("a.zip");
+    good("b.zip");
+    const Result r = run({"--yes", "--jobs", "2", "extract", "--to", "each", "--folder-per-archive",
+                          "--full-paths", "a.zip", "b.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    for (const char* folder : {"a", "b"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(ReadAll(root + "/each/" + folder + "/readme.txt"), "hello\r\n");
+        EXPECT_EQ(ReadAll(root + "/each/" + folder + "/data/a.bin"), "abc");
+    }
+    EXPECT_FALSE(QFile::exists(root + "/each/readme.txt"));
+}
+
 TEST_F(Cli, ExtractKeepsExistingFilesWithoutATerminal) {
     good("a.zip");
     ASSERT_TRUE(WriteAll(root + "/out/readme.txt", "mine"));

@@ -62,6 +62,7 @@ void ExpectFreshDialog(ExtractDialog& d) {
     EXPECT_FALSE(Child<QRadioButton>(d, "Option3")->isEnabled());
     EXPECT_TRUE(Child<QRadioButton>(d, "Option4")->isChecked());
     EXPECT_FALSE(Child<QCheckBox>(d, "Check1")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(d, "CheckFolderPerArchive")->isChecked());
 }
 
 TEST_F(ExtractDialogTest, EveryOpeningStartsAfresh) {
@@ -69,12 +70,14 @@ TEST_F(ExtractDialogTest, EveryOpeningStartsAfresh) {
         ExpectFreshDialog(d);
         Child<QRadioButton>(d, "Option5")->setChecked(true);
         Child<QCheckBox>(d, "Check1")->setChecked(true);
+        Child<QCheckBox>(d, "CheckFolderPerArchive")->setChecked(true);
         d.setCurrentDir(out);
         Child<QPushButton>(d, "Command1")->click();
     });
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->overwrite, ExtractChoice::Overwrite::Ask);
     EXPECT_TRUE(first->fullDirectories);
+    EXPECT_TRUE(first->folderPerArchive);
     EXPECT_EQ(first->target, out);
 
     bool extractOffWhileEmpty = false;
@@ -88,6 +91,7 @@ TEST_F(ExtractDialogTest, EveryOpeningStartsAfresh) {
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(second->overwrite, ExtractChoice::Overwrite::Never);
     EXPECT_FALSE(second->fullDirectories);
+    EXPECT_FALSE(second->folderPerArchive);
     EXPECT_EQ(second->files, ExtractChoice::Files::Selected);
     EXPECT_EQ(second->target, out + "/deeper");
 }

@@ -84,6 +84,11 @@ const Option kFullPaths{"--full-paths", nullptr, [](Command& cmd, const QString&
                             return QString();
                         }};
 
+const Option kFolderPerArchive{"--folder-per-archive", nullptr, [](Command& cmd, const QString&) {
+                                   cmd.extract.folderPerArchive = true;
+                                   return QString();
+                               }};
+
 QString setDizFile(Command& cmd, const QString& v) {
     QFile file(v);
     if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("cannot read the description file ") + v;
@@ -255,8 +260,11 @@ const std::vector<CommandSpec>& Commands() {
          {kJson, kJobs, kTo}, nullptr, needsArchive, RunProcess},
         {"extract",
          "  extract --to DIR [--files SPEC] [--overwrite never|ask|always] [--full-paths] "
-         "ARCHIVE...\n",
-         {kJobs, kTo, kFiles, kOverwrite, kFullPaths}, nullptr, completeExtract, RunExtract},
+         "[--folder-per-archive] ARCHIVE...\n"
+         "                                  --folder-per-archive: each archive into a folder of\n"
+         "                                  DIR named after it, the whole batch on every core\n",
+         {kJobs, kTo, kFiles, kOverwrite, kFullPaths, kFolderPerArchive}, nullptr,
+         completeExtract, RunExtract},
         {"add-diz", "  add-diz --diz FILE ARCHIVE...   add FILE's bytes as each archive's file_id.diz\n",
          {kJobs, kTo, kDizFile}, nullptr,
          [](Command& cmd) {
