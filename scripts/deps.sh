@@ -26,6 +26,9 @@ PACKAGES="$PACKAGES clang libclang-rt-14-dev libfuzzer-14-dev"
 PACKAGES="$PACKAGES xvfb xdotool imagemagick"
 # liblzma-dev, libzstd-dev: the LZMA, XZ and Zstandard methods of ZIP entries.
 PACKAGES="$PACKAGES liblzma-dev libzstd-dev"
+# chromium, chromium-driver, python3-selenium: the web pages of a file area are tested in a
+# real headless browser.
+PACKAGES="$PACKAGES chromium chromium-driver python3-selenium"
 
 missing=""
 for p in $PACKAGES; do

@@ -26,6 +26,7 @@
 #include "batch/Preview.h"
 #include "batch/Session.h"
 #include "batch/UpdateComments.h"
+#include "batch/WebPages.h"
 #include "core/Config.h"
 #include "core/DirectoryScan.h"
 #include "core/FormatSettings.h"
@@ -117,6 +118,9 @@ void MainWindow::connectCommands() {
         {QStringLiteral("MnuExit"), [this] { exitProgram(); }},
         {QStringLiteral("MnuImportDescriptions"), [this] {
              if (session_) runBatchCommand(QStringLiteral("import"), [this] { ImportDescriptionsCommand(*session_); });
+         }},
+        {QStringLiteral("MnuPublishWeb"), [this] {
+             if (session_) runBatchCommand(QStringLiteral("html"), [this] { PublishWebPagesCommand(*session_); });
          }},
         {QStringLiteral("MnuNfolist"), withSession(&AddToNfoList)},
         {QStringLiteral("MnuAddShit"), withSession(&AddToShitlist)},

@@ -56,6 +56,7 @@ const std::vector<MenuSpec>& menuBarSpec() {
             {"MnuCheckReleases", "Check Releases", {}},
             {"MnuAddCatalogue", "Add to Catalogue", {}},
             {"MnuImportDescriptions", "Import Descriptions", {}}}},
+          {"MnuPublishWeb", "Publish as Web Page", {}},
           {"MnuTest", "Test Archives", {}},
           {"MnuDeleteFiles", "Delete Files", {}},
           {"MnuCopyFiles", "Copy Files", {}},

@@ -65,6 +65,7 @@ const QVector<MenuNode> kMenus = {
         {"MnuCheckReleases", "Check Releases", {}},
         {"MnuAddCatalogue", "Add to Catalogue", {}},
         {"MnuImportDescriptions", "Import Descriptions", {}}}},
+      {"MnuPublishWeb", "Publish as Web Page", {}},
       {"MnuTest", "Test Archives", {}},
       {"MnuDeleteFiles", "Delete Files", {}},
       {"MnuCopyFiles", "Copy Files", {}},

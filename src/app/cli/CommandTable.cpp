@@ -179,6 +179,10 @@ const Option kSfvCreate{"--create", "--create needs an SFV file", [](Command& cm
                         }};
 
 const Option kListFormat{"--format", "--format needs a layout", SetListFormat};
+const Option kHtmlOut{"--out", "--out needs a directory", [](Command& cmd, const QString& v) {
+                          cmd.htmlOut = Absolute(v);
+                          return QString();
+                      }};
 const Option kImportLayout{"--layout", "--layout needs auto or a layout", SetImportLayout};
 
 // --- the arguments that are no option, and what each command needs before it runs
@@ -300,6 +304,13 @@ const std::vector<CommandSpec>& Commands() {
          "                                  no file_id.diz (shown, then added on yes); L is auto\n"
          "                                  (the default: told from the list) or a list --format\n",
          {kJobs, kImportLayout}, nullptr, CompleteImportDescriptions, RunImportDescriptions},
+        {"html",
+         "  html --out DIR AREA             web pages of the file area AREA in DIR: an index.html\n"
+         "                                  a directory (500 archives a page), each archive with\n"
+         "                                  its size, date, test verdict, check findings, set,\n"
+         "                                  description and NFO drawn in the VGA font; a run\n"
+         "                                  over pages made before redoes only changed archives\n",
+         {kJobs, kHtmlOut}, nullptr, CompleteHtml, RunHtml},
         {"contents",
          "  contents ARCHIVE                the entries: Name, Date, Time, Size, Packed, Ratio, "
          "Path\n",

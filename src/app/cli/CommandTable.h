@@ -38,6 +38,7 @@ struct Command {
     QString action;                                   // catalog: add or find
     ListLayout listLayout;                            // list --format
     std::optional<ListLayout> importLayout;           // import-descriptions --layout; none: told
+    QString htmlOut;                                  // html --out
 };
 
 // One option. apply gets the value (empty for an option that takes none) and returns the

@@ -5,6 +5,7 @@
 
 #include "app/cli/Console.h"
 #include "batch/ImportDescriptions.h"
+#include "batch/WebPages.h"
 #include "core/FileLists.h"
 
 namespace quarrow::cli {
@@ -41,6 +42,24 @@ int RunImportDescriptions(Command& cmd) {
     console.ui.flushStatusOfFiles();
     std::fflush(stdout);
     const bool failed = console.state.statusOfFiles.failureLines() > 0 || console.ui.failures() > 0 ||
+                        TerminalUi::interrupted();
+    return failed ? 1 : 0;
+}
+
+QString CompleteHtml(Command& cmd) {
+    if (cmd.htmlOut.isEmpty()) return QStringLiteral("html needs --out DIR");
+    if (cmd.archives.size() != 1) return QStringLiteral("html takes one area directory");
+    if (!QFileInfo(cmd.archives[0]).isDir()) return QStringLiteral("no such directory: ") + cmd.archives[0];
+    return {};
+}
+
+int RunHtml(Command& cmd) {
+    Console console(cmd, cmd.answers);
+    TerminalUi::installInterruptHandler();
+    const bool ran = PublishWebPages(console.session(), cmd.archives[0], cmd.htmlOut);
+    console.ui.flushStatusOfFiles();
+    std::fflush(stdout);
+    const bool failed = !ran || console.state.statusOfFiles.failureLines() > 0 || console.ui.failures() > 0 ||
                         TerminalUi::interrupted();
     return failed ? 1 : 0;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The commands of quarrow-cli that publish a file area or read back what was published:
-// the options of list --format, and import-descriptions.
+// the options of list --format, import-descriptions and html.
 
 #include "app/cli/CommandTable.h"
 
@@ -14,5 +14,8 @@ QString SetImportLayout(Command& cmd, const QString& key);
 // A list file and a directory.
 QString CompleteImportDescriptions(Command& cmd);
 int RunImportDescriptions(Command& cmd);
+// --out DIR and one area.
+QString CompleteHtml(Command& cmd);
+int RunHtml(Command& cmd);
 
 }  // namespace quarrow::cli
