@@ -62,9 +62,6 @@ const char* const kReadFails =
 const char* const kUnzipMisreports =
     "the archive is damaged; unzip's exit code 81 or 5 says skipped only because it stopped "
     "at an encrypted or unsupported entry first (its first line reports the damage)";
-const char* const kShrink =
-    "method 1 (Shrink) is not supported by libzip, so the entry is skipped with reason 1; "
-    "unzip decompresses it and finds the CRC wrong";
 const char* const kDescriptor =
     "the data descriptor of a streamed entry disagrees with its local header or the central "
     "directory: the structure check refuses it (newer libzip does too), unzip does not look";
@@ -127,7 +124,6 @@ const Difference kDifferences[] = {
     {"libzip-regress/broken.zip", Verdict::Bad, kUnzipMisreports},
     {"go-archive-zip/inline/TestIssue10957.zip", Verdict::Bad, kUnzipMisreports},
     {"go-archive-zip/inline/TestIssue11146.zip", Verdict::Bad, kUnzipMisreports},
-    {"cpython-zipfile/inline/test_unsupported_compression.zip", Verdict::SomeSkipped, kShrink},
     {"cpython-zipfile/inline/test_unsupported_version.zip", Verdict::Good, kVersion},
     {"libzip-regress/testfile-lzma.zip", Verdict::Good, kNewMethods},
     {"libzip-regress/lzma-no-eos.zip", Verdict::Good, kNewMethods},

@@ -33,10 +33,16 @@ QByteArray Payload() {
 struct MethodCase {
     const char* name;
     quint16 method;
-    const char* sevenZip;  // -mm= for 7zz; null: made in the test
+    const char* sevenZip;  // -mm= for 7zz; null: made in the test or in the corpus
+    const char* corpus = nullptr;  // a DOS-era archive of the three TESTDATs
 };
 
+QString Dos(const QString& name) { return QStringLiteral(QUARROW_TEST_DATA "/defacto2/") + name; }
+
 const MethodCase kMethods[] = {
+    {"Shrink", 1, nullptr, "HWSHRINK.ZIP"},
+    {"Reduce4", 5, nullptr, "HWREDUCE.ZIP"},
+    {"Implode", 6, nullptr, "HWIMPODE.ZIP"},
     {"LZMA", 14, "LZMA"},
     {"XZ", 95, "XZ"},
     {"Deflate64", 9, "Deflate64"},
@@ -47,7 +53,16 @@ class ZipMethods : public ::testing::TestWithParam<MethodCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        files = {{"FILE_ID.DIZ", kDiz}, {"NOTES.TXT", Payload()}, {"EMPTY.TXT", {}}};
+        if (GetParam().corpus) {
+            for (const char* name : {"TESTDAT1.TXT", "TESTDAT2.TXT", "TESTDAT3.TXT"})
+                files.append({QString::fromLatin1(name), ReadAll(Dos(QString::fromLatin1(name)))});
+            small = files[0];
+            large = files[2];
+        } else {
+            files = {{"FILE_ID.DIZ", kDiz}, {"NOTES.TXT", Payload()}, {"EMPTY.TXT", {}}};
+            small = files[0];
+            large = files[1];
+        }
     }
     QString path(const QString& name) const { return dir.filePath(name); }
 
@@ -55,7 +70,10 @@ protected:
     QString make() {
         const MethodCase& m = GetParam();
         const QString out = path(QStringLiteral("m.zip"));
-        if (m.sevenZip) {
+        if (m.corpus) {
+            QFile::remove(out);
+            EXPECT_TRUE(QFile::copy(Dos(QString::fromLatin1(m.corpus)), out));
+        } else if (m.sevenZip) {
             const QString src = path(QStringLiteral("src"));
             EXPECT_TRUE(WriteTree(src, files));
             EXPECT_TRUE(Make7z(out, src,
@@ -78,12 +96,13 @@ protected:
         const QVector<PackedEntry> stored = ReadPackedZip(out);
         EXPECT_EQ(stored.size(), files.size());
         for (const PackedEntry& e : stored)
-            if (e.name == "NOTES.TXT") EXPECT_EQ(e.method, m.method);
+            if (e.name == large.first.toLatin1()) EXPECT_EQ(e.method, m.method);
         return out;
     }
 
     QTemporaryDir dir;
     QVector<QPair<QString, QByteArray>> files;
+    QPair<QString, QByteArray> small, large;  // a description-sized entry, the one damaged
 };
 
 TEST_P(ZipMethods, TestsGoodExtractsAndReadsEveryByte) {
@@ -95,19 +114,20 @@ TEST_P(ZipMethods, TestsGoodExtractsAndReadsEveryByte) {
         EXPECT_TRUE(engine.skips.empty());
         // Right after the test, from where the test found it.
         QByteArray bytes;
-        EXPECT_EQ(engine->ReadEntry(QStringLiteral("NOTES.TXT"), 0, bytes), ZipResult::Success);
-        EXPECT_EQ(bytes, files[1].second);
-        EXPECT_EQ(engine->ReadEntry(QStringLiteral("FILE_ID.DIZ"), 1 << 20, bytes), ZipResult::Success);
-        EXPECT_EQ(bytes, kDiz);
+        EXPECT_EQ(engine->ReadEntry(large.first, 0, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, large.second);
+        EXPECT_EQ(engine->ReadEntry(small.first, 1 << 20, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, small.second);
+        EXPECT_EQ(engine->VerifyArchive(), ZipResult::Success);
     }
     {
         RecordedEngine engine;  // on its own, through libzip
         engine->ArchivePath = zip;
         QByteArray bytes;
-        EXPECT_EQ(engine->ReadEntry(QStringLiteral("FILE_ID.DIZ"), 1 << 20, bytes), ZipResult::Success);
-        EXPECT_EQ(bytes, kDiz);
-        EXPECT_EQ(engine->ReadEntry(QStringLiteral("NOTES.TXT"), 1000, bytes), ZipResult::Success);
-        EXPECT_EQ(bytes, files[1].second.left(1000));
+        EXPECT_EQ(engine->ReadEntry(small.first, 1 << 20, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, small.second);
+        EXPECT_EQ(engine->ReadEntry(large.first, 1000, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, large.second.left(1000));
     }
     RecordedEngine engine;
     engine->ArchivePath = zip;
@@ -148,26 +168,27 @@ const Damage kDamages[] = {
 TEST_P(ZipMethods, DamagedDataFailsThatEntryOnly) {
     const QVector<PackedEntry> good = ReadPackedZip(make());
     ASSERT_EQ(good.size(), 3);
+    const QByteArray target = large.first.toLatin1();
     for (const Damage& d : kDamages) {
         SCOPED_TRACE(d.name);
         QVector<PackedEntry> bad = good;
         for (PackedEntry& e : bad)
-            if (e.name == "NOTES.TXT") d.apply(e);
+            if (e.name == target) d.apply(e);
         const QString zip = path(QStringLiteral("bad.zip"));
         ASSERT_TRUE(WritePackedZip(zip, bad));
         RecordedEngine engine;
         engine->ArchivePath = zip;
         EXPECT_EQ(engine->TestArchive(), ZipResult::TestFailed);
         ASSERT_EQ(engine.skips.size(), 1u);
-        EXPECT_EQ(engine.skips[0].first, QStringLiteral("NOTES.TXT"));
+        EXPECT_EQ(engine.skips[0].first, large.first);
         EXPECT_TRUE(engine.skips[0].second == SkipReason::BadCrc ||
                     engine.skips[0].second == SkipReason::CorruptData)
             << engine.skips[0].second;
         // The entries before and after it still read.
         QByteArray bytes;
-        EXPECT_EQ(engine->ReadEntry(QStringLiteral("FILE_ID.DIZ"), 0, bytes), ZipResult::Success);
-        EXPECT_EQ(bytes, kDiz);
-        EXPECT_EQ(engine->ReadEntry(QStringLiteral("NOTES.TXT"), 0, bytes), ZipResult::TestFailed);
+        EXPECT_EQ(engine->ReadEntry(small.first, 0, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, small.second);
+        EXPECT_EQ(engine->ReadEntry(large.first, 0, bytes), ZipResult::TestFailed);
 
         RecordedEngine extract;
         extract->ArchivePath = zip;
@@ -177,8 +198,8 @@ TEST_P(ZipMethods, DamagedDataFailsThatEntryOnly) {
         ASSERT_TRUE(QDir().mkpath(extract->TargetDir));
         // (A size of 4 GB may be refused before anything is read: too large for the disk.)
         EXPECT_NE(extract->Extract(), ZipResult::Success);
-        EXPECT_FALSE(QFile::exists(QDir(extract->TargetDir).filePath(QStringLiteral("NOTES.TXT"))));
-        EXPECT_EQ(ReadAll(QDir(extract->TargetDir).filePath(QStringLiteral("FILE_ID.DIZ"))), kDiz);
+        EXPECT_FALSE(QFile::exists(QDir(extract->TargetDir).filePath(large.first)));
+        EXPECT_EQ(ReadAll(QDir(extract->TargetDir).filePath(small.first)), small.second);
     }
 }
 

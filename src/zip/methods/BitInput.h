@@ -47,8 +47,12 @@ public:
     // Bits were used that the data does not have.
     bool overrun() const { return padded_ > count_; }
     bool failed() const { return source_.failed(); }
-    // Every byte of the data was read and no more bits wait than padding.
-    bool atEnd() const { return length_ == 0 && ended_ && count_ - padded_ < 8; }
+    // No byte of the data is left unread (bits already taken into the buffer aside). A
+    // stream that ends by its size must leave nothing over: bytes after it are not its own.
+    bool exhausted() {
+        if (length_ > 0) return false;
+        return !refill();
+    }
 
 private:
     bool refill() {

@@ -9,6 +9,10 @@ namespace quarrow {
 namespace {
 
 enum Method : quint16 {
+    Shrink = 1,
+    Reduce1 = 2,
+    Reduce4 = 5,
+    Implode = 6,
     Deflate64 = 9,
     Lzma = 14,
     Zstd = 93,
@@ -19,6 +23,12 @@ enum Method : quint16 {
 
 bool HasMethodDecoder(quint16 method) {
     switch (method) {
+        case Shrink:
+        case Reduce1:
+        case 3:
+        case 4:
+        case Reduce4:
+        case Implode:
         case Deflate64:
         case Lzma:
         case Zstd:
@@ -30,13 +40,22 @@ bool HasMethodDecoder(quint16 method) {
 }
 
 bool MethodNeedsFlags(quint16 method) {
-    return method == 6 || method == Lzma;
+    return method == Implode || method == Lzma;
 }
 
 std::unique_ptr<MethodDecoder> MakeMethodDecoder(const MethodParams& params,
                                                  CompressedSource& source) {
     try {
         switch (params.method) {
+            case Shrink:
+                return MakeShrinkDecoder(params, source);
+            case Reduce1:
+            case 3:
+            case 4:
+            case Reduce4:
+                return MakeReduceDecoder(params, source);
+            case Implode:
+                return MakeImplodeDecoder(params, source);
             case Deflate64:
                 return MakeDeflate64Decoder(params, source);
             case Lzma:
