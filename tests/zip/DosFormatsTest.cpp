@@ -98,10 +98,11 @@ struct CorpusCase {
     // The plain files it extracts to, compared with the corpus's; empty: with what 7zz
     // extracts of it, when it is judged good.
     QStringList holds;
+    // For what 7zz cannot extract (Reduce): the archive whose 7zz extraction holds the same
+    // bytes, in the same order, under other names.
+    const char* sameAs = nullptr;
 };
 
-// The Shrink, Reduce and Implode ZIPs are unsupported until the zip layer decodes those
-// methods; their rows say so, so the day they test good these rows are made strict.
 const CorpusCase kCorpus[] = {
     {"ARJ020B.ARJ", ArchiveKind::Arj, Judged::Good, kTestDats},
     {"RAR250.RAR", ArchiveKind::Rar, Judged::Good, kTestDats},
@@ -112,13 +113,13 @@ const CorpusCase kCorpus[] = {
     {"7ZIP465.7Z", ArchiveKind::SevenZip, Judged::Good, kTestDats},
     {"GCAB16.CAB", ArchiveKind::Cab, Judged::Good, kTestDats},
     {"PKZ204EX.ZIP", ArchiveKind::Zip, Judged::Good, {}},
-    {"HWSHRINK.ZIP", ArchiveKind::Zip, Judged::Unsupported, kTestDats},
-    {"HWREDUCE.ZIP", ArchiveKind::Zip, Judged::Unsupported, kTestDats},
-    {"HWIMPODE.ZIP", ArchiveKind::Zip, Judged::Unsupported, kTestDats},
-    {"PKZ110EI.ZIP", ArchiveKind::Zip, Judged::Unsupported, {}},
-    {"example-s.zip", ArchiveKind::Zip, Judged::Unsupported, {}},
-    {"example-r.zip", ArchiveKind::Zip, Judged::Unsupported, {}},
-    {"example-i.zip", ArchiveKind::Zip, Judged::Unsupported, {}},
+    {"HWSHRINK.ZIP", ArchiveKind::Zip, Judged::Good, kTestDats},
+    {"HWREDUCE.ZIP", ArchiveKind::Zip, Judged::Good, kTestDats},
+    {"HWIMPODE.ZIP", ArchiveKind::Zip, Judged::Good, kTestDats},
+    {"PKZ110EI.ZIP", ArchiveKind::Zip, Judged::Good, {}},
+    {"example-s.zip", ArchiveKind::Zip, Judged::Good, {}},
+    {"example-r.zip", ArchiveKind::Zip, Judged::Good, {}, "example-s.zip"},
+    {"example-i.zip", ArchiveKind::Zip, Judged::Good, {}},
 };
 
 class DosFormats : public ::testing::Test {
@@ -150,14 +151,22 @@ TEST_F(DosFormats, CorpusArchivesGetTheirVerdictAndExtractToThePlainFiles) {
             for (const QString& plain : c.holds) expected.insert(plain, ReadAll(Dos(plain)));
         } else {
             const QString ref = path(file + QStringLiteral(".7zz"));
+            const QString source = c.sameAs ? QString::fromLatin1(c.sameAs) : file;
             ASSERT_TRUE(RunTool(QStringLiteral("7zz"),
                                 {QStringLiteral("x"), QStringLiteral("-bd"), QStringLiteral("-y"),
-                                 QStringLiteral("-o") + ref, Dos(file)},
+                                 QStringLiteral("-o") + ref, Dos(source)},
                                 dir.path()));
             expected = FilesIn(ref);
-            ASSERT_GT(expected.size(), 1);
+            ASSERT_GE(expected.size(), 1);
         }
-        const QMap<QString, QByteArray> got = FilesIn(out);
+        QMap<QString, QByteArray> got = FilesIn(out);
+        if (c.sameAs) {
+            ASSERT_EQ(got.size(), expected.size());
+            QMap<QString, QByteArray> renamed;
+            auto e = expected.cbegin();
+            for (auto g = got.cbegin(); g != got.cend(); ++g, ++e) renamed.insert(e.key(), g.value());
+            got = renamed;
+        }
         EXPECT_EQ(got.keys(), expected.keys());
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             EXPECT_TRUE(got.value(it.key()) == it.value()) << it.key().toStdString();
