@@ -3,14 +3,16 @@
 #   ./test.sh [ctest options]          the normal build
 #   ./test.sh --asan [ctest options]   under address and undefined behaviour sanitizers
 #                                      (clang, build-asan/), e.g. ./test.sh --asan -L 'zip|batch'
+#   ./test.sh --tsan [ctest options]   under the thread sanitizer (clang, build-tsan/)
 set -eu
 cd "$(dirname "$0")"
 scripts/deps.sh
-if [ "${1:-}" = "--asan" ]; then
+if [ "${1:-}" = "--asan" ] || [ "${1:-}" = "--tsan" ]; then
+    preset=${1#--}
     shift
-    cmake --preset asan >/dev/null
-    cmake --build --preset asan -j"$(nproc)"
-    ctest --preset asan -j"$(nproc)" "$@"
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" -j"$(nproc)"
+    ctest --preset "$preset" -j"$(nproc)" "$@"
     exit
 fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
