@@ -175,6 +175,13 @@ void MainWindow::buildReleaseTextBoxes() {
         connect(box, &ReleaseTextBox::encodingChosen, this, [this](EncodingChoice choice) {
             if (session_ && !busy_) SetTextEncoding(*session_, choice);
         });
+        box->currentNamePage = [this] { return NameCodePageFor(state_.ZipName); };
+        // The archive is read again with its names in the chosen page.
+        connect(box, &ReleaseTextBox::namePageChosen, this, [this](NameCodePage page) {
+            if (!session_ || busy_ || state_.ZipName.isEmpty()) return;
+            SetNameCodePage(state_.ZipName, page);
+            OpenArchiveView(*session_);
+        });
         connect(box, &ReleaseTextBox::savePictureRequested, this, [this, kind] {
             if (session_) SaveTextPicture(*session_, kind);
         });

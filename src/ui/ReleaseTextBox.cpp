@@ -96,6 +96,20 @@ QMenu* ReleaseTextBox::createContextMenu(QWidget* on) {
         group->addAction(action);
         connect(action, &QAction::triggered, this, [this, choice = choice] { emit encodingChosen(choice); });
     }
+    if (currentNamePage) {
+        QMenu* names = menu->addMenu(QStringLiteral("Entry Names"));
+        names->setObjectName(QStringLiteral("EntryNamesMenu"));
+        auto* pages = new QActionGroup(names);
+        const NameCodePage now = currentNamePage();
+        for (const NameCodePage page : {NameCodePage::Cp437, NameCodePage::Cp850, NameCodePage::Cp866,
+                                        NameCodePage::Cp932, NameCodePage::Latin1}) {
+            QAction* action = names->addAction(NameCodePageName(page));
+            action->setCheckable(true);
+            action->setChecked(page == now);
+            pages->addAction(action);
+            connect(action, &QAction::triggered, this, [this, page] { emit namePageChosen(page); });
+        }
+    }
     menu->addAction(QStringLiteral("Save as PNG..."), this, &ReleaseTextBox::savePictureRequested);
     if (!zoomActions.isEmpty()) {
         menu->addSeparator();

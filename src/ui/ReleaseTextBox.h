@@ -4,6 +4,7 @@
 #include <QObject>
 #include <functional>
 
+#include "core/NameEncoding.h"
 #include "core/ReleaseText.h"
 
 class QAction;
@@ -43,6 +44,9 @@ public:
 
     // The character set the archive's texts are read in now (checked in the menu).
     std::function<EncodingChoice()> currentEncoding;
+    // The code page the archive's entry names are read in now (checked in the menu); without
+    // it the menu has no Entry Names.
+    std::function<NameCodePage()> currentNamePage;
     // Commands of the box's owner, added to the menu of the box itself.
     std::function<void(QMenu*)> extendMenu;
     // The window's zoom commands, in the menu of the box and of the screen.
@@ -50,6 +54,7 @@ public:
 
 signals:
     void encodingChosen(EncodingChoice choice);
+    void namePageChosen(NameCodePage page);
     void savePictureRequested();
     // The info line or the screen changed.
     void infoChanged();

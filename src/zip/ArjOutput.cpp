@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include "core/Cp437.h"
+#include "core/NameEncoding.h"
 
 namespace quarrow {
 
@@ -40,7 +41,7 @@ QDateTime ArjTime(int yy, int mo, int dd, int hh, int mi, int ss) {
 QString ArjNameText(const QByteArray& raw) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(raw);
-    return utf8.hasError() ? cp437ToUnicode(raw) : text;
+    return utf8.hasError() ? DecodeName(raw, CurrentNameCodePage()) : text;
 }
 
 bool ParseArjListing(const QByteArray& text, std::vector<ArjEntry>& entries) {

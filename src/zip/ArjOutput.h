@@ -37,7 +37,8 @@ enum class ArjVerdict { NotReported, Ok, BadCrc, Encrypted, Failed };
 std::vector<ArjVerdict> ParseArjReport(const QByteArray& text, const std::vector<ArjEntry>& entries,
                                        const QByteArray& extractDir = {});
 
-// Bytes of an arj name as text: UTF-8 when they are, else code page 437 as DOS wrote them.
+// Bytes of an arj name as text: UTF-8 when they are, else the archive's code page (CP437
+// as DOS wrote them, unless another was chosen: NameEncoding.h).
 QString ArjNameText(const QByteArray& raw);
 
 }  // namespace quarrow

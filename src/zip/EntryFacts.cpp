@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "core/Cp437.h"
+#include "core/NameEncoding.h"
 #include "zip/Crc32.h"
 #include "zip/ZipFormat.h"
 #include "zip/ZipStructure.h"
@@ -24,7 +25,7 @@ unsigned EntryFacts::unixMode() const {
 
 QString DecodeStoredText(const QByteArray& raw, const QByteArray& strict) {
     if (raw == strict) return QString::fromUtf8(raw);
-    return cp437ToUnicode(raw);
+    return DecodeName(raw, CurrentNameCodePage());
 }
 
 bool ReadEntryFacts(zip_t* archive, quint64 index, EntryFacts& facts, int* zipError) {
@@ -155,7 +156,10 @@ bool DecodeLikeLibzip(const QByteArray& stored, bool flaggedUtf8, const QByteArr
     const QByteArray raw = cut(stored);
     // Printable ASCII is given as it is; anything else is converted from CP437, which
     // changes it unless every byte reads the same.
-    out = LibzipAscii(stored) || SameAsCp437(raw) ? QString::fromUtf8(raw) : cp437ToUnicode(raw);
+    const NameCodePage page = CurrentNameCodePage();
+    out = LibzipAscii(stored) || (page == NameCodePage::Cp437 && SameAsCp437(raw))
+              ? QString::fromUtf8(raw)
+              : DecodeName(raw, page);
     return true;
 }
 

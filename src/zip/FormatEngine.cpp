@@ -51,6 +51,7 @@ void FormatEngine::connect(ZipEngine& inner) {
 }
 
 ZipEngine& FormatEngine::pick() {
+    namePage();  // before what the ZIP engine keeps is looked at
     auto* libzip = dynamic_cast<LibzipEngine*>(zip_.get());
     // What the ZIP engine still holds of this very file tells its format without a read.
     if (libzip && libzip->holdsPassFor(ArchivePath)) {
@@ -93,6 +94,16 @@ ZipEngine& FormatEngine::pick() {
     }
 }
 
+NameCodePage FormatEngine::namePage() {
+    const NameCodePage page = NameCodePageFor(ArchivePath);
+    // What the engines keep of an archive was read with the names of the page before.
+    if (page != lastPage_) {
+        zip_->releaseArchive();
+        lastPage_ = page;
+    }
+    return page;
+}
+
 void FormatEngine::configure(ZipEngine& e) {
     e.options() = options();
     e.CancelOperation = false;
@@ -106,6 +117,7 @@ ZipEngine& FormatEngine::zipEngine() {
 qint16 FormatEngine::forward(ZipEngine& e, const std::function<qint16(ZipEngine&)>& call) {
     CancelOperation = false;
     configure(e);
+    const NameCodePageScope names(namePage());
     TakeFailureReason();
     const qint16 code = call(e);
     const QString reason = TakeFailureReason();
@@ -180,6 +192,7 @@ ChangeCodes FormatEngine::ApplyChanges(const ArchiveChanges& changes) {
     if (!IsChangeable(lastKind_)) return ZipEngine::ApplyChanges(changes);
     CancelOperation = false;
     configure(*zip_);
+    const NameCodePageScope names(namePage());
     TakeFailureReason();
     const ChangeCodes codes = zip_->ApplyChanges(changes);
     const QString reason = TakeFailureReason();

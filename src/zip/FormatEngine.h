@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "core/NameEncoding.h"
 #include "zip/ArchiveKind.h"
 #include "zip/ArjEngine.h"
 #include "zip/LibarchiveEngine.h"
@@ -52,6 +53,8 @@ private:
     void connect(ZipEngine& inner);
     void configure(ZipEngine& inner);
     ZipEngine& pick();
+    // The code page chosen for ArchivePath's names (NameEncoding.h).
+    NameCodePage namePage();
     qint16 forward(ZipEngine& inner, const std::function<qint16(ZipEngine&)>& call);
     qint16 change(const std::function<qint16(ZipEngine&)>& call);
 
@@ -61,6 +64,7 @@ private:
     UnarEngine unar_;
     UnsupportedEngine unsupported_;
     ArchiveKind lastKind_ = ArchiveKind::Zip;
+    NameCodePage lastPage_ = NameCodePage::Cp437;
 };
 
 }  // namespace quarrow

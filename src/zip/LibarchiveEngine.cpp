@@ -13,6 +13,7 @@
 
 #include "core/Cp437.h"
 #include "core/Handles.h"
+#include "core/NameEncoding.h"
 #include "zip/ConfinedExtract.h"
 #include "zip/EntryFacts.h"
 #include "zip/EntryProgress.h"
@@ -96,7 +97,7 @@ QString EntryName(archive_entry* e) {
     // Names that are not UTF-8 come from DOS and Windows, in code page 437 here.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
-    return utf8.hasError() ? cp437ToUnicode(bytes) : text;
+    return utf8.hasError() ? DecodeName(bytes, CurrentNameCodePage()) : text;
 }
 
 bool StartsAsGzip(const QString& path) {

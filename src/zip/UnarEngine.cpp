@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/NameEncoding.h"
 #include "zip/Crc32.h"
 #include "zip/EntryFacts.h"
 #include "zip/EntryProgress.h"
@@ -51,6 +52,18 @@ QStringList FormatNames(ArchiveKind kind) {
         case ArchiveKind::Lha: return {QStringLiteral("LZH"), QStringLiteral("LHA")};
         default: return {};
     }
+}
+
+// The code page of names the archive does not mark as Unicode, as lsar names it.
+QString LsarEncoding() {
+    switch (CurrentNameCodePage()) {
+        case NameCodePage::Cp437: break;
+        case NameCodePage::Cp850: return QStringLiteral("IBM850");
+        case NameCodePage::Cp866: return QStringLiteral("IBM866");
+        case NameCodePage::Cp932: return QStringLiteral("Shift_JIS");
+        case NameCodePage::Latin1: return QStringLiteral("ISO-8859-1");
+    }
+    return QStringLiteral("IBM437");
 }
 
 EntryFacts FactsOf(const UnarEntry& e) {
@@ -150,7 +163,7 @@ qint16 UnarEngine::list(const Workspace& ws, std::vector<UnarEntry>& entries) {
     QByteArray out;
     int exitCode = 0;
     const QStringList args{QStringLiteral("-json"), QStringLiteral("-no-recursion"),
-                           QStringLiteral("-encoding"), LsarEncoding, ws.link};
+                           QStringLiteral("-encoding"), LsarEncoding(), ws.link};
     if (const qint16 code = run(ws, LsarProgram, args, out, exitCode)) return code;
     QString format;
     if (!ParseLsarListing(out, FormatNames(Kind), entries, &format)) {
@@ -213,7 +226,7 @@ qint16 UnarEngine::stream(const Workspace& ws, const std::vector<UnarEntry>& ent
     QProcess p;
     QStringList args{QStringLiteral("-output-directory"), QStringLiteral("-"),
                      QStringLiteral("-no-recursion"), QStringLiteral("-forks"),
-                     QStringLiteral("skip"), QStringLiteral("-encoding"), LsarEncoding,
+                     QStringLiteral("skip"), QStringLiteral("-encoding"), LsarEncoding(),
                      QStringLiteral("-indexes"), ws.link};
     for (const int i : order) args << QString::number(i);
     if (!start(ws, UnarProgram, args, p))

@@ -40,9 +40,6 @@ public:
     qint64 MaxUnpackedBytes = qint64(64) << 30;
     // The format the signature named: lsar must read the archive as that format.
     ArchiveKind Kind = ArchiveKind::Arc;
-    // The code page of names the archive does not mark as Unicode, as lsar names it
-    // ("IBM437", "IBM850", "IBM866", "Shift_JIS", "ISO-8859-1").
-    QString LsarEncoding = QStringLiteral("IBM437");
 
     qint16 setCommentText(const QByteArray&) override { return ZipResult::NotChangeable; }
     QByteArray commentText() const override { return {}; }

@@ -346,6 +346,25 @@ TEST_F(Cli, DeleteAsksAndCopyMove) {
 
 // test --json names the verdicts counted apart from good and bad, and the summary on
 // standard error counts them; none of them makes a bad row.
+// --name-encoding reads the names an archive stores as DOS bytes in the page given.
+TEST_F(Cli, NameEncodingChoosesTheCodePageOfStoredNames) {
+    const QString zip = good("ru.zip", {{"ABCDEF.TXT", "text\r\n"}});
+    QByteArray bytes = ReadAll(zip);
+    bytes.replace("ABCDEF.TXT", "\x8f\xe0\xa8\xa2\xa5\xe2.TXT");
+    ASSERT_TRUE(WriteAll(zip, bytes));
+    const QString cyrillic = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.TXT");
+    const Result dos = run({"contents", "ru.zip"});
+    EXPECT_EQ(dos.exitCode, 0);
+    EXPECT_FALSE(dos.out.contains(cyrillic));
+    EXPECT_TRUE(dos.out.contains(QString::fromUtf8("\xc3\x85\xce\xb1"))) << dos.out.toStdString();
+    const Result ru = run({"--name-encoding", "cp866", "contents", "ru.zip"});
+    EXPECT_EQ(ru.exitCode, 0) << ru.err.toStdString();
+    EXPECT_TRUE(ru.out.contains(cyrillic)) << ru.out.toStdString();
+    const Result unknown = run({"--name-encoding", "klingon", "contents", "ru.zip"});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains("unknown name encoding klingon")) << unknown.err.toStdString();
+}
+
 TEST_F(Cli, JsonVerdictsUnsupportedAndEncryptedAreCountedApart) {
     const QString a = good("a.zip");
     const QString crypt = root + "/crypt.zip";

@@ -6,6 +6,7 @@
 #include "app/cli/BatchCommands.h"
 #include "app/cli/CheckCommands.h"
 #include "app/cli/PublishCommands.h"
+#include "core/NameEncoding.h"
 #include "core/TextPicture.h"
 
 namespace quarrow::cli {
@@ -17,7 +18,8 @@ QString Absolute(const QString& path) {
 namespace {
 
 const char kUsageHead[] =
-    "usage: quarrow-cli [--config-dir DIR] [--yes] [--jobs N] COMMAND [OPTIONS] ARCHIVE...\n"
+    "usage: quarrow-cli [--config-dir DIR] [--yes] [--jobs N] [--name-encoding E] COMMAND\n"
+    "                   [OPTIONS] ARCHIVE...\n"
     "\n";
 
 const char kGlobalHelp[] =
@@ -25,7 +27,9 @@ const char kGlobalHelp[] =
     "                     (default: the desktop program's configuration directory)\n"
     "  --yes              answer every question Yes (replace existing files, delete)\n"
     "  --jobs N           archives worked on at the same time (default: the \"batch/jobs\"\n"
-    "                     setting, else one per core); the output is the same for any N\n";
+    "                     setting, else one per core); the output is the same for any N\n"
+    "  --name-encoding E  the code page of entry names an archive does not mark as Unicode:\n"
+    "                     CP437 (default, as DOS wrote them), CP850, CP866, CP932, Latin-1\n";
 
 const char kUsageTail[] =
     "\n"
@@ -366,6 +370,15 @@ const std::vector<Option>& GlobalOptions() {
              return QString();
          }},
         kJobs,
+        {"--name-encoding", "--name-encoding needs a code page",
+         [](Command&, const QString& v) {
+             const std::optional<NameCodePage> page = ParseNameCodePage(v);
+             if (!page)
+                 return QStringLiteral("unknown name encoding ") + v +
+                        QStringLiteral(" (CP437, CP850, CP866, CP932 or Latin-1)");
+             SetDefaultNameCodePage(*page);
+             return QString();
+         }},
         {"--config-dir", "--config-dir needs a directory",
          [](Command& cmd, const QString& v) {
              cmd.configDir = Absolute(v);
