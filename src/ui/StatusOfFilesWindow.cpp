@@ -263,6 +263,10 @@ void StatusOfFilesWindow::present(QWidget* over) {
     show();
     // The frame is known once the window is shown.
     if (screen) keepWithin(screen->availableGeometry());
+    comeBackToFront();
+}
+
+void StatusOfFilesWindow::comeBackToFront() {
     raise();
     // Asked of the window itself: a transient window of the active main window counts as
     // active already, and activateWindow() would then not move the focus to it.
@@ -302,6 +306,9 @@ void StatusOfFilesWindow::saveLog() {
     const QString filter = QStringLiteral("Text files (*.txt);;All files (*)");
     const QString path = dialogs_ ? dialogs_->chooseSaveFile(title, filter)
                                   : QFileDialog::getSaveFileName(this, title, QString(), filter);
+    // The save dialog belongs to the main window, which takes the activation back as it
+    // closes: this window stays in front until the user leaves it.
+    comeBackToFront();
     if (path.isEmpty()) return;
     QString error;
     if (SaveStatusLog(state_.statusOfFiles, path, &error)) {

@@ -41,6 +41,8 @@ signals:
     void archiveChosen(const QString& path);
 
 private:
+    // Raised and activated (after its own opening, or a dialog of the main window closed).
+    void comeBackToFront();
     void saveLog();
     void testWithUnzip();
     void discard();

@@ -86,9 +86,13 @@ public:
         openTitles << title;
         return {};
     }
+    // What the save dialog answers (cancelled unless set), and what its closing does.
+    QString saveAnswer;
+    std::function<void()> onSaveDialog;
     QString chooseSaveFile(const QString& title, const QString&) override {
         saveTitles << title;
-        return {};
+        if (onSaveDialog) onSaveDialog();
+        return saveAnswer;
     }
     bool openWithDesktop(const QString& path) override {
         opened << path;

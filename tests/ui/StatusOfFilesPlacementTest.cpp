@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTest>
@@ -132,6 +133,34 @@ TEST_F(StatusPlacementTest, ItOpensInFrontOfTheMainWindowAndWhollyOnTheScreen) {
             << status->frameGeometry().x() << "," << status->frameGeometry().y() << " "
             << status->frameGeometry().width() << "x" << status->frameGeometry().height();
     }
+}
+
+TEST_F(StatusPlacementTest, ItStaysInFrontAfterSaveLog) {
+    ASSERT_TRUE(WriteAll(inDir("bad.zip"), "not an archive at all"));
+    goTo(dir.path());
+    runOnAll("test");
+    StatusOfFilesWindow* status = statusWindow();
+    ASSERT_NE(status, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QGuiApplication::focusWindow() == status->windowHandle(); }, 30000));
+    const QString log = home.filePath(QStringLiteral("status.txt"));
+    for (const QString& answer : {log, QString()}) {
+        SCOPED_TRACE(answer.isEmpty() ? "cancelled" : "saved");
+        // The save dialog is the main window's: closing it activates the main window.
+        window->onSaveDialog = [this] {
+            window->activateWindow();
+            window->windowHandle()->requestActivate();
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == window->windowHandle(); },
+                            5000);
+        };
+        window->saveAnswer = answer;
+        status->findChild<QPushButton*>(QStringLiteral("CmdSaveLog"))->click();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return QGuiApplication::focusWindow() == status->windowHandle(); }, 30000));
+        EXPECT_EQ(QApplication::activeWindow(), status);
+        EXPECT_TRUE(status->isVisible());
+    }
+    EXPECT_TRUE(QFile::exists(log));
 }
 
 TEST_F(StatusPlacementTest, TheSummaryCountsTheLinesThisBatchWrote) {
