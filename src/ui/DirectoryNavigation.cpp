@@ -20,8 +20,7 @@ void FollowFavorite(QComboBox* favorites, int index, DriveList* drives, Director
             if (tree->setCurrentDir(chosen)) drives->showDriveOf(tree->currentDir());
             break;
         case FavoriteOutcome::RemoveEntry:
-            favorites->removeItem(index);
-            favorites->setCurrentIndex(-1);
+            DropFavorite(favorites, index);
             break;
         case FavoriteOutcome::Nothing:
         case FavoriteOutcome::Created:
@@ -47,10 +46,36 @@ QComboBox* NewFavoritesBox(QWidget* parent) {
     return box;
 }
 
+namespace {
+const char* const kDropped = "droppedFavorites";
+}  // namespace
+
 void FillFavorites(QComboBox* box, const QStringList& favorites) {
+    QStringList dropped = box->property(kDropped).toStringList();
+    if (favorites.isEmpty()) dropped.clear();
+    QStringList shown;
+    QStringList left = dropped;
+    for (const QString& entry : favorites)
+        if (!left.removeOne(entry)) shown << entry;
+    box->setProperty(kDropped, dropped);
     box->clear();
-    box->addItems(favorites);
+    box->addItems(shown);
     box->setCurrentIndex(-1);
+}
+
+void DropFavorite(QComboBox* box, int index) {
+    if (index < 0 || index >= box->count()) return;
+    QStringList dropped = box->property(kDropped).toStringList();
+    dropped << box->itemText(index);
+    box->setProperty(kDropped, dropped);
+    box->removeItem(index);
+    box->setCurrentIndex(-1);
+}
+
+void KeepAddedFavorite(QComboBox* box, const QString& entry) {
+    QStringList dropped = box->property(kDropped).toStringList();
+    dropped.removeOne(entry);
+    box->setProperty(kDropped, dropped);
 }
 
 void ConnectNavigation(QWidget* owner, DriveList* drives, QComboBox* favorites, DirectoryTree* tree,

@@ -17,8 +17,14 @@ class DirectoryTree;
 
 // The favourites box "Select Favorite!", empty, nothing chosen.
 QComboBox* NewFavoritesBox(QWidget* parent);
-// Shows favorites with none of them chosen.
+// Shows favorites with none of them chosen, less the entries dropped from this box: a
+// refill after another favourite was added or the configuration saved does not bring a
+// dropped entry back. An empty list forgets the dropped ones too.
 void FillFavorites(QComboBox* box, const QStringList& favorites);
+// Removes the entry at index from this box only ("Do you wish to remove the ShortCut?").
+void DropFavorite(QComboBox* box, int index);
+// An entry added again is shown again.
+void KeepAddedFavorite(QComboBox* box, const QString& entry);
 
 // Wires the drive list and the favourites box to the tree for as long as owner lives.
 // inPicker is GoToFavorite's: the directory picker never removes a one-character entry.

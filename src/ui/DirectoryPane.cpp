@@ -1,5 +1,7 @@
 #include "ui/DirectoryPane.h"
 
+#include "ui/DirectoryNavigation.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -166,15 +168,11 @@ void DirectoryPane::fillDirectories() {
 }
 
 void DirectoryPane::setFavorites(const QStringList& favorites) {
-    favorites_->clear();
-    favorites_->addItems(favorites);
-    favorites_->setCurrentIndex(-1);
+    FillFavorites(favorites_, favorites);
 }
 
 void DirectoryPane::removeFavoriteAt(int index) {
-    if (index < 0 || index >= favorites_->count()) return;
-    favorites_->removeItem(index);
-    favorites_->setCurrentIndex(-1);
+    DropFavorite(favorites_, index);
 }
 
 bool DirectoryPane::eventFilter(QObject* watched, QEvent* event) {

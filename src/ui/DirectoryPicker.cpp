@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "core/Favorites.h"
@@ -40,6 +41,7 @@ DirectoryPicker::DirectoryPicker(AppState& state, StatusUi& ui, const QString& t
     connect(edit, &QAction::triggered, this, [this] { editFavorites(); });
     connect(add, &QAction::triggered, this, [this] {
         AddFavorite(state_, ui_, currentDir());
+        if (!state_.Favorites.isEmpty()) KeepAddedFavorite(favorites_, state_.Favorites.last());
         fillFavorites();
     });
 
@@ -49,9 +51,12 @@ DirectoryPicker::DirectoryPicker(AppState& state, StatusUi& ui, const QString& t
     dirs_ = new DirectoryTree(this);
     dirs_->setObjectName(QStringLiteral("FileDir1"));
     dirs_->setMinimumSize(320, 300);
-    dirs_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(dirs_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { favMenu_->exec(dirs_->viewport()->mapToGlobal(at)); });
+    // The right button pops the menu up over the directory the list shows, as in the main
+    // window: the press does not reach the list, so the row under it does not become current
+    // and "Add" or the confirm button still take the directory shown.
+    dirs_->setContextMenuPolicy(Qt::PreventContextMenu);
+    dirs_->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+    dirs_->viewport()->installEventFilter(this);
     connect(dirs_, &DirectoryTree::dirChanged, this,
             [this](const QString& dir) { drives_->showDriveOf(dir); });
 
@@ -102,6 +107,21 @@ void DirectoryPicker::setCurrentDir(const QString& dir) {
 
 void DirectoryPicker::fillFavorites() {
     FillFavorites(favorites_, state_.Favorites);
+    // The setup window beneath (the Work Path search) shows the same list.
+    if (SetupDialog* open = SetupDialog::current()) open->showLists();
+}
+
+bool DirectoryPicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == dirs_->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                         event->type() == QEvent::MouseButtonDblClick)) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            if (event->type() == QEvent::MouseButtonPress)
+                favMenu_->popup(mouse->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void DirectoryPicker::editFavorites() {

@@ -51,6 +51,9 @@ public:
     std::optional<QString> result() const { return result_; }
     QMenu* favoritesMenu() const { return favMenu_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fillFavorites();
     void editFavorites();

@@ -32,6 +32,7 @@
 #include "core/FormatSettings.h"
 #include "core/Favorites.h"
 #include "ui/ContentsTable.h"
+#include "ui/DirectoryNavigation.h"
 #include "ui/DirectoryPane.h"
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
@@ -262,6 +263,8 @@ void MainWindow::exitProgram() {
 
 void MainWindow::addFavorite() {
     AddFavorite(state_, *this, currentDir());
+    if (!state_.Favorites.isEmpty())
+        KeepAddedFavorite(dirPane_->favoritesBox(), state_.Favorites.last());
     refreshFavorites();
 }
 

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -166,18 +168,70 @@ TEST_F(DirectoryPickerTest, FavoritesMenuAddsTheDirectoryShownAndClears) {
     EXPECT_EQ(ui.statuses.last(), "Favorites Cleared!");
 }
 
-TEST_F(DirectoryPickerTest, RightButtonOnTheDirectoryListPopsUpTheFavoritesMenu) {
+TEST_F(DirectoryPickerTest, RightButtonOnTheDirectoryListPopsUpTheFavoritesMenuOverTheShownDirectory) {
     DirectoryPicker picker(state, ui, "t", "OK", start);
+    picker.resize(500, 500);
     picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
     auto* list = Child<QTreeView>(picker, "FileDir1");
+    ASSERT_EQ(picker.currentDir(), start);
+    // A row that is not the shown directory: its child "sub", or any other row.
+    QModelIndex other = list->currentIndex();
+    list->expand(other);
+    for (const QModelIndex candidate :
+         {list->indexBelow(list->currentIndex()), list->indexAbove(list->currentIndex())})
+        if (candidate.isValid()) {
+            other = candidate;
+            break;
+        }
+    ASSERT_NE(other, list->currentIndex());
     QWidget* popped = nullptr;
     QTimer::singleShot(0, [&] {
         popped = QApplication::activePopupWidget();
+        // Add, as the user would from the menu the right button opened.
+        if (popped) Item(picker, "MnuAddFav")->trigger();
         if (popped) popped->close();
     });
-    emit list->customContextMenuRequested(QPoint(5, 5));
+    QTest::mouseClick(list->viewport(), Qt::RightButton, {}, list->visualRect(other).center());
+    QTest::qWaitFor([&] { return popped != nullptr; }, 5000);
     EXPECT_EQ(popped, picker.favoritesMenu());
-    EXPECT_EQ(list->contextMenuPolicy(), Qt::CustomContextMenu);
+    // The row under the pointer did not become the directory: Add took the shown one.
+    EXPECT_EQ(picker.currentDir(), start);
+    EXPECT_EQ(state.Favorites, QStringList{start + "/"});
+}
+
+TEST_F(DirectoryPickerTest, AnEntryRemovedFromTheBoxStaysRemovedWhenAnotherIsAdded) {
+    const QString gone = temp.filePath("gone") + "/";
+    state.Favorites = QStringList{gone, start + "/sub/"};
+    DirectoryPicker picker(state, ui, "t", "OK", start);
+    auto* box = Child<QComboBox>(picker, "Combo1");
+    ui.answers = {MsgAnswer::No, MsgAnswer::Yes};  // do not create it; remove the shortcut
+    emit box->activated(0);
+    ASSERT_EQ(BoxItems(box), QStringList{start + "/sub/"});
+    Item(picker, "MnuAddFav")->trigger();
+    EXPECT_EQ(state.Favorites, (QStringList{gone, start + "/sub/", start + "/"}));
+    EXPECT_EQ(BoxItems(box), (QStringList{start + "/sub/", start + "/"}));
+    // Clear forgets it along with the rest.
+    Item(picker, "MnuFavClear")->trigger();
+    EXPECT_EQ(box->count(), 0);
+    state.Favorites = QStringList{gone};
+    Item(picker, "MnuAddFav")->trigger();
+    EXPECT_EQ(BoxItems(box), (QStringList{gone, start + "/"}));
+}
+
+TEST_F(DirectoryPickerTest, AddAndClearShowAtOnceInTheSetupWindowBeneath) {
+    state.Favorites = QStringList{"/x/"};
+    // The Work Path search opens the picker over the setup window.
+    SetupDialog setup(state, ui, SetupDialog::FavoritesTab);
+    auto* list = Child<QListWidget>(setup, "List3");
+    ASSERT_EQ(list->count(), 1);
+    DirectoryPicker picker(state, ui, "", "OK", start);
+    Item(picker, "MnuAddFav")->trigger();
+    QStringList shown;
+    for (int i = 0; i < list->count(); ++i) shown << list->item(i)->text();
+    EXPECT_EQ(shown, (QStringList{"/x/", start + "/"}));
+    Item(picker, "MnuFavClear")->trigger();
+    EXPECT_EQ(list->count(), 0);
 }
 
 TEST_F(DirectoryPickerTest, EditOpensTheSetupWindowOnItsFavoritesTab) {

@@ -103,13 +103,21 @@ TEST_F(FavoritesTest, ADeletedFavouriteIsCreatedOrDroppedFromTheBoxOnly) {
         EXPECT_EQ(box.icon, MsgIcon::Critical);
         EXPECT_EQ(box.defaultButton, MsgAnswer::No);
     }
-    // The list and the file still hold it; the next refill (the picker opening) shows it.
+    // The list and the file still hold it; the box keeps it out when it is filled again
+    // (another favourite added, the picker opening).
     EXPECT_EQ(state.Favorites, (QStringList{kept, gone}));
     window->action(QStringLiteral("MnuAdd"))->trigger();  // writes paths.cfg
+    EXPECT_EQ(boxEntries(), (QStringList{kept, kept}));
     state.AbortFlag = 0;
     PickDirectory(state, *window, QStringLiteral("Selete Directory to Copy Files?"),
                   QStringLiteral("Copy Files Now!"));
-    EXPECT_EQ(boxEntries(), (QStringList{kept, gone, kept}));
+    EXPECT_EQ(state.Favorites, (QStringList{kept, gone, kept}));
+    EXPECT_EQ(boxEntries(), (QStringList{kept, kept}));
+    // "Clear Favorites" forgets what the box dropped.
+    window->action(QStringLiteral("MnuFavClear"))->trigger();
+    state.Favorites = {kept, gone};
+    window->configChanged();
+    ASSERT_EQ(boxEntries(), (QStringList{kept, gone}));
 
     // Yes to "Create Directory" creates it; the list stays where it was.
     boxes.clear();
