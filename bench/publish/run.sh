@@ -1,12 +1,17 @@
 #!/bin/sh
-# Listings of a file area, beside their reference in one run.
+# Listings and web pages of a file area, each beside its reference in one run.
 #
 #   list of COUNT archives   quarrow-cli list (all cores) / xargs -P<cores> unzip -p of each
 #                            archive's file_id.diz (<= 0.3x); bytes it writes to storage /
 #                            the listing's size (<= 1.1x)
+#   html of the releases     quarrow-cli html of the engine corpus's 300 releases (each tested,
+#                            its description and NFO drawn, the pages written) / quarrow-cli
+#                            render --png-dir of the same descriptions; then html again over
+#                            the unchanged area (only the pages are looked at again)
 #
 # Usage: bench/publish/run.sh   (REPEAT, COUNT (default 10,000), BUILD as bench/README.md says)
-# Inputs: bench/work/scan/archives-COUNT (bench/scan's directory, made when missing).
+# Inputs: bench/work/scan/archives-COUNT (bench/scan's directory), bench/work/engine/corpus
+# (bench/engine's), each made when missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -63,9 +68,24 @@ listing_bytes=$(stat -c %s "$listing")
 measure unzip_p ':' sh -c 'cd "$1" && ls | grep "\.zip$" | xargs -d "\n" -P "$2" -I{} unzip -p {} file_id.diz' \
     sh "$area" "$cores"
 
+releases="$root/bench/work/engine/corpus/releases"
+python3 "$root/bench/engine/make_corpus.py" "$root/bench/work/engine/corpus" --count 300 >&2
+cat "$releases"/*.zip >/dev/null
+web="$scratch/web"
+measure html 'rm -rf "$web"' "$cli" --config-dir "$scratch/cfg" html --out "$web" "$releases"
+measure html_again ':' "$cli" --config-dir "$scratch/cfg" html --out "$web" "$releases"
+measure render 'rm -rf "$scratch/png"' sh -c 'exec "$1" --config-dir "$2" render --png-dir "$3" --diz "$4"/*.zip' sh \
+    "$cli" "$scratch/cfg" "$scratch/png" "$releases"
+pictures=$(ls "$web/img" | wc -l)
+
 line "measurement" "Quarrow" "reference" "ratio" "target" "verdict"
 r=$(ratio "$list_s" "$unzip_p_s")
 line "list of $count archives" "${list_s} s" "xargs -P$cores unzip -p ${unzip_p_s} s" "${r}x" "<= 0.3x" "$(verdict "$r" 0.3)"
 r=$(ratio "$list_w" "$listing_bytes")
 line "  bytes written" "$((list_w / 1024)) KB" "listing $((listing_bytes / 1024)) KB" "${r}x" "<= 1.1x" "$(verdict "$r" 1.1)"
 line "  peak memory" "${list_mb} MB" "" "" "" ""
+r=$(ratio "$html_s" "$render_s")
+line "html of 300 releases" "${html_s} s" "render --png-dir ${render_s} s" "${r}x" "" ""
+line "  pictures, peak memory" "$pictures, ${html_mb} MB" "render ${render_mb} MB" "" "" ""
+r=$(ratio "$html_again_s" "$render_s")
+line "  again, nothing changed" "${html_again_s} s" "render --png-dir ${render_s} s" "${r}x" "" ""

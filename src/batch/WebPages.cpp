@@ -68,10 +68,10 @@ const char kStyle[] =
     "th{background:#222;position:sticky;top:0}"
     "td.size{text-align:right;white-space:nowrap}td.date{white-space:nowrap}"
     ".good{color:#7d7}.bad{color:#f66}.unsupported,.encrypted,.skipped{color:#fc6}"
-    "img{image-rendering:pixelated;display:block}img.thumb{width:160px;height:auto}"
+    "img{image-rendering:pixelated;display:block}img.thumb{width:160px;height:120px;object-fit:cover;object-position:top}"
     ".sauce{color:#999;font-size:12px}"
     ".vh{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:pre}"
-    "#filter{font-size:1em;padding:4px;width:24em;margin:.5em 0}"
+    "#filter{font-size:1em;padding:4px;width:30em;margin:.5em 0}"
     "nav a,nav b{margin-right:.6em}";
 
 const char kScript[] =
@@ -249,10 +249,12 @@ void writePages(Ui& ui, PublishRun& run) {
         const CheckReport report = EvaluateReleases(facts, run.limits);
         QHash<QString, QStringList> findings;
         for (const ArchiveFindings& a : report.archives)
-            for (const Finding& f : a.findings) findings[a.path] << FindingText(f);
+            for (const Finding& f : a.findings)
+                if (!IsNote(f.kind)) findings[a.path] << FindingText(f);  // notes are no finding
         for (const SetFindings& set : report.sets)
             for (const Finding& f : set.findings)
-                for (const QString& path : set.archives) findings[path] << set.name + QStringLiteral(": ") + FindingText(f);
+                if (!IsNote(f.kind))
+                    for (const QString& path : set.archives) findings[path] << set.name + QStringLiteral(": ") + FindingText(f);
 
         QVector<WebRow> rows;
         QJsonObject manifest = run.manifests.value(relDir);
@@ -373,8 +375,8 @@ QByteArray WebPageHtml(const QString& title, const QVector<WebRow>& rows, int pa
         if (!r.nfoPicture.isEmpty()) {
             const QString src = QStringLiteral("img/") + esc(UrlSegment(r.nfoPicture));
             h += QStringLiteral("<a href=\"") + src + QStringLiteral("\"><img class=\"thumb\" src=\"") + src +
-                 QStringLiteral("\" alt=\"NFO of ") + esc(r.name) + QStringLiteral("\" width=\"160\" height=\"") +
-                 QString::number(r.nfoWidth > 0 ? r.nfoHeight * 160 / r.nfoWidth : 0) + QStringLiteral("\"></a>");
+                 QStringLiteral("\" alt=\"NFO of ") + esc(r.name) + QStringLiteral("\" title=\"") +
+                 QStringLiteral("%1 x %2").arg(r.nfoWidth).arg(r.nfoHeight) + QStringLiteral("\"></a>");
         }
         h += QStringLiteral("</td></tr>\n");
     }
