@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "batch/FileDialogs.h"
+#include "batch/Reports.h"
 #include "core/DialogResult.h"
 #include "core/FileHelpers.h"
-#include "zip/Reports.h"
 
 namespace quarrow {
 

@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "batch/BusyState.h"
+#include "batch/EngineEvents.h"
 #include "core/FileHelpers.h"
-#include "batch/Session.h"
 #include "core/UserSettings.h"
 #include "zip/ArchiveKind.h"
 
@@ -108,7 +108,7 @@ struct BatchRunner::Shared {
     std::atomic<bool> abort{false};
     // "Yes to All" / "No to All" of the replace question, for every worker and the rest of
     // the batch; written on the window's thread only.
-    std::atomic<int> replaceToAll{0};  // 0 unanswered, else 1 + int(ReplaceReply)
+    ReplaceToAll replaceToAll;
     std::atomic<qint64> abortAt{0};
     void raiseAbort() {
         if (abort.exchange(true)) return;
@@ -546,30 +546,18 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
     };
     engine.Replace = [this, ctx, &engine, &sh](const QString& existingPath) {
         Ui& ui = ui_;
-        const auto remembered = [&sh]() -> std::optional<ReplaceReply> {
-            const int all = sh.replaceToAll.load();
-            if (all == 0) return std::nullopt;
-            return ReplaceReply(all - 1);
-        };
-        std::optional<ReplaceReply> reply = remembered();
+        std::optional<ReplaceReply> reply = sh.replaceToAll.reply();
         if (!reply) {
             // Another worker's question may have been answered "to All" while this one
             // waited its turn: then it is not asked.
-            const MsgAnswer answer = askOnWindow(ctx->worker_, [&ui, &sh, existingPath, remembered] {
-                if (const std::optional<ReplaceReply> all = remembered())
-                    return int(*all == ReplaceReply::Replace ? MsgAnswer::YesToAll : MsgAnswer::NoToAll);
-                const MsgAnswer given = ui.messageBox(ReplaceQuestion(existingPath));
-                if (const std::optional<ReplaceReply> all = ToAllReply(given))
-                    sh.replaceToAll = 1 + int(*all);
-                return int(given);
-            });
-            if (answer == MsgAnswer::Cancel) {
+            reply = ReplyFor(askOnWindow(ctx->worker_, [&ui, &sh, existingPath] {
+                return int(AskReplaceQuestion(ui, existingPath, sh.replaceToAll));
+            }));
+            if (!reply) {
                 engine.CancelOperation = true;
                 ctx->replaceCancelled = true;
                 return ReplaceReply::Skip;
             }
-            reply = ToAllReply(answer).value_or(answer == MsgAnswer::Yes ? ReplaceReply::Replace
-                                                                         : ReplaceReply::Skip);
         }
         if (*reply == ReplaceReply::Skip) {
             // A file kept by the answer is a skipped file, as one kept by "Never Overwrite".

@@ -8,11 +8,11 @@
 #include "batch/BusyState.h"
 #include "batch/FileDialogs.h"
 #include "batch/Preview.h"
+#include "batch/Reports.h"
 #include "core/DialogResult.h"
 #include "core/Favorites.h"
 #include "core/FileHelpers.h"
 #include "zip/ArchiveKind.h"
-#include "zip/Reports.h"
 #include "zip/ResultMessages.h"
 
 namespace quarrow {

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "batch/Preview.h"
+#include "batch/Reports.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
-#include "zip/Reports.h"
 
 namespace quarrow {
 

@@ -8,10 +8,10 @@
 
 #include "batch/DoTest.h"
 #include "batch/FileDialogs.h"
+#include "batch/Reports.h"
 #include "core/ByteText.h"
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
-#include "zip/Reports.h"
 #include "zip/ResultMessages.h"
 
 namespace quarrow {

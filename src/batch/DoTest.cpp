@@ -1,7 +1,7 @@
 #include "batch/DoTest.h"
 
+#include "batch/Reports.h"
 #include "batch/StatusLog.h"
-#include "zip/Reports.h"
 
 namespace quarrow {
 

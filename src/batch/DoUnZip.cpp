@@ -7,10 +7,10 @@
 
 #include "batch/BusyState.h"
 #include "batch/DoTest.h"
+#include "batch/Reports.h"
 #include "batch/StatusLog.h"
 #include "core/DirectoryScan.h"
 #include "core/FileHelpers.h"
-#include "zip/Reports.h"
 
 namespace quarrow {
 

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "batch/Reports.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
-#include "zip/Reports.h"
 
 namespace quarrow {
 

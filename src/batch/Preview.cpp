@@ -5,10 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "batch/Reports.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
-#include "zip/Reports.h"
 
 namespace quarrow {
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "batch/BatchRunner.h"
+#include "batch/EngineEvents.h"
 #include "core/AppState.h"
 #include "core/Ui.h"
 #include "zip/ZipEngine.h"
@@ -49,29 +50,5 @@ public:
 private:
     std::unique_ptr<BatchRunner> runner_;
 };
-
-// The question the engine's Replace event asks: "The file '...' already exists. Do you want
-// to replace this file?" with Yes, No, Yes to All, No to All and Cancel.
-MessageBox ReplaceQuestion(const QString& existingPath);
-// The reply a "Yes to All" or "No to All" gives every later file; nothing for the others.
-std::optional<ReplaceReply> ToAllReply(MsgAnswer answer);
-
-// The contents-table row of one Listing event. Given the row made before it, texts equal to
-// that row's (the folder, the date, the time) share its strings instead of copies.
-ContentsRow ContentsRowFor(const ListingEntry& entry, const ContentsRow* previous = nullptr);
-// "Can't process '<name>', <reason>" appended to the message list, unless InPreview is 1.
-void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReason);
-// The per-file bar follows PercentDone; pending events run so "Abort" gets through.
-void OnStatus(Ui& ui, const StatusInfo& status);
-// The replace question: Yes replaces, No keeps, Cancel stops the extraction. With toAll, a
-// "Yes to All" or "No to All" is kept there and answers every later question unasked.
-ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath,
-                       std::optional<ReplaceReply>* toAll = nullptr);
-// The question the engine's ExtremeEntry event asks: whether an entry that would unpack to
-// an extreme size is to be extracted all the same; Yes/No, No by default.
-MessageBox ExtremeEntryQuestion(const QString& entryName, qint64 size, qint64 packedSize);
-bool OnExtremeEntry(Ui& ui, const QString& entryName, qint64 size, qint64 packedSize);
-// The removal of a stale temporary file, as a line of the status of files (not a failure).
-void OnLeftoverRemoved(AppState& state, const QString& removedPath);
 
 }  // namespace quarrow

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "batch/FileDialogs.h"
-#include "zip/Reports.h"
+#include "batch/Reports.h"
 
 namespace quarrow {
 

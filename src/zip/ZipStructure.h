@@ -20,6 +20,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -120,3 +121,61 @@ qint16 CheckStructure(const QString& path, const ZipLayout& layout, std::vector<
                       StructureProblem* problem = nullptr);
 
 }  // namespace quarrow
+
+// The structure reader on an open descriptor, for the engines that hold the file open.
+namespace quarrow::zipformat {
+
+// ReadLayout on an open descriptor (a regular file).
+qint16 ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* problem = nullptr);
+
+// The small reads of one structure check (local headers, data descriptors) served from one
+// buffer of the file: an archive of many small entries costs a read per window, not a read
+// per header. The window starts at a page below the offset asked for; it doubles up to
+// maxWindow while the reads go forward through the file, and falls back to a page for a
+// header far from the last one. When a window cannot be read (the file was cut short, a bad
+// sector past the header), exactly the range asked for is read, so the outcome is the one a
+// read per header gives.
+class HeaderReader {
+public:
+    static constexpr qint64 kMaxWindow = 512 << 10;
+    // maxWindow 0 reads exactly each range asked for, one read each.
+    HeaderReader(int fd, qint64 fileSize, qint64 maxWindow = kMaxWindow);
+    // The n bytes at offset (inside the file's size), valid until the next call; nullptr on a
+    // read error (errno set) or when the file ends before them (errno 0).
+    const char* at(qint64 offset, qint64 n);
+
+private:
+    bool load(qint64 start, qint64 length);
+
+    int fd_;
+    qint64 fileSize_;
+    qint64 maxWindow_;
+    qint64 window_;
+    std::vector<char> buffer_;
+    qint64 start_ = 0;
+    qint64 length_ = 0;  // bytes of the file held from start_
+};
+
+// CheckStructure on an open descriptor: measures every entry's byte range and checks it.
+// maxWindow is HeaderReader's; the verdict is the same whatever it is.
+qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>& ranges,
+                        StructureProblem* problem, qint64 maxWindow = HeaderReader::kMaxWindow);
+
+// ReadLayoutOn in two steps, for archives too large to hold every central record: the end
+// records (layout.entries left empty), then each central record in turn, checked as
+// ReadLayoutOn checks them (split archive, count of entries). each returning false stops
+// the walk (190).
+qint16 ReadEndRecordsOn(int fd, ZipLayout& layout, StructureProblem* problem = nullptr);
+qint16 ForEachCentralRecord(int fd, ZipLayout& layout,
+                            const std::function<bool(int, ZipCentralEntry&)>& each,
+                            StructureProblem* problem = nullptr);
+// ReadLayoutOn's records and CheckStructureOn's check in one walk over the central directory
+// of layout (from ReadEndRecordsOn), holding only each entry's byte range: each sees every
+// entry once its local header agrees. The result is the code the two would give; only when
+// it is 0 were all the entries sound.
+qint16 ScanStructureOn(int fd, ZipLayout& layout,
+                       const std::function<bool(int, ZipCentralEntry&, const EntryRange&)>& each,
+                       StructureProblem* problem = nullptr,
+                       qint64 maxWindow = HeaderReader::kMaxWindow);
+
+}  // namespace quarrow::zipformat

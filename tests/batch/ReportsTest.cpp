@@ -2,7 +2,7 @@
 
 #include "support/FakeUi.h"
 #include "support/ScriptedEngine.h"
-#include "zip/Reports.h"
+#include "batch/Reports.h"
 
 namespace quarrow {
 namespace {

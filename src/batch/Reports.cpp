@@ -1,4 +1,4 @@
-#include "zip/Reports.h"
+#include "batch/Reports.h"
 
 #include "zip/ResultMessages.h"
 
