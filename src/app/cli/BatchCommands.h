@@ -4,7 +4,7 @@
 // process, extract, the changes, the listing, delete/copy/move) and its viewers (contents,
 // preview, render). Each returns the exit status.
 
-#include "app/cli/CommandTable.h"
+#include "app/cli/Command.h"
 
 namespace quarrow::cli {
 

@@ -3,7 +3,7 @@
 // The release-check commands of quarrow-cli: check, sfv and catalog. Each returns the exit
 // status.
 
-#include "app/cli/CommandTable.h"
+#include "app/cli/Command.h"
 
 namespace quarrow::cli {
 

@@ -11,10 +11,6 @@
 
 namespace quarrow::cli {
 
-QString Absolute(const QString& path) {
-    return QFileInfo(path).absoluteFilePath();
-}
-
 namespace {
 
 const char kUsageHead[] =

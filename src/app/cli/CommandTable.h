@@ -6,40 +6,11 @@
 // its command's list (with a field of Command when it carries a value).
 
 #include <QString>
-#include <QStringList>
-#include <optional>
 #include <vector>
 
-#include "app/cli/TerminalUi.h"
-#include "core/AppState.h"
-#include "core/FileLists.h"
-#include "core/ReleaseText.h"
-#include "core/TextEncoding.h"
+#include "app/cli/Command.h"
 
 namespace quarrow::cli {
-
-// What the command line asks for, filled by the table's options.
-struct Command {
-    QString name;
-    QString configDir;                                // --config-dir, before the command
-    Answers answers;                                  // the dialogs' answers the options give
-    QStringList archives;                             // the arguments that are no option
-    int jobs = -1;                                    // --jobs; -1: the "batch/jobs" setting
-    bool json = false;                                // test, process, check --json
-    ExtractChoice extract;                            // extract's options
-    QString commentFile;                              // comment --comment-file
-    ReleaseText diz;                                  // add-diz: the file as read
-    EncodingChoice encoding = EncodingChoice::Auto;   // preview, render --encoding
-    QString pngOut, pngDir;                           // render --png, --png-dir
-    std::optional<TextKind> pictureOf;                // render --diz / --nfo
-    int scale = 1;                                    // render --scale
-    QString catalog;                                  // check, catalog --catalog
-    QString sfvVerify, sfvCreate;                     // sfv --verify, --create
-    QString action;                                   // catalog: add or find
-    ListLayout listLayout;                            // list --format
-    std::optional<ListLayout> importLayout;           // import-descriptions --layout; none: told
-    QString htmlOut;                                  // html --out
-};
 
 // One option. apply gets the value (empty for an option that takes none) and returns the
 // reason it is refused, empty when it is taken.
@@ -79,6 +50,5 @@ QString ParseCommand(const CommandSpec& spec, const QStringList& args, Command& 
 // --help sets help and ends them.
 QString ParseGlobalOptions(QStringList& args, Command& cmd, bool& help);
 
-QString Absolute(const QString& path);
 
 }  // namespace quarrow::cli

@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/cli/CommandTable.h"
+#include "app/cli/Command.h"
 #include "app/cli/TerminalUi.h"
 #include "batch/Session.h"
 #include "core/AppState.h"

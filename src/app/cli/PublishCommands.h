@@ -3,7 +3,7 @@
 // The commands of quarrow-cli that publish a file area or read back what was published:
 // the options of list --format, import-descriptions and html.
 
-#include "app/cli/CommandTable.h"
+#include "app/cli/Command.h"
 
 namespace quarrow::cli {
 
