@@ -622,3 +622,53 @@ TEST_F(Cli, TestContentsAndExtractTreatA7zAndATarGzLikeAZip) {
 }
 
 }  // namespace
+
+namespace {
+
+// list --format writes a list import-descriptions reads back into archives without one; html
+// writes the pages. Their usage errors name what is wrong.
+TEST_F(Cli, ListFormatsImportDescriptionsAndHtmlFromTheConsole) {
+    good("TOOL.ZIP", {{"FILE_ID.DIZ", "\xdb\xdb ACME \xdb\xdb\r\n  Super tool\r\n"}});
+    const Result listed = run({"list", "--format", "files-bbs-pipe", "--out", "FILES.BBS", "TOOL.ZIP"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QByteArray bbs = ReadAll(root + "/FILES.BBS");
+    EXPECT_TRUE(bbs.startsWith("TOOL.ZIP")) << bbs.toStdString();
+    EXPECT_TRUE(bbs.contains("\r\n" + QByteArray(31, ' ') + "|   Super tool\r\n")) << bbs.toStdString();
+
+    QDir().mkpath(root + "/bare");
+    ASSERT_TRUE(MakeZip(root + "/bare/tool.zip", {{"a.txt", "a"}}));
+    // Without a terminal and without --yes the question gets the safe answer: nothing added.
+    const Result refused = run({"import-descriptions", "FILES.BBS", "bare"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(ZipEntryNames(root + "/bare/tool.zip"), QStringList{"a.txt"});
+    const Result imported = run({"--yes", "import-descriptions", "--layout", "auto", "FILES.BBS", "bare"});
+    EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
+    EXPECT_EQ(ZipEntryData(root + "/bare/tool.zip", "file_id.diz"), "\xdb\xdb ACME \xdb\xdb\r\n  Super tool\r\n");
+
+    const Result html = run({"html", "--out", "web", "bare"});
+    EXPECT_EQ(html.exitCode, 0) << html.err.toStdString();
+    const QString page = QString::fromUtf8(ReadAll(root + "/web/index.html"));
+    EXPECT_TRUE(page.contains("<a href=\"../bare/tool.zip\">tool.zip</a>")) << page.toStdString();
+    EXPECT_TRUE(QFileInfo(root + "/web/img/tool.zip.diz.png").size() > 0);
+
+    struct Case {
+        QStringList args;
+        const char* reason;
+    };
+    const QVector<Case> cases = {
+        {{"list", "--format", "fancy", "--out", "x", "a.zip"}, "--format takes plain, files-bbs"},
+        {{"import-descriptions", "FILES.BBS"}, "a list FILE and a DIR"},
+        {{"import-descriptions", "FILES.BBS", "nowhere"}, "no such directory"},
+        {{"import-descriptions", "--layout", "plain", "FILES.BBS", "bare"}, "--layout takes auto"},
+        {{"html", "bare"}, "--out DIR"},
+        {{"html", "--out", "web", "bare", "TOOL.ZIP"}, "one area"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+    }
+}
+
+}  // namespace
