@@ -10,6 +10,7 @@
 #   picture-ansi-diz                            quarrow-cli render of that description
 #   busy                                        a test of eight 400 MB archives, running
 #   mixed-formats                               scripts/screenshots/mixed-formats.sh
+#   dos-area                                    scripts/screenshots/dos-area.sh
 #
 #   scripts/screenshots/readme.sh BUILD_DIR [OUT_DIR]      (OUT_DIR defaults to docs/)
 set -euo pipefail
@@ -45,3 +46,4 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=en_US.UTF-8 OUT="$
     "$work/home/texts/ANSIDIZ.ZIP"
 xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" bash "$here/readme-scenes.sh"
 "$here/mixed-formats.sh" "$build" "$out"
+"$here/dos-area.sh" "$build" "$out"

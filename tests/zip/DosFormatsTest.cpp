@@ -242,6 +242,7 @@ struct MadeCase {
     QString file;
     ArchiveKind kind;
     QMap<QString, QByteArray> holds;  // what it extracts to
+    qint64 flipAt;  // a byte of the first entry's data
 };
 
 TEST_F(DosFormats, ToolMadeAndHandMadeArchivesOfEachFormatTestGoodAndExtractWhole) {
@@ -275,14 +276,17 @@ TEST_F(DosFormats, ToolMadeAndHandMadeArchivesOfEachFormatTestGoodAndExtractWhol
     const MadeCase cases[] = {
         {"ARC of arc's own choice", arc, ArchiveKind::Arc,
          {{"TEXT.TXT", text}, {"RUNS.DAT", runs}, {"NOISE.BIN", noise},
-          {"FILE_ID.DIZ", "A release of 1991\r\n"}}},
-        {"ARC stored", stored, ArchiveKind::Arc, {{"TEXT.TXT", text}}},
+          {"FILE_ID.DIZ", "A release of 1991\r\n"}},
+         29 + 5},
+        {"ARC stored", stored, ArchiveKind::Arc, {{"TEXT.TXT", text}}, 29 + 500},
         {"LBR", lbr, ArchiveKind::Lbr,
-         {{"HELLO.TXT", "Hello from CP/M\r\n"}, {"NOTES.DOC", text.left(1000)}}},
+         {{"HELLO.TXT", "Hello from CP/M\r\n"}, {"NOTES.DOC", text.left(1000)}},
+         128 + 5},
         {"LHA with a CP437 name", lha, ArchiveKind::Lha,
          {{QString::fromUtf8("T\u00e4STDAT1.TXT"), ReadAll(Dos(QStringLiteral("TESTDAT1.TXT")))},
           {"TESTDAT2.TXT", ReadAll(Dos(QStringLiteral("TESTDAT2.TXT")))},
-          {"TESTDAT3.TXT", text}}},
+          {"TESTDAT3.TXT", text}},
+         quint8(ReadAll(lha).at(0)) + 2 + 100},
     };
     for (const MadeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,9 +305,10 @@ TEST_F(DosFormats, ToolMadeAndHandMadeArchivesOfEachFormatTestGoodAndExtractWhol
         EXPECT_EQ(ExtractAll(*engine, c.file, out), ZipResult::Success);
         EXPECT_EQ(FilesIn(out), c.holds);
 
-        // Its damaged copy is bad.
+        // Its damaged copy is bad. (arc can leave bytes of an attempt after the end marker,
+        // which DOS readers pass over, and so does this one.)
         const QString flipped = c.file + QStringLiteral(".flipped");
-        ASSERT_TRUE(WriteFlipped(c.file, flipped, QFileInfo(c.file).size() - 300));
+        ASSERT_TRUE(WriteFlipped(c.file, flipped, c.flipAt));
         EXPECT_STREQ(Name(Judge(*engine, flipped)), "bad");
     }
 }

@@ -33,7 +33,8 @@ const char kUsageTail[] =
     "is taken (No: keep the existing file). Ctrl-C stops the batch within a moment, whatever\n"
     "the number of workers: a small archive in progress is finished, a large one is stopped\n"
     "inside and left as it was (process: one it has begun to write is finished).\n"
-    "Exit status: 0 all good, 1 an archive was bad or a step failed, 2 usage error.\n"
+    "Exit status: 0 all good, 1 an archive was not good (bad, unsupported, encrypted) or a\n"
+    "step failed, 2 usage error.\n"
     "check: 1 when something was found (notes alone do not count); catalog find: 1 when an\n"
     "archive is not in the catalogue.\n";
 
