@@ -9,7 +9,10 @@ set -eu
 # the description and NFO boxes (DejaVu Sans Mono is the fallback).
 # libdeflate-dev: its CRC-32, several times zlib's (every tested entry is CRC'd).
 # libansilove-dev: the VGA font renderer behind the pictures of descriptions and NFOs.
-PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libdeflate-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev parallel $*"
+# libgd-dev: draws the pictures' 24-bit colours and fallback glyphs over libansilove's.
+# fonts-unifont: the fallback glyphs, 8 x 16 like the VGA font's, for characters beyond CP437.
+# ansilove: the command-line renderer the pictures are compared with in the tests.
+PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zlib1g-dev libdeflate-dev libgtest-dev zip unzip fonts-dejavu-core fonts-terminus-otb libansilove-dev libgd-dev fonts-unifont ansilove parallel $*"
 # libarchive-dev: the reader of 7z, RAR, LHA, CAB, ISO and tar archives.
 # arj: ARJ archives are read through the arj program (libarchive has no ARJ reader).
 # 7zip, jlha-utils: 7zz and lha make the 7z and LHA fixtures of the tests; 7zz is also the

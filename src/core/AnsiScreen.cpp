@@ -153,6 +153,9 @@ private:
             case 'm':
                 for (int k = 0; k < params.size(); ++k) k = graphic(params, k);
                 break;
+            case 't':
+                pabloColour(params);
+                break;
             default:
                 break;  // not drawn
         }
@@ -164,7 +167,7 @@ private:
         if (p == 0) {
             fg_ = 7;
             bg_ = 0;
-            bold_ = blink_ = inverse_ = false;
+            bold_ = blink_ = inverse_ = trueFg_ = trueBg_ = false;
         } else if (p == 1) {
             bold_ = true;
         } else if (p == 5 || p == 6) {
@@ -190,26 +193,64 @@ private:
         } else if (p >= 100 && p <= 107) {
             bg_ = kAnsiToDos[p - 100] + 8;
         } else if ((p == 38 || p == 48) && k + 1 < params.size()) {
-            // 256 colours (5;n) or true colour (2;r;g;b): the 16 DOS ones are taken, the
-            // others leave the colour as it was.
+            // 256 colours (5;n): the 16 DOS ones as such, the others as true colour; true
+            // colour (2;r;g;b).
+            const bool fore = p == 38;
             if (params[k + 1] == 5 && k + 2 < params.size()) {
                 const int n = params[k + 2];
                 if (n >= 0 && n < 16) {
                     const quint8 dos = kAnsiToDos[n % 8] + (n >= 8 ? 8 : 0);
-                    (p == 38 ? fg_ : bg_) = dos;
+                    (fore ? fg_ : bg_) = dos;
+                    (fore ? trueFg_ : trueBg_) = false;
+                } else if (n >= 16 && n < 256) {
+                    setTrue(fore, Palette256(n));
                 }
                 return k + 2;
             }
-            if (params[k + 1] == 2) return qMin(int(params.size()) - 1, k + 4);
+            if (params[k + 1] == 2) {
+                if (k + 4 < params.size()) setTrue(fore, rgb(params[k + 2], params[k + 3], params[k + 4]));
+                return qMin(int(params.size()) - 1, k + 4);
+            }
         }
+        if ((p >= 30 && p <= 37) || p == 39 || (p >= 90 && p <= 97)) trueFg_ = false;
+        if ((p >= 40 && p <= 47) || p == 49 || (p >= 100 && p <= 107)) trueBg_ = false;
         return k;
     }
 
+    static quint32 rgb(int r, int g, int b) {
+        const auto c = [](int v) { return quint32(qBound(0, v, 255)); };
+        return c(r) << 16 | c(g) << 8 | c(b);
+    }
+
+    void setTrue(bool fore, quint32 color) {
+        (fore ? trueFg_ : trueBg_) = true;
+        (fore ? fgRgb_ : bgRgb_) = color;
+    }
+
+    // PabloDraw's true colour: ESC[0;r;g;bt the background, ESC[1;r;g;bt the foreground.
+    void pabloColour(const QVector<int>& params) {
+        if (params.size() < 4) return;
+        const auto v = [&params](int i) { return params[i] < 0 ? 0 : params[i]; };
+        if (v(0) == 0) setTrue(false, rgb(v(1), v(2), v(3)));
+        if (v(0) == 1) setTrue(true, rgb(v(1), v(2), v(3)));
+    }
+
     Cell current(char32_t ch) const {
-        quint8 fg = fg_ | (bold_ && fg_ < 8 ? 8 : 0);
-        quint8 bg = bg_ | (blink_ && bg_ < 8 ? 8 : 0);
-        if (inverse_) std::swap(fg, bg);
-        return {ch, fg, bg};
+        Cell cell;
+        cell.ch = ch;
+        cell.fg = fg_ | (bold_ && fg_ < 8 ? 8 : 0);
+        cell.bg = bg_;
+        cell.blink = blink_;
+        cell.trueFg = trueFg_;
+        cell.trueBg = trueBg_;
+        cell.fgRgb = trueFg_ ? fgRgb_ : 0;
+        cell.bgRgb = trueBg_ ? bgRgb_ : 0;
+        if (inverse_) {
+            std::swap(cell.fg, cell.bg);
+            std::swap(cell.trueFg, cell.trueBg);
+            std::swap(cell.fgRgb, cell.bgRgb);
+        }
+        return cell;
     }
 
     void draw(char32_t ch) {
@@ -262,6 +303,8 @@ private:
     bool wrap_ = false;
     quint8 fg_ = 7, bg_ = 0;
     bool bold_ = false, blink_ = false, inverse_ = false;
+    bool trueFg_ = false, trueBg_ = false;
+    quint32 fgRgb_ = 0, bgRgb_ = 0;
 };
 
 QString crLfLines(const QString& text) {
@@ -322,6 +365,34 @@ QString TextScreen::plainText() const {
 
 quint32 DosColor(int index) {
     return kPalette[index & 15];
+}
+
+quint32 Palette256(int index) {
+    index = qBound(0, index, 255);
+    if (index < 16) return kPalette[kAnsiToDos[index % 8] + (index >= 8 ? 8 : 0)];
+    if (index < 232) {
+        constexpr quint32 levels[6] = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+        const int n = index - 16;
+        return levels[n / 36] << 16 | levels[n / 6 % 6] << 8 | levels[n % 6];
+    }
+    const quint32 grey = 8 + 10 * quint32(index - 232);
+    return grey << 16 | grey << 8 | grey;
+}
+
+quint32 CellForeground(const Cell& cell) {
+    return cell.trueFg ? cell.fgRgb : DosColor(cell.fg);
+}
+
+quint32 CellBackground(const Cell& cell, bool iceColors) {
+    if (cell.trueBg) return cell.bgRgb;
+    return DosColor(cell.bg | (iceColors && cell.blink ? 8 : 0));
+}
+
+bool TextScreen::hasBlink() const {
+    for (const QVector<Cell>& line : rows_)
+        for (const Cell& cell : line)
+            if (cell.blink) return true;
+    return false;
 }
 
 bool HasAnsiEscapes(const QString& text) {

@@ -68,10 +68,16 @@ ReleaseText ReadReleaseText(const QByteArray& raw, TextKind kind, EncodingChoice
 }
 
 TextScreen ScreenOf(const ReleaseText& source) {
-    if (source.ansi) return PlayAnsi(source.art, source.width);
-    // A SAUCE width is the screen's: longer lines wrap there as they would on it.
-    if (source.sauce && source.sauce->width() > 0) return PlayAnsi(source.text, source.width);
-    return PlainScreen(source.text, qMax(AnsiNaturalWidth(source.text), source.width));
+    TextScreen screen;
+    if (source.ansi)
+        screen = PlayAnsi(source.art, source.width);
+    else if (source.sauce && source.sauce->width() > 0)
+        // A SAUCE width is the screen's: longer lines wrap there as they would on it.
+        screen = PlayAnsi(source.text, source.width);
+    else
+        screen = PlainScreen(source.text, qMax(AnsiNaturalWidth(source.text), source.width));
+    screen.setIceColors(source.sauce && source.sauce->iceColors());
+    return screen;
 }
 
 QByteArray WriteBackBytes(const ReleaseText& source, const QString& text, bool* lossless) {

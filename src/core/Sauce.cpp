@@ -103,6 +103,7 @@ QString SauceLine(const SauceRecord& record) {
     if (record.iceColors()) flags << QStringLiteral("iCE colours");
     if (record.letterSpacing() > 0)
         flags << QStringLiteral("%1-pixel font").arg(record.letterSpacing());
+    if (record.dosAspect()) flags << QStringLiteral("DOS aspect");
     if (!record.fontName.isEmpty()) flags << record.fontName;
     add("Flags", flags.join(QStringLiteral(", ")));
     return parts.join(QStringLiteral("  "));

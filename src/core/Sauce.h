@@ -26,6 +26,9 @@ struct SauceRecord {
     bool iceColors() const { return flags & 0x01; }
     // 8 or 9 when the record asks for that letter spacing, else 0.
     int letterSpacing() const;
+    // Whether the pixels are to be drawn 1.35 times as high as wide, as a DOS screen on a
+    // 4:3 monitor showed them (the aspect ratio bits say "legacy").
+    bool dosAspect() const { return ((flags >> 3) & 0x03) == 1; }
 };
 
 struct SauceSplit {

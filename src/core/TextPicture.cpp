@@ -1,10 +1,15 @@
 #include "core/TextPicture.h"
 
+
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+#include <cmath>
 #include <memory>
 
 #include "core/AnsiloveLibrary.h"
 #include "core/Cp437.h"
+#include "core/GdLibrary.h"
 
 namespace quarrow {
 
@@ -12,7 +17,8 @@ namespace {
 
 // Above this the renderer's one byte a pixel would take hundreds of megabytes.
 constexpr qint64 kMaxPixels = 128LL * 1024 * 1024;
-constexpr int kCellHeight = 16;
+// A DOS screen's pixels on a 4:3 monitor: 320 × 200 and 640 × 400 modes shown 4:3.
+constexpr double kDosAspect = 1.35;
 
 // Rows up to the last one that shows anything: the line end after a text's last line opens
 // a row that stays blank.
@@ -23,20 +29,49 @@ int shownRows(const TextScreen& screen) {
     return 1;
 }
 
+// The CP437 byte of a cell's character, -1 when the code page has none.
+int cp437Byte(const Cell& cell) {
+    const QByteArray byte = unicodeToCp437(QString::fromUcs4(&cell.ch, 1));
+    if (byte.size() != 1) return -1;
+    if (byte.at(0) == '?' && cell.ch != U'?') return -1;
+    return quint8(byte.at(0));
+}
+
+// Cells libansilove cannot colour or has no glyph for are drawn over its picture: true
+// colours, characters outside CP437, and a bright background from the aixterm codes where
+// the bright backgrounds are not iCE colours (libansilove would darken it).
+bool drawnOver(const Cell& cell, bool ice) {
+    return cell.trueFg || cell.trueBg || cp437Byte(cell) < 0 || (!ice && cell.bg > 7);
+}
+
+// The byte a cell is drawn with: its CP437 byte; without one '?' when there is no font to
+// draw it from, else -1.
+int glyphByte(const Cell& cell, bool fallbackFont) {
+    const int byte = cp437Byte(cell);
+    return byte >= 0 || fallbackFont ? byte : '?';
+}
+
 // The screen as libansilove's binary format: a character byte and an attribute byte
-// (foreground in the low nibble, background in the high) a cell, row after row. Unlike an
-// ANSI stream it gives every cell as it is: no byte is taken for a control.
-QByteArray binaryCells(const TextScreen& screen) {
+// (foreground in the low nibble, background and blink in the high) a cell, row after row.
+// Unlike an ANSI stream it gives every cell as it is: no byte is taken for a control. A cell
+// to be drawn over is white on black (its glyph then tells its pixels apart) or a blank.
+QByteArray binaryCells(const TextScreen& screen, int rows, bool ice, bool fallbackFont) {
     QByteArray out;
-    const int rows = shownRows(screen);
     out.reserve(qsizetype(rows) * screen.width() * 2);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < screen.width(); ++c) {
             const Cell cell = screen.at(r, c);
-            const QString ch = QString::fromUcs4(&cell.ch, 1);
-            const QByteArray byte = unicodeToCp437(ch);
-            out += byte.size() == 1 ? byte.at(0) : '?';
-            out += char((cell.fg & 0x0F) | ((cell.bg & 0x0F) << 4));
+            const int byte = glyphByte(cell, fallbackFont);
+            if (byte < 0) {
+                out += ' ';
+                out += char(0);
+            } else if (drawnOver(cell, ice)) {
+                out += char(byte);
+                out += char(0x0F);
+            } else {
+                out += char(byte);
+                out += char((cell.fg & 0x0F) | ((cell.bg & 0x07) | (cell.blink ? 8 : 0)) << 4);
+            }
         }
     }
     return out;
@@ -53,33 +88,173 @@ struct AnsiloveContext {
     }
 };
 
+struct GdImage {
+    const GdLibrary& gd;
+    gdImagePtr image = nullptr;
+    GdImage(const GdLibrary& g, gdImagePtr i) : gd(g), image(i) {}
+    ~GdImage() {
+        if (image) gd.gdImageDestroy(image);
+    }
+    GdImage(const GdImage&) = delete;
+    GdImage& operator=(const GdImage&) = delete;
+};
+
 void setError(QString* error, const QString& text) {
     if (error) *error = text;
 }
 
+int gdColour(quint32 rgb, bool clear) {
+    return clear ? gdTrueColorAlpha(0, 0, 0, gdAlphaTransparent)
+                 : gdTrueColor(int(rgb >> 16 & 0xFF), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+}
+
+// The cells libansilove could not draw, drawn over its picture (one pixel a pixel, no
+// aspect, no scale): true colours by the glyph's pixels, other characters from the fallback
+// font, clipped to their cell.
+void drawOver(const GdLibrary& gd, gdImagePtr image, const TextScreen& screen, int rows, const PictureOptions& o,
+              int spacing, const QString& fontFile) {
+    const QByteArray fontPath = QFile::encodeName(fontFile);
+    const int height = o.font.cellHeight;
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < screen.width(); ++c) {
+            const Cell cell = screen.at(r, c);
+            if (!drawnOver(cell, o.iceColors)) continue;
+            const quint32 fg = CellForeground(cell), bg = CellBackground(cell, o.iceColors);
+            const bool clearBg = o.transparent && bg == 0;
+            const int x0 = c * spacing, y0 = r * height;
+            if (glyphByte(cell, !fontPath.isEmpty()) >= 0) {
+                for (int y = y0; y < y0 + height; ++y)
+                    for (int x = x0; x < x0 + spacing; ++x) {
+                        const bool ink = (gd.gdImageGetTrueColorPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
+                        gd.gdImageSetPixel(image, x, y, ink ? gdColour(fg, false) : gdColour(bg, clearBg));
+                    }
+                continue;
+            }
+            gd.gdImageFilledRectangle(image, x0, y0, x0 + spacing - 1, y0 + height - 1, gdColour(bg, clearBg));
+            gd.gdImageSetClip(image, x0, y0, x0 + spacing - 1, y0 + height - 1);
+            QByteArray utf8 = QString::fromUcs4(&cell.ch, 1).toUtf8();
+            int box[8];
+            // The font's em is the cell's height (gd counts 96 pixels an inch); a negative
+            // colour draws without smoothing, as the VGA glyphs are.
+            gd.gdImageAlphaBlending(image, 1);
+            gd.gdImageStringFT(image, box, -gdColour(fg, false), const_cast<char*>(fontPath.constData()),
+                            height * 72.0 / 96.0, 0, x0, y0 + height * 14 / 16, utf8.data());
+            gd.gdImageAlphaBlending(image, 0);
+            gd.gdImageSetClip(image, 0, 0, gdImageSX(image) - 1, gdImageSY(image) - 1);
+        }
+    }
+}
+
 }  // namespace
+
+QString FallbackFontFile() {
+    for (const char* path : {"/usr/share/fonts/opentype/unifont/unifont.otf",
+                             "/usr/share/fonts/truetype/unifont/unifont.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"})
+        if (QFileInfo(QString::fromLatin1(path)).isFile()) return QString::fromLatin1(path);
+    return {};
+}
+
+PictureFont PictureFontFor(const QString& sauceFontName) {
+    const QString name = sauceFontName.simplified();
+    PictureFont font;
+    if (name.isEmpty()) return font;
+    const auto named = [](int id, int height, const QString& drawn, const QString& note = {}) {
+        PictureFont f;
+        f.id = id;
+        f.cellHeight = height;
+        f.name = drawn;
+        f.note = note;
+        return f;
+    };
+    static const std::pair<const char*, int> amiga[] = {
+        {"Amiga Topaz 1", ANSILOVE_FONT_TOPAZ500},     {"Amiga Topaz 1+", ANSILOVE_FONT_TOPAZ500_PLUS},
+        {"Amiga Topaz 2", ANSILOVE_FONT_TOPAZ},        {"Amiga Topaz 2+", ANSILOVE_FONT_TOPAZ_PLUS},
+        {"Amiga P0T-NOoDLE", ANSILOVE_FONT_POT_NOODLE}, {"Amiga MicroKnight", ANSILOVE_FONT_MICROKNIGHT},
+        {"Amiga MicroKnight+", ANSILOVE_FONT_MICROKNIGHT_PLUS}, {"Amiga mOsOul", ANSILOVE_FONT_MOSOUL},
+    };
+    for (const auto& [known, id] : amiga)
+        if (name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+            return named(id, 16, QLatin1String(known));
+
+    static const QRegularExpression ibm(QStringLiteral("^IBM (VGA|VGA50|VGA25G|EGA|EGA43)(?: (\\d+))?$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = ibm.match(name);
+    if (!m.hasMatch()) {
+        font.note = QStringLiteral("The font \"%1\" is not known: drawn in IBM VGA (CP437).").arg(name);
+        return font;
+    }
+    static const std::pair<int, int> pages[] = {
+        {437, ANSILOVE_FONT_CP437}, {737, ANSILOVE_FONT_CP737}, {775, ANSILOVE_FONT_CP775},
+        {850, ANSILOVE_FONT_CP850}, {852, ANSILOVE_FONT_CP852}, {855, ANSILOVE_FONT_CP855},
+        {857, ANSILOVE_FONT_CP857}, {860, ANSILOVE_FONT_CP860}, {861, ANSILOVE_FONT_CP861},
+        {862, ANSILOVE_FONT_CP862}, {863, ANSILOVE_FONT_CP863}, {865, ANSILOVE_FONT_CP865},
+        {866, ANSILOVE_FONT_CP866}, {869, ANSILOVE_FONT_CP869},
+    };
+    const QString kind = m.captured(1).toUpper();
+    int page = m.captured(2).isEmpty() ? 437 : m.captured(2).toInt();
+    int id = -1;
+    for (const auto& [number, pageFont] : pages)
+        if (number == page) id = pageFont;
+    QStringList notes;
+    if (id < 0) {
+        notes << QStringLiteral("Code page %1 is not known: drawn in CP437.").arg(page);
+        page = 437;
+        id = ANSILOVE_FONT_CP437;
+    }
+    const QString pageName = page == 437 ? QString() : QStringLiteral(" %1").arg(page);
+    if (kind == QLatin1String("VGA50") || kind == QLatin1String("EGA43")) {
+        // The 8-pixel-high font of 50 (VGA) and 43 (EGA) line modes is the same.
+        if (page == 437) return named(ANSILOVE_FONT_CP437_80x50, 8, QStringLiteral("IBM VGA50"), notes.join(u' '));
+        notes << QStringLiteral("There is no 8-pixel-high font for code page %1: drawn 16 high.").arg(page);
+    } else if (kind == QLatin1String("EGA") || kind == QLatin1String("VGA25G")) {
+        notes << QStringLiteral("IBM %1 is drawn in the 16-pixel-high IBM VGA font.").arg(m.captured(1));
+    }
+    return named(id, 16, QStringLiteral("IBM VGA") + pageName, notes.join(u' '));
+}
+
+PictureOptions PictureOptionsFor(const ReleaseText& source, bool allowAspect) {
+    PictureOptions options;
+    if (!source.sauce) return options;
+    const SauceRecord& sauce = *source.sauce;
+    if (sauce.letterSpacing() == 9) options.letterSpacing = 9;
+    options.iceColors = sauce.iceColors();
+    options.dosAspect = allowAspect && sauce.dosAspect();
+    options.font = PictureFontFor(sauce.fontName);
+    return options;
+}
 
 QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& options,
                             QString* error) {
     const int spacing = options.letterSpacing == 9 ? 9 : 8;
     const int scale = qBound(1, options.scale, kMaxPictureScale);
+    const int rows = shownRows(screen);
+    const int cellHeight = options.font.cellHeight > 0 ? options.font.cellHeight : 16;
     const qint64 width = qint64(screen.width()) * spacing * scale;
-    const qint64 height = qint64(shownRows(screen)) * kCellHeight * scale;
+    const qint64 plainHeight = qint64(rows) * cellHeight;
+    const qint64 height = qint64(options.dosAspect ? plainHeight * kDosAspect : plainHeight) * scale;
     if (width * height > kMaxPixels) {
         setError(error, QStringLiteral("The picture would be %1 × %2 pixels, too large to draw.")
                             .arg(width)
                             .arg(height));
         return {};
     }
+    bool over = false;
+    for (int r = 0; r < rows && !over; ++r)
+        for (int c = 0; c < screen.width() && !over; ++c)
+            over = drawnOver(screen.at(r, c), options.iceColors);
+    const QString fontFile = over ? FallbackFontFile() : QString();
+
     // libansilove reads its input from a file it maps itself.
     QTemporaryFile cells;
-    if (!cells.open() || cells.write(binaryCells(screen)) < 0 || !cells.flush()) {
+    if (!cells.open() || cells.write(binaryCells(screen, rows, options.iceColors, !fontFile.isEmpty())) < 0 || !cells.flush()) {
         setError(error, QStringLiteral("The picture could not be drawn: ") + cells.errorString());
         return {};
     }
     QString missing;
     const AnsiloveLibrary* lib = Ansilove(&missing);
-    if (!lib) {
+    const GdLibrary* gdLib = over ? Gd(&missing) : nullptr;
+    if (!lib || (over && !gdLib)) {
         setError(error, QStringLiteral("The picture could not be drawn: ") + missing);
         return {};
     }
@@ -92,9 +267,12 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
     const QByteArray path = QFile::encodeName(cells.fileName());
     a.options.columns = qint16(screen.width());
     a.options.bits = quint8(spacing);
-    a.options.icecolors = true;
-    a.options.font = ANSILOVE_FONT_CP437;
-    a.options.scale_factor = quint8(scale == 1 ? 0 : scale);  // 0: no scaling; 1 is refused
+    a.options.icecolors = options.iceColors;
+    a.options.font = quint8(options.font.id);
+    a.options.mode = options.transparent ? ANSILOVE_MODE_TRANSPARENT : 0;
+    // What is drawn over is drawn before the aspect and the scale.
+    a.options.dos = options.dosAspect && !over;
+    a.options.scale_factor = quint8(scale == 1 || over ? 0 : scale);  // 0: no scaling; 1 is refused
     if (lib->loadfile(&a.ctx, path.constData()) != 0 || lib->binary(&a.ctx, &a.options) != 0 ||
         !a.ctx.png.buffer || a.ctx.png.length <= 0) {
         const char* why = lib->error(&a.ctx);
@@ -103,14 +281,55 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
                                  : QStringLiteral(".")));
         return {};
     }
-    return QByteArray(reinterpret_cast<const char*>(a.ctx.png.buffer), a.ctx.png.length);
+    if (!over) return QByteArray(reinterpret_cast<const char*>(a.ctx.png.buffer), a.ctx.png.length);
+
+    const GdLibrary& gd = *gdLib;
+    GdImage drawn(gd, gd.gdImageCreateFromPngPtr(a.ctx.png.length, a.ctx.png.buffer));
+    if (!drawn.image || !gd.gdImagePaletteToTrueColor(drawn.image)) {
+        setError(error, QStringLiteral("The picture could not be drawn."));
+        return {};
+    }
+    gd.gdImageAlphaBlending(drawn.image, 0);
+    gd.gdImageSaveAlpha(drawn.image, 1);
+    drawOver(gd, drawn.image, screen, rows, options, spacing, fontFile);
+    gdImagePtr result = drawn.image;
+    GdImage sized(gd, nullptr);
+    if (scale > 1 || options.dosAspect) {
+        sized.image = gd.gdImageCreateTrueColor(int(width), int(height));
+        if (!sized.image) {
+            setError(error, QStringLiteral("The picture could not be drawn."));
+            return {};
+        }
+        gd.gdImageAlphaBlending(sized.image, 0);
+        gd.gdImageSaveAlpha(sized.image, 1);
+        if (options.dosAspect)
+            gd.gdImageCopyResampled(sized.image, drawn.image, 0, 0, 0, 0, int(width), int(height),
+                                 gdImageSX(drawn.image), gdImageSY(drawn.image));
+        else
+            gd.gdImageCopyResized(sized.image, drawn.image, 0, 0, 0, 0, int(width), int(height),
+                               gdImageSX(drawn.image), gdImageSY(drawn.image));
+        result = sized.image;
+    }
+    int size = 0;
+    void* png = gd.gdImagePngPtr(result, &size);
+    if (!png || size <= 0) {
+        setError(error, QStringLiteral("The picture could not be drawn."));
+        return {};
+    }
+    QByteArray out(static_cast<const char*>(png), size);
+    gd.gdFree(png);
+    return out;
+}
+
+QByteArray ReleaseTextPicturePng(const ReleaseText& source, const PictureOptions& options,
+                                 QString* error) {
+    return ScreenPicturePng(ScreenOf(source), options, error);
 }
 
 QByteArray ReleaseTextPicturePng(const ReleaseText& source, int scale, QString* error) {
-    PictureOptions options;
+    PictureOptions options = PictureOptionsFor(source);
     options.scale = scale;
-    if (source.sauce && source.sauce->letterSpacing() == 9) options.letterSpacing = 9;
-    return ScreenPicturePng(ScreenOf(source), options, error);
+    return ReleaseTextPicturePng(source, options, error);
 }
 
 }  // namespace quarrow

@@ -17,6 +17,7 @@ struct Expect {
     int row, column;
     char32_t ch;
     quint8 fg, bg;
+    bool blink = false;
 };
 
 struct AnsiSample {
@@ -37,6 +38,7 @@ TEST_P(AnsiOfSample, GivesTheCells) {
         EXPECT_EQ(cell.ch, e.ch) << "row " << e.row << " column " << e.column;
         EXPECT_EQ(int(cell.fg), int(e.fg)) << "row " << e.row << " column " << e.column;
         EXPECT_EQ(int(cell.bg), int(e.bg)) << "row " << e.row << " column " << e.column;
+        EXPECT_EQ(cell.blink, e.blink) << "row " << e.row << " column " << e.column;
     }
     EXPECT_EQ(screen.plainText(), QString::fromUtf8(s.plain));
 }
@@ -52,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{0, 0, U'Y', Yellow, Black}, {0, 1, U'b', Brown, Black}}, "Yb\r\n"},
         AnsiSample{"BoldSetBeforeTheColour", "\x1b[1m\x1b[34mB", 80, {{0, 0, U'B', LightBlue, Black}},
                    "B\r\n"},
-        AnsiSample{"BlinkIsABrightBackground", "\x1b[5;41mx\x1b[25my", 80,
-                   {{0, 0, U'x', Grey, LightRed}, {0, 1, U'y', Grey, Red}}, "xy\r\n"},
+        AnsiSample{"BlinkMarksTheCellOnItsDarkBackground", "\x1b[5;41mx\x1b[25my", 80,
+                   {{0, 0, U'x', Grey, Red, true}, {0, 1, U'y', Grey, Red}}, "xy\r\n"},
         AnsiSample{"AixtermBrightColours", "\x1b[92;104mg", 80, {{0, 0, U'g', LightGreen, LightBlue}},
                    "g\r\n"},
         AnsiSample{"ResetWithoutParameters", "\x1b[1;35mm\x1b[mn", 80,
@@ -142,5 +144,43 @@ TEST(AnsiScreen, DosPaletteHasTheVgaValues) {
     EXPECT_EQ(DosColor(7), 0xAAAAAAu);
     EXPECT_EQ(DosColor(14), 0xFFFF55u);
 }
+
+struct ColourCase {
+    const char* name;
+    const char* ansi;
+    quint32 fg, bg;        // what the first cell shows, without iCE colours
+    quint32 bgIce;         // its background with them
+};
+
+class TrueColourOfSample : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(TrueColourOfSample, IsDrawnAsGiven) {
+    const ColourCase& c = GetParam();
+    const Cell cell = PlayAnsi(QString::fromUtf8(c.ansi), 80).at(0, 0);
+    EXPECT_EQ(cell.ch, U'X');
+    EXPECT_EQ(CellForeground(cell), c.fg) << std::hex << CellForeground(cell);
+    EXPECT_EQ(CellBackground(cell, false), c.bg) << std::hex << CellBackground(cell, false);
+    EXPECT_EQ(CellBackground(cell, true), c.bgIce) << std::hex << CellBackground(cell, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TrueColourOfSample,
+    ::testing::Values(
+        ColourCase{"DosColours", "\x1b[1;33;44mX", 0xFFFF55, 0x0000AA, 0x0000AA},
+        ColourCase{"BlinkIsBrightOnlyWithIce", "\x1b[5;41mX", 0xAAAAAA, 0xAA0000, 0xFF5555},
+        ColourCase{"Foreground24Bit", "\x1b[38;2;18;52;86mX", 0x123456, 0x000000, 0x000000},
+        ColourCase{"Background24Bit", "\x1b[48;2;255;128;1mX", 0xAAAAAA, 0xFF8001, 0xFF8001},
+        ColourCase{"BothInOneSequence", "\x1b[0;38;2;1;2;3;48;2;250;251;252mX", 0x010203, 0xFAFBFC,
+                   0xFAFBFC},
+        ColourCase{"OutOfRangeIsClamped", "\x1b[38;2;300;0;999mX", 0xFF00FF, 0, 0},
+        ColourCase{"Palette256Cube", "\x1b[38;5;196;48;5;21mX", 0xFF0000, 0x0000FF, 0x0000FF},
+        ColourCase{"Palette256Grey", "\x1b[38;5;244mX", 0x808080, 0, 0},
+        ColourCase{"Palette256LowSixteenAreDos", "\x1b[38;5;9;48;5;4mX", 0xFF5555, 0x0000AA, 0x0000AA},
+        ColourCase{"PabloDrawForeground", "\x1b[1;16;32;48tX", 0x102030, 0, 0},
+        ColourCase{"PabloDrawBackground", "\x1b[0;200;100;50tX", 0xAAAAAA, 0xC86432, 0xC86432},
+        ColourCase{"ADosColourAfterwardsEndsIt", "\x1b[38;2;1;2;3m\x1b[32mX", 0x00AA00, 0, 0},
+        ColourCase{"ResetEndsIt", "\x1b[48;2;9;9;9m\x1b[0mX", 0xAAAAAA, 0, 0},
+        ColourCase{"InverseSwapsTrueColours", "\x1b[38;2;1;2;3;7mX", 0x000000, 0x010203, 0x010203}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

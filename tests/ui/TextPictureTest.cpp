@@ -58,13 +58,40 @@ TEST(TextPicture, AnNfoIsDrawnAsAnEightyColumnScreenInTheDosColours) {
     EXPECT_NE(smiley, glyph(image, 1, 1, kGrey, kBlack));
 }
 
-TEST(TextPicture, UnicodeTextIsDrawnWithTheCodePageGlyphsAndQuestionMarksBeyondIt) {
-    const ReleaseText nfo = ReadReleaseText(QString::fromUtf8("█╔?語\r\n").toUtf8(), TextKind::Nfo);
+TEST(TextPicture, UnicodeTextIsDrawnWithTheCodePageGlyphsAndTheFallbackFontBeyondIt) {
+    if (FallbackFontFile().isEmpty())
+        GTEST_SKIP() << "no fallback font (fonts-unifont, see scripts/deps.sh) on this system";
+    const ReleaseText nfo =
+        ReadReleaseText(QString::fromUtf8("█╔?—“”Ø語\r\n").toUtf8(), TextKind::Nfo);
     ASSERT_EQ(int(nfo.encoding.encoding), int(TextEncoding::Utf8));
     const QImage image = picture(nfo);
+    ASSERT_EQ(image.width(), 80 * 8);
+    ASSERT_EQ(image.height(), 16);
     EXPECT_EQ(count(glyph(image, 0, 0, kGrey, kBlack)), 16 * 8);
     EXPECT_GT(count(glyph(image, 0, 1, kGrey, kBlack)), 10);
-    EXPECT_EQ(glyph(image, 0, 3, kGrey, kBlack), glyph(image, 0, 2, kGrey, kBlack));
+    const QVector<bool> question = glyph(image, 0, 2, kGrey, kBlack);
+    QVector<QVector<bool>> seen{question};
+    for (int column = 3; column <= 7; ++column) {
+        SCOPED_TRACE(column);
+        const QVector<bool> drawn = glyph(image, 0, column, kGrey, kBlack);
+        EXPECT_GT(count(drawn), 3) << "drawn, not left blank";
+        EXPECT_FALSE(seen.contains(drawn)) << "its own glyph, not a '?' or another's";
+        seen << drawn;
+    }
+    // A dash sits in the middle rows, as a VGA glyph would.
+    const QVector<bool> dash = glyph(image, 0, 3, kGrey, kBlack);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) EXPECT_FALSE(dash[y * 8 + x]) << x << "," << y;
+}
+
+TEST(TextPicture, TrueColoursAreDrawnAsGivenInTheGlyphsShape) {
+    const ReleaseText ansi = ReadReleaseText(
+        "\x1b[38;2;18;52;86;48;2;200;100;50mA\x1b[0mA\x1b[38;5;196m\xDB\r\n", TextKind::Nfo);
+    const QImage image = picture(ansi);
+    ASSERT_EQ(image.width(), 80 * 8);
+    const QVector<bool> coloured = glyph(image, 0, 0, 0x123456, 0xC86432);
+    EXPECT_EQ(coloured, glyph(image, 0, 1, kGrey, kBlack)) << "the same glyph in its own colours";
+    EXPECT_EQ(count(glyph(image, 0, 2, 0xFF0000, kBlack)), 16 * 8);
 }
 
 TEST(TextPicture, SauceGivesTheWidthAndTheLetterSpacingAndTheScaleEnlarges) {
@@ -77,6 +104,11 @@ TEST(TextPicture, SauceGivesTheWidthAndTheLetterSpacingAndTheScaleEnlarges) {
     EXPECT_EQ(image.width(), 20 * 9);
     EXPECT_EQ(image.height(), 16);
     EXPECT_GT(count(glyph(image, 0, 0, kGrey, kBrightBlue, 9)), 10) << "blink: bright background";
+
+    sauce.flags = 0x04;  // no iCE colours: blink keeps the dark background
+    const ReleaseText blinking = ReadReleaseText("\x1b[5;44;37mB\x1b[0m\r\n" + SauceTrailer(sauce),
+                                                 TextKind::Description);
+    EXPECT_GT(count(glyph(picture(blinking), 0, 0, kGrey, kBlue, 9)), 10) << "blink without iCE";
 
     const QImage twice = picture(diz, 3);
     EXPECT_EQ(twice.width(), 3 * 20 * 9);
