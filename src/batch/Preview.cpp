@@ -8,6 +8,7 @@
 #include "batch/Reports.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
+#include "core/NfoRanking.h"
 #include "core/Wildcard.h"
 
 namespace quarrow {
@@ -115,10 +116,29 @@ QString extractPreviewFiles(Session& session) {
     return damageText(engine, engine.Extract(0));
 }
 
+// Lists the archive into the contents table and ranks its possible NFOs on the way.
 QString listContents(Session& session) {
-    session.engine.FileSpec = QStringLiteral("*.*");
-    session.engine.ArchivePath = session.state.ZipName;
-    const qint16 code = session.engine.ListContents();
+    ZipEngine& engine = session.engine;
+    QStringList names;
+    const auto tableListing = engine.Listing;
+    // The preview's NFO is an *.nfo or a name of the NFO list; a read-me .txt is no NFO here.
+    const QStringList& nfoList = session.state.NfoList;
+    const auto possibleNfo = [&nfoList](const QString& entryName) {
+        const QString name = FileNameOf(QString(entryName).replace(QLatin1Char('\\'), QLatin1Char('/')));
+        if (isNfoName(name)) return true;
+        for (const QString& listed : nfoList)
+            if (!listed.isEmpty() && MatchesWildcard(name, FileNameOf(listed))) return true;
+        return false;
+    };
+    engine.Listing = [&names, &tableListing, &possibleNfo](const ListingEntry& entry) {
+        if (!entry.IsDirectory && entry.EntrySize > 0 && possibleNfo(entry.EntryName)) names << entry.EntryName;
+        if (tableListing) tableListing(entry);
+    };
+    engine.FileSpec = QStringLiteral("*.*");
+    engine.ArchivePath = session.state.ZipName;
+    const qint16 code = engine.ListContents();
+    engine.Listing = tableListing;
+    session.state.NfoEntries = RankNfoEntries(names, session.state.ZipName, session.state.NfoList);
     session.ui.contentsListed();
     return damageText(session.engine, code);
 }
@@ -191,8 +211,90 @@ QString NfoListText(const Session& session) {
     return text;
 }
 
+namespace {
+
+// The entry's text read from the viewed archive (no more than kPreviewLimit bytes) and shown
+// on the NFO page; false when it cannot be read or is empty.
+bool showNfoEntry(Session& session, const QString& entry) {
+    ZipEngine& engine = session.engine;
+    QByteArray bytes;
+    engine.ArchivePath = session.state.ZipName;
+    const qint16 code = engine.ReadEntry(entry, kPreviewLimit, bytes);
+    if (code != ZipResult::Success || bytes.isEmpty()) return false;
+    ReleaseText text = ReadReleaseText(bytes, TextKind::Nfo, TextEncodingFor(session.state));
+    const QString name = FileNameOf(QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (bytes.size() >= kPreviewLimit) text.text += cp437ToUnicode(cutLine(name));
+    session.ui.setNfoCaption(name);
+    session.state.NfoSource = text;
+    session.state.NfoEntry = entry;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+QString bestNfo(const AppState& state) {
+    if (state.NfoEntries.isEmpty()) return {};
+    return state.NfoEntries.contains(state.ChosenNfo) ? state.ChosenNfo : state.NfoEntries.first();
+}
+
+QString entryFileName(const QString& entry) {
+    return FileNameOf(QString(entry).replace(QLatin1Char('\\'), QLatin1Char('/')));
+}
+
+}  // namespace
+
+bool ShowsBestNfo(const AppState& state) {
+    if (state.NfoSource.isNull()) return state.NfoEntries.isEmpty();
+    const QString best = bestNfo(state);
+    return best.isEmpty() || state.NfoEntry == best ||
+           state.NfoEntry.compare(entryFileName(best), Qt::CaseInsensitive) == 0;
+}
+
 QString ShowNfoText(Session& session) {
+    const QString shown = showListedNfo(session);
+    AppState& state = session.state;
+    // The list's name matched what ranks best (or the one the user chose): as it is. Without
+    // a work directory the preview shows no texts at all.
+    if (ShowsBestNfo(state) || WorkDirectory(state).isEmpty()) {
+        if (!state.NfoEntries.isEmpty() && !state.NfoSource.isNull()) state.NfoEntry = bestNfo(state);
+        return shown;
+    }
+    if (!showNfoEntry(session, bestNfo(state))) return shown;
+    return state.NfoSource.text;
+}
+
+void ShowOtherNfo(Session& session, const QString& entry) {
+    AppState& state = session.state;
+    if (!state.NfoEntries.contains(entry)) return;
+    state.ChosenNfo = entry;
+    if (!showNfoEntry(session, entry)) {
+        session.ui.SetStatus(QStringLiteral("Could not read ") + entry);
+        return;
+    }
+    session.ui.setNfoText(state.NfoSource.text);
+    session.ui.showTextSource(TextKind::Nfo, state.NfoSource);
+}
+
+QString NfoHeading(const AppState& state, const QString& caption) {
+    if (state.NfoSource.isNull()) return caption;
+    const QString name = FileNameOf(QString(state.NfoEntry).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    return (name.isEmpty() ? caption : name) + QStringLiteral(" (") +
+           EncodingLabel(state.NfoSource) + QLatin1Char(')');
+}
+
+QString OtherNfosLine(const AppState& state) {
+    if (state.NfoSource.isNull() || state.NfoEntries.size() < 2) return {};
+    QStringList others = state.NfoEntries;
+    others.removeAll(state.NfoEntry);
+    if (others.size() == state.NfoEntries.size()) return {};
+    return QStringLiteral("== Other NFOs: ") + others.join(QStringLiteral(", "));
+}
+
+QString showListedNfo(Session& session) {
     session.state.NfoSource = ReleaseText{};
+    session.state.NfoEntry.clear();
     const QString dir = WorkDirectory(session.state);
     // An empty list looks for the archive's first NFO, found or not, as for a listed name.
     const QStringList names = !session.state.NfoList.isEmpty() ? session.state.NfoList
@@ -210,6 +312,7 @@ QString ShowNfoText(Session& session) {
         ReleaseText text = readText(session, path, TextKind::Nfo);
         if (!text.raw.isEmpty()) {
             session.state.NfoSource = text;
+            session.state.NfoEntry = QFileInfo(path).fileName();
             return text.text;
         }
     }
@@ -246,6 +349,8 @@ void ClickPreview(Session& session) {
     if (ui.listedFileCount() == 0) return;
 
     state.InPreview = 1;
+    state.NfoEntries.clear();
+    state.ChosenNfo.clear();
     // The row with the focus frame is the one shown, highlighted or not (Ctrl+arrows move the
     // frame alone); without one, the row the selection names.
     const QString selected = ui.rebuildSelection();
@@ -290,6 +395,8 @@ bool OpenArchiveView(Session& session) {
     ui.setViewZipCaption(FileNameOf(archive));
     state.ZipName = archive;
     state.WorkFile = archive;
+    state.NfoEntries.clear();
+    state.ChosenNfo.clear();
 
     QString unread;
     if (workDirFound) unread = extractPreviewFiles(session);
@@ -302,6 +409,11 @@ bool OpenArchiveView(Session& session) {
     ui.clearContents();
     const QString unlisted = listContents(session);
     if (!unlisted.isEmpty()) unread = unlisted;
+    // The texts came before the listing that ranks the NFOs.
+    if (!state.NfoEntries.isEmpty() && !ShowsBestNfo(state)) {
+        ui.setNfoText(ShowNfoText(session));
+        ui.showTextSource(TextKind::Nfo, state.NfoSource);
+    }
     finishStatus(session, workDirFound, unread);
     return unread.isEmpty();
 }

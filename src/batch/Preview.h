@@ -30,8 +30,24 @@ bool ClearWorkFiles(Session& session);
 QString NfoListText(const Session& session);
 // The text of the first NFO of the list found in the work directory (read as a release
 // text: its character set, SAUCE left out, ANSI played out), lines joined by CR LF; sets the
-// "Nfo" page's caption and NfoSource. Only the first kPreviewLimit bytes are read.
+// "Nfo" page's caption and NfoSource. Only the first kPreviewLimit bytes are read. When the
+// archive holds several possible NFOs (or none of the list's names), the best ranked one
+// (NfoEntries), or the one the user chose, is read from the archive instead.
 QString ShowNfoText(Session& session);
+// Whether the NFO page shows the best of the archive's possible NFOs (or the one the user
+// chose); true when it has none.
+bool ShowsBestNfo(const AppState& state);
+// The NFO list's way of finding the NFO alone (ShowNfoText without the ranking).
+QString showListedNfo(Session& session);
+// The NFO page shows another of the viewed archive's possible NFOs (one of NfoEntries), read
+// from the archive, and keeps to it for the archive's texts read again.
+void ShowOtherNfo(Session& session, const QString& entry);
+// "release.nfo (CP437)": the NFO shown and the character set it was read in; the page's
+// caption when there is none.
+QString NfoHeading(const AppState& state, const QString& caption);
+// "== Other NFOs: docs/x.nfo, readme.txt" when the archive holds more than the one shown,
+// else empty.
+QString OtherNfosLine(const AppState& state);
 // Appends the work directory's file_id.diz (read as a release text, lines joined by CR LF)
 // to DizText and keeps it as read in DizSource, or sets DizText to "No File Iddiz"; returns
 // DizText.

@@ -5,6 +5,7 @@
 
 #include "batch/Preview.h"
 #include "core/TextPicture.h"
+#include "core/TextSettings.h"
 
 namespace quarrow {
 
@@ -17,9 +18,23 @@ ReleaseText PictureSource(const Session& session, TextKind kind) {
     return ReadReleaseText(WriteBackBytes(state.DizSource, text), TextKind::Description);
 }
 
+PictureOptions PictureOptionsOf(const AppState& state, const ReleaseText& source) {
+    const TextSettings settings = LoadTextSettings(state);
+    PictureOptions options = PictureOptionsFor(source, settings.dosAspect);
+    options.transparent = settings.transparent;
+    options.scale = settings.scale;
+    return options;
+}
+
 QString WriteTextPicture(const ReleaseText& source, const QString& path, int scale) {
+    PictureOptions options = PictureOptionsFor(source);
+    options.scale = scale;
+    return WriteTextPicture(source, path, options);
+}
+
+QString WriteTextPicture(const ReleaseText& source, const QString& path, const PictureOptions& options) {
     QString error;
-    const QByteArray png = ReleaseTextPicturePng(source, scale, &error);
+    const QByteArray png = ReleaseTextPicturePng(source, options, &error);
     if (png.isEmpty()) return error;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
@@ -51,7 +66,7 @@ void SaveTextPicture(Session& session, TextKind kind) {
                 MsgAnswer::Yes)
             return;
     }
-    const QString error = WriteTextPicture(source, path);
+    const QString error = WriteTextPicture(source, path, PictureOptionsOf(session.state, source));
     if (!error.isEmpty()) {
         ui.messageBox({error, QString(), MsgButtons::Ok, MsgIcon::Critical, MsgAnswer::Ok});
         return;

@@ -6,6 +6,7 @@
 
 #include "batch/Session.h"
 #include "core/ReleaseText.h"
+#include "core/TextPicture.h"
 
 namespace quarrow {
 
@@ -17,6 +18,11 @@ ReleaseText PictureSource(const Session& session, TextKind kind);
 // Writes the text's picture (scale 1..8) to path, replacing a file there only once the whole
 // picture is written. Empty when done, else why not.
 QString WriteTextPicture(const ReleaseText& source, const QString& path, int scale = 1);
+// The same with the picture's options (PictureOptionsFor the text, with the user's choices).
+QString WriteTextPicture(const ReleaseText& source, const QString& path, const PictureOptions& options);
+// What the user's text settings make of a text's picture: its SAUCE hints (the aspect only
+// when the settings keep it), the settings' background and scale.
+PictureOptions PictureOptionsOf(const AppState& state, const ReleaseText& source);
 
 // "Save as PNG..." of the preview: asks for the file and writes the picture there; a failure
 // or a text that is not there is told in a message box.

@@ -45,6 +45,12 @@ struct AppState {
     // With an empty NFO list the preview shows the viewed archive's first *.nfo entry: its
     // name without folders, as it lies in the work directory; empty when it has none.
     QString FirstNfoName;
+    // The viewed archive's texts that could be its NFO, best first (RankNfoEntries), and the
+    // one the NFO page shows (its entry name; its file name when it came from the NFO list).
+    QStringList NfoEntries;
+    QString NfoEntry;
+    // The possible NFO the user chose on the NFO page, for as long as that archive is viewed.
+    QString ChosenNfo;
     // The character set the user chose for an archive's texts in the preview, for the run;
     // an archive not named here is read by the detection rule.
     QHash<QString, EncodingChoice> TextEncodings;

@@ -81,6 +81,10 @@ QStringList RankNfoEntries(const QStringList& entryNames, const QString& archive
                        index < 0 ? int(nfoList.size()) : index, i};
         (index >= 0 ? listed : others) << r;
     }
+    // A .txt is the NFO only where there is no .nfo: most are read-me files.
+    if (std::any_of(others.begin(), others.end(), [](const Ranked& r) { return r.extension == 0; }))
+        others.erase(std::remove_if(others.begin(), others.end(), [](const Ranked& r) { return r.extension != 0; }),
+                     others.end());
     QVector<Ranked>& ranked = listed.isEmpty() ? others : listed;
     std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         return std::tie(a.depth, a.name, a.extension, a.listed, a.order) <

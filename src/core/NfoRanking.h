@@ -16,7 +16,7 @@ bool IsNfoCandidate(const QString& entryName);
 
 // The entries that could be the NFO, best first. Those whose file name matches a name of
 // the NFO list (without regard to case, * and ? as wildcards) when there are any, else every
-// *.nfo and *.txt. entryNames are the archive's files in archive order; leave out folders
+// *.nfo, else (no .nfo at all) every *.txt. entryNames are the archive's files in archive order; leave out folders
 // and empty files. archiveName is the archive's file name or path.
 QStringList RankNfoEntries(const QStringList& entryNames, const QString& archiveName,
                            const QStringList& nfoList = {});

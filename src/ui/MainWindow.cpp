@@ -33,6 +33,7 @@
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
 #include "ui/ReleaseTextBox.h"
+#include "ui/TextScreenView.h"
 #include "ui/StatusFrame.h"
 #include "ui/StatusOfFilesWindow.h"
 #include "ui/TextZoom.h"
@@ -396,7 +397,9 @@ void MainWindow::setNfoText(const QString& text) {
     txtNfo_->setPlainText(toEditorText(text));
 }
 void MainWindow::showTextSource(TextKind kind, const ReleaseText& source) {
-    (kind == TextKind::Description ? dizBox_ : nfoBox_)->setSource(source);
+    ReleaseTextBox* box = kind == TextKind::Description ? dizBox_ : nfoBox_;
+    box->screenView()->setBlinking(LoadTextSettings(state_).blink);
+    box->setSource(source);
     if (kind == TextKind::Description) fitDescriptionRuler(source);
 }
 void MainWindow::focusFileTable() {

@@ -185,6 +185,16 @@ void MainWindow::buildReleaseTextBoxes() {
         connect(box, &ReleaseTextBox::savePictureRequested, this, [this, kind] {
             if (session_) SaveTextPicture(*session_, kind);
         });
+        box->currentTextSettings = [this] { return LoadTextSettings(state_); };
+        box->nfoEntries = [this] { return state_.NfoEntries; };
+        box->shownNfo = [this] { return state_.NfoEntry; };
+        connect(box, &ReleaseTextBox::nfoChosen, this, [this](const QString& entry) {
+            if (session_ && !busy_) ShowOtherNfo(*session_, entry);
+        });
+        connect(box, &ReleaseTextBox::textSettingsChosen, this, [this](const TextSettings& settings) {
+            SaveTextSettings(state_, settings);
+            for (ReleaseTextBox* each : {dizBox_, nfoBox_}) each->screenView()->setBlinking(settings.blink);
+        });
     }
     connect(tabs_, &QTabWidget::currentChanged, this, &MainWindow::updateTextInfo);
     dizZoom_ = new TextZoom(txtRtn_, dizBox_->screenView()->viewport());

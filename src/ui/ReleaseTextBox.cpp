@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 
+#include "core/TextPicture.h"
 #include "ui/TextScreenView.h"
 
 namespace quarrow {
@@ -59,6 +60,15 @@ QString ReleaseTextBox::infoLine() const {
     if (source_.encoding.encoding != TextEncoding::Cp437 || source_.encoding.doubleEncoded)
         parts << EncodingLabel(source_);
     if (source_.sauce) parts << SauceLine(*source_.sauce);
+    if (source_.sauce) {
+        const QString note = PictureFontFor(source_.sauce->fontName).note;
+        if (!note.isEmpty()) parts << note;
+    }
+    const QStringList entries = kind_ == TextKind::Nfo && nfoEntries ? nfoEntries() : QStringList();
+    if (entries.size() > 1) {
+        const qsizetype at = shownNfo ? entries.indexOf(shownNfo()) : -1;
+        parts << QStringLiteral("NFO %1 of %2: right-click for the others").arg(at + 1).arg(entries.size());
+    }
     return parts.join(QStringLiteral("  ·  "));
 }
 
@@ -110,7 +120,22 @@ QMenu* ReleaseTextBox::createContextMenu(QWidget* on) {
             connect(action, &QAction::triggered, this, [this, page] { emit namePageChosen(page); });
         }
     }
+    const QStringList entries = kind_ == TextKind::Nfo && nfoEntries ? nfoEntries() : QStringList();
+    if (entries.size() > 1) {
+        QMenu* others = menu->addMenu(QStringLiteral("Other NFOs"));
+        others->setObjectName(QStringLiteral("OtherNfosMenu"));
+        auto* nfoGroup = new QActionGroup(others);
+        const QString shown = shownNfo ? shownNfo() : QString();
+        for (const QString& entry : entries) {
+            QAction* action = others->addAction(entry);
+            action->setCheckable(true);
+            action->setChecked(entry == shown);
+            nfoGroup->addAction(action);
+            connect(action, &QAction::triggered, this, [this, entry] { emit nfoChosen(entry); });
+        }
+    }
     menu->addAction(QStringLiteral("Save as PNG..."), this, &ReleaseTextBox::savePictureRequested);
+    addTextSettings(menu);
     if (!zoomActions.isEmpty()) {
         menu->addSeparator();
         menu->addActions(zoomActions);
@@ -120,6 +145,39 @@ QMenu* ReleaseTextBox::createContextMenu(QWidget* on) {
         extendMenu(menu);
     }
     return menu;
+}
+
+void ReleaseTextBox::addTextSettings(QMenu* menu) {
+    const TextSettings now = currentTextSettings ? currentTextSettings() : TextSettings{};
+    const auto toggle = [this, menu, now](const QString& caption, const char* name, bool TextSettings::*field) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(now.*field);
+        connect(action, &QAction::toggled, this, [this, now, field](bool on) {
+            TextSettings changed = now;
+            changed.*field = on;
+            emit textSettingsChosen(changed);
+        });
+    };
+    QMenu* pictures = menu->addMenu(QStringLiteral("Picture Scale"));
+    pictures->setObjectName(QStringLiteral("PictureScaleMenu"));
+    auto* group = new QActionGroup(pictures);
+    for (int scale : {1, 2, 3, 4}) {
+        QAction* action = pictures->addAction(QStringLiteral("%1×").arg(scale));
+        action->setCheckable(true);
+        action->setChecked(now.scale == scale);
+        group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, now, scale] {
+            TextSettings changed = now;
+            changed.scale = scale;
+            emit textSettingsChosen(changed);
+        });
+    }
+    toggle(QStringLiteral("Transparent Background in Pictures"), "TransparentPictures",
+           &TextSettings::transparent);
+    toggle(QStringLiteral("DOS Aspect Ratio"), "DosAspect", &TextSettings::dosAspect);
+    toggle(QStringLiteral("Blink without iCE Colours"), "BlinkText", &TextSettings::blink);
 }
 
 void ReleaseTextBox::showMenu(QWidget* on, const QPoint& pos) {

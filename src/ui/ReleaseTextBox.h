@@ -6,6 +6,7 @@
 
 #include "core/NameEncoding.h"
 #include "core/ReleaseText.h"
+#include "core/TextSettings.h"
 
 class QAction;
 class QMenu;
@@ -33,7 +34,8 @@ public:
     TextScreenView* screenView() const { return view_; }
     // The plain text beneath the screen, for editing.
     void editPlainText();
-    // "ANSI · UTF-8 · Title: ...": what the box's text is, empty for plain CP437 without SAUCE.
+    // "ANSI · UTF-8 · Title: ... · NFO 1 of 3": what the box's text is, empty for plain CP437
+    // without SAUCE and other NFOs.
     QString infoLine() const;
     // The SAUCE record's comment lines, for the info line's tooltip.
     QString infoToolTip() const;
@@ -47,6 +49,11 @@ public:
     // The code page the archive's entry names are read in now (checked in the menu); without
     // it the menu has no Entry Names.
     std::function<NameCodePage()> currentNamePage;
+    // The viewed archive's possible NFOs, best first, and the one shown (NFO box only).
+    std::function<QStringList()> nfoEntries;
+    std::function<QString()> shownNfo;
+    // How texts are shown and drawn now (blink, aspect, the pictures' background and scale).
+    std::function<TextSettings()> currentTextSettings;
     // Commands of the box's owner, added to the menu of the box itself.
     std::function<void(QMenu*)> extendMenu;
     // The window's zoom commands, in the menu of the box and of the screen.
@@ -56,6 +63,8 @@ signals:
     void encodingChosen(EncodingChoice choice);
     void namePageChosen(NameCodePage page);
     void savePictureRequested();
+    void nfoChosen(const QString& entry);
+    void textSettingsChosen(const quarrow::TextSettings& settings);
     // The info line or the screen changed.
     void infoChanged();
 
@@ -64,6 +73,7 @@ protected:
 
 private:
     void showMenu(QWidget* on, const QPoint& pos);
+    void addTextSettings(QMenu* menu);
     void showScreen(bool shown);
 
     QPlainTextEdit* box_;

@@ -10,10 +10,6 @@ namespace quarrow {
 
 namespace {
 
-QColor dosColor(int index) {
-    return QColor::fromRgb(DosColor(index));
-}
-
 // The block characters fill their part of the cell exactly, as the DOS font does; drawn with
 // an outline face they would leave seams between cells.
 bool drawBlock(QPainter& p, char32_t ch, const QRect& r, const QColor& color) {
@@ -30,7 +26,14 @@ bool drawBlock(QPainter& p, char32_t ch, const QRect& r, const QColor& color) {
 
 }  // namespace
 
-TextScreenView::TextScreenView(QWidget* parent) : QAbstractScrollArea(parent) {
+TextScreenView::TextScreenView(QWidget* parent)
+    : QAbstractScrollArea(parent), blinkTimer_(new QTimer(this)) {
+    // A VGA blinks about twice a second.
+    blinkTimer_->setInterval(267);
+    connect(blinkTimer_, &QTimer::timeout, this, [this] {
+        blinkShown_ = !blinkShown_;
+        viewport()->update();
+    });
     setObjectName(QStringLiteral("TextScreenView"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
@@ -44,7 +47,23 @@ TextScreenView::TextScreenView(QWidget* parent) : QAbstractScrollArea(parent) {
 void TextScreenView::setScreen(const TextScreen& screen) {
     screen_ = screen;
     updateGeometryOfCells();
+    updateBlinkTimer();
     viewport()->update();
+}
+
+void TextScreenView::setBlinking(bool blinking) {
+    blinking_ = blinking;
+    updateBlinkTimer();
+    viewport()->update();
+}
+
+void TextScreenView::updateBlinkTimer() {
+    if (blinking_ && !screen_.iceColors() && screen_.hasBlink()) {
+        if (!blinkTimer_->isActive()) blinkTimer_->start();
+        return;
+    }
+    blinkTimer_->stop();
+    blinkShown_ = true;
 }
 
 QRect TextScreenView::cellRect(int row, int column) const {
@@ -92,9 +111,11 @@ void TextScreenView::paintEvent(QPaintEvent* event) {
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const Cell cell = screen_.at(row, column);
             const QRect r = cellRect(row, column);
-            if (cell.bg != 0) p.fillRect(r, dosColor(cell.bg));
+            const quint32 bg = CellBackground(cell, screen_.iceColors());
+            if (bg != 0) p.fillRect(r, QColor::fromRgb(bg));
             if (cell.ch == U' ') continue;
-            const QColor fg = dosColor(cell.fg);
+            if (cell.blink && !blinkShown_) continue;
+            const QColor fg = QColor::fromRgb(CellForeground(cell));
             if (drawBlock(p, cell.ch, r, fg)) continue;
             p.setPen(fg);
             p.drawText(QPoint(r.x(), r.y() + ascent), QString::fromUcs4(&cell.ch, 1));

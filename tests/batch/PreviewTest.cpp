@@ -470,13 +470,52 @@ TEST_F(PreviewTest, AnEmptyNfoListShowsTheArchivesFirstNfoEntry) {
     }
 }
 
-TEST_F(PreviewTest, AListedNameIsLookedForAloneThoughTheArchiveHoldsAnotherNfo) {
+TEST_F(PreviewTest, AnArchiveHoldingNoneOfTheListedNamesShowsItsBestRankedNfo) {
     state.NfoList = {"b.nfo"};
-    makeZip("x.zip", {{"a.nfo", kNfoA}, {"file_id.diz", kDiz}});
+    makeZip("x.zip", {{"docs/x.nfo", "deeper\r\n"}, {"a.nfo", kNfoA}, {"file_id.diz", kDiz},
+                      {"readme.txt", "no nfo\r\n"}});
     click("x.zip");
-    EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
-    EXPECT_EQ(ui.nfo, QString());
+    EXPECT_EQ(ui.nfoCaption, "a.nfo");
+    EXPECT_EQ(ui.nfo, kNfoA);
+    EXPECT_EQ(state.NfoEntry, "a.nfo");
+    EXPECT_EQ(state.NfoEntries, (QStringList{"a.nfo", "docs/x.nfo"}));
+    // Read from the archive: nothing but the listed names lands in the work directory.
     EXPECT_EQ(test::EntriesIn(work), QStringList{"file_id.diz"});
+
+    // The other one, chosen on the NFO page, stays chosen when the texts are read again.
+    ShowOtherNfo(*session, "docs/x.nfo");
+    EXPECT_EQ(ui.nfoCaption, "x.nfo");
+    EXPECT_EQ(ui.nfo, "deeper\r\n");
+    SetTextEncoding(*session, EncodingChoice::Cp437);
+    EXPECT_EQ(ui.nfo, "deeper\r\n");
+    EXPECT_EQ(NfoHeading(state, ui.nfoCaption), "x.nfo (CP437)");
+    EXPECT_EQ(OtherNfosLine(state), "== Other NFOs: a.nfo");
+    // A name that is not one of the archive's NFOs changes nothing.
+    ShowOtherNfo(*session, "readme.txt");
+    EXPECT_EQ(ui.nfo, "deeper\r\n");
+
+    // Only .txt files: no NFO.
+    makeZip("y.zip", {{"readme.txt", "r\r\n"}});
+    click("y.zip");
+    EXPECT_EQ(ui.nfoCaption, kNoNfoCaption);
+    EXPECT_TRUE(state.NfoEntries.isEmpty());
+}
+
+TEST_F(PreviewTest, AmongListedNfosTheOneNamedLikeTheArchiveAtTheTopWins) {
+    state.NfoList = {"*.nfo"};
+    makeZip("Tool.v1-GRP.zip", {{"docs/tool.v1-grp.nfo", "deep\r\n"}, {"aaa.nfo", "first\r\n"},
+                                {"grp.nfo", "group\r\n"}});
+    click("Tool.v1-GRP.zip");
+    EXPECT_EQ(ui.nfoCaption, "grp.nfo");
+    EXPECT_EQ(ui.nfo, "group\r\n");
+    EXPECT_EQ(state.NfoEntries, (QStringList{"grp.nfo", "aaa.nfo", "docs/tool.v1-grp.nfo"}));
+
+    // One NFO found through the list's pattern: the heading names the file, not the pattern.
+    makeZip("one.zip", {{"release.nfo", "\xC9\xCD\xBB\r\n"}});
+    click("one.zip");
+    EXPECT_EQ(ui.nfoCaption, "*.nfo");
+    EXPECT_EQ(NfoHeading(state, ui.nfoCaption), "release.nfo (CP437)");
+    EXPECT_EQ(OtherNfosLine(state), "");
 }
 
 }  // namespace

@@ -74,11 +74,12 @@ TEST_F(CliReleaseTexts, PreviewReadsTheChosenCharacterSetAndPrintsTheSauceApart)
     struct Case {
         const char* encoding;
         QString nfo;
+        const char* read;  // the character set the heading names
     };
-    for (const Case& c : {Case{nullptr, QString::fromUtf8("╔═╗ nfo")},
-                          Case{"auto", QString::fromUtf8("╔═╗ nfo")},
-                          Case{"cp437", QString::fromUtf8("ΓòöΓòÉΓòù nfo")},
-                          Case{"latin-1", QString::fromUtf8("â•”â•")}}) {
+    for (const Case& c : {Case{nullptr, QString::fromUtf8("╔═╗ nfo"), "UTF-8"},
+                          Case{"auto", QString::fromUtf8("╔═╗ nfo"), "UTF-8"},
+                          Case{"cp437", QString::fromUtf8("ΓòöΓòÉΓòù nfo"), "CP437"},
+                          Case{"latin-1", QString::fromUtf8("â•”â•"), "Latin-1"}}) {
         SCOPED_TRACE(c.encoding ? c.encoding : "none");
         const Result r = run(c.encoding ? QStringList{"preview", "--encoding", c.encoding, "a.zip"}
                                         : QStringList{"preview", "a.zip"});
@@ -88,7 +89,8 @@ TEST_F(CliReleaseTexts, PreviewReadsTheChosenCharacterSetAndPrintsTheSauceApart)
         EXPECT_TRUE(r.out.contains("Width: 40")) << r.out.toStdString();
         EXPECT_FALSE(r.out.contains("SAUCE00"));
         EXPECT_FALSE(r.out.contains('\x1b'));
-        EXPECT_TRUE(r.out.contains("== Nfo: release.nfo\n" + c.nfo)) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("== Nfo: release.nfo (" + QString(c.read) + ")\n" + c.nfo))
+            << r.out.toStdString();
     }
     const Result bad = run({"preview", "--encoding", "ebcdic", "a.zip"});
     EXPECT_EQ(bad.exitCode, 2);

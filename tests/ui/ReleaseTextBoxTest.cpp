@@ -150,5 +150,34 @@ TEST_F(ReleaseTextBoxTest, TheContextMenuChoosesTheCharacterSetAndSavesAPicture)
     EXPECT_FALSE(window->descriptionBox()->showsScreen());
 }
 
+TEST_F(ReleaseTextBoxTest, AnArchiveWithSeveralNfosSaysSoAndTheMenuShowsAnother) {
+    state.NfoList = {"*.nfo"};
+    preview("Tool-GRP.zip", {{"docs/notes.nfo", "notes\r\n"}, {"grp.nfo", "by the group\r\n"},
+                             {"zzz.nfo", "other\r\n"}});
+    window->tabs()->setCurrentWidget(box("TxtNfo"));
+    EXPECT_EQ(box("TxtNfo")->toPlainText(), QStringLiteral("by the group\n"));
+    EXPECT_EQ(info()->text(), QStringLiteral("NFO 1 of 3: right-click for the others"));
+    EXPECT_TRUE(info()->isVisible());
+
+    std::unique_ptr<QMenu> menu(window->nfoBox()->createContextMenu(box("TxtNfo")));
+    QAction* first = find(menu.get(), "grp.nfo");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isChecked());
+    QAction* deeper = find(menu.get(), "docs/notes.nfo");
+    ASSERT_TRUE(deeper);
+    deeper->trigger();
+    EXPECT_EQ(box("TxtNfo")->toPlainText(), QStringLiteral("notes\n"));
+    EXPECT_EQ(window->tabs()->tabText(window->tabs()->indexOf(box("TxtNfo"))), QStringLiteral("notes.nfo"));
+    EXPECT_EQ(info()->text(), QStringLiteral("NFO 3 of 3: right-click for the others"));
+
+    // The description box has no such choice; an archive with one NFO neither.
+    menu.reset(window->descriptionBox()->createContextMenu(box("TxtRtn")));
+    EXPECT_FALSE(find(menu.get(), "grp.nfo"));
+    preview("one.zip", {{"release.nfo", "one\r\n"}});
+    menu.reset(window->nfoBox()->createContextMenu(box("TxtNfo")));
+    EXPECT_FALSE(find(menu.get(), "release.nfo"));
+    EXPECT_TRUE(info()->isHidden());
+}
+
 }  // namespace
 }  // namespace quarrow::test

@@ -226,9 +226,10 @@ int RunPreview(Command& cmd) {
     printLine(QStringLiteral("== File_id.diz"));
     printText(ui.descriptionText());
     printSauce(state.DizSource);
-    printLine(QStringLiteral("== Nfo: ") + OneLine(ui.nfoCaption()));
+    printLine(QStringLiteral("== Nfo: ") + OneLine(NfoHeading(state, ui.nfoCaption())));
     printText(ui.nfoText());
     printSauce(state.NfoSource);
+    if (const QString others = OtherNfosLine(state); !others.isEmpty()) printLine(OneLine(others));
     ui.flushStatusOfFiles();
     return QFileInfo(archive).isFile() && readWhole ? 0 : 1;
 }
