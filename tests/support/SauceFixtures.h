@@ -17,6 +17,7 @@ struct SauceFields {
     quint8 flags = 0;
     QList<QByteArray> comments;
     bool endOfText = true;  // 0x1A before the comments and the record
+    QByteArray fontName;    // TInfoS
 };
 
 inline QByteArray Padded(const QByteArray& bytes, int size) {
@@ -41,7 +42,7 @@ inline QByteArray SauceTrailer(const SauceFields& f, quint32 fileSize = 0) {
     record += QByteArray(6, '\0');  // TInfo2..4
     record += char(f.comments.size());
     record += char(f.flags);
-    record += QByteArray(22, '\0');
+    record += f.fontName.left(22) + QByteArray(22 - qMin(22, int(f.fontName.size())), '\0');
     return out + record;
 }
 
