@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "BatchOpsFixture.h"
 #include "batch/DoProcess.h"
+#include "support/MethodFixtures.h"
 
 namespace quarrow {
 namespace {
@@ -578,6 +581,51 @@ TEST_F(DoProcessTest, EmptyBatchWarnsAndChangesNothingElse) {
     EXPECT_TRUE(engine->calls.isEmpty());
     EXPECT_EQ(ui.statusOfFilesShown, 0);
     EXPECT_TRUE(ui.controlsHistory.isEmpty());
+}
+
+
+// Entries of the PKZIP 1.x methods (and any other this program decodes but never writes)
+// are tested through their decoders and copied into the processed archive as they were
+// stored: the same method, flags and compressed bytes.
+TEST_F(DoProcessTest, ShrunkImplodedAndReducedEntriesAreCopiedByteForByte) {
+    const auto entry = [](const char* archive, const char* name) {
+        for (const PackedEntry& e :
+             ReadPackedZip(QStringLiteral(QUARROW_TEST_DATA "/defacto2/") + archive))
+            if (e.name == name) return e;
+        return PackedEntry{};
+    };
+    PackedEntry diz = entry("HWIMPODE.ZIP", "TESTDAT2.TXT");
+    diz.name = "FILE_ID.DIZ";
+    const PackedEntry shrunk = entry("HWSHRINK.ZIP", "TESTDAT3.TXT");
+    const PackedEntry reduced = entry("HWREDUCE.ZIP", "TESTDAT1.TXT");
+    ASSERT_EQ(diz.method, 6);
+    ASSERT_EQ(shrunk.method, 1);
+    ASSERT_EQ(reduced.method, 5);
+    const QByteArray readme = "read me first";
+    const QString a = path(QStringLiteral("OLDGAME.ZIP"));
+    ASSERT_TRUE(WritePackedZip(a, {diz, shrunk, {"README.TXT", 0, 0, readme, CrcOf(readme), 13}, reduced}));
+    state.Dolist = {a};
+
+    DoProcess(*session);
+
+    EXPECT_EQ(ui.goodText, QStringLiteral("1"));
+    EXPECT_EQ(ui.badText, QStringLiteral("0"));
+    const QVector<PackedEntry> after = ReadPackedZip(a);
+    QStringList names;
+    for (const PackedEntry& e : after) names << QString::fromLatin1(e.name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("FILE_ID.DIZ"), QStringLiteral("TESTDAT3.TXT"),
+                                  QStringLiteral("TESTDAT1.TXT"), QStringLiteral("vantry07.nfo")}));
+    for (const PackedEntry& before : {diz, shrunk, reduced}) {
+        SCOPED_TRACE(before.name.constData());
+        const auto found = std::find_if(after.begin(), after.end(),
+                                        [&](const PackedEntry& e) { return e.name == before.name; });
+        ASSERT_NE(found, after.end());
+        EXPECT_EQ(found->method, before.method);
+        EXPECT_EQ(found->flags, before.flags);
+        EXPECT_EQ(found->crc, before.crc);
+        EXPECT_EQ(found->size, before.size);
+        EXPECT_TRUE(found->packed == before.packed);
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "core/Cp437.h"
 #include "support/FakeUi.h"
 #include "support/ScriptedEngine.h"
+#include "support/MethodFixtures.h"
 #include "support/ZipFixtures.h"
 
 namespace quarrow {
@@ -146,6 +147,38 @@ TEST_F(PreviewTest, DescriptionNfoAndContentsOfTheClickedArchive) {
         EXPECT_TRUE(state.statusOfFiles.messages.isEmpty())
             << "names the archive lacks are not reported during the preview";
     }
+}
+
+// A description and NFO stored by PKZIP 1.x (Implode, Shrink) preview as the same files
+// deflated do.
+TEST_F(PreviewTest, ADescriptionAndNfoOfPkzip1MethodsArePreviewed) {
+    const auto entry = [](const char* archive, const char* name, const char* as) {
+        for (test::PackedEntry e :
+             test::ReadPackedZip(QStringLiteral(QUARROW_TEST_DATA "/defacto2/") + archive))
+            if (e.name == name) {
+                e.name = as;
+                return e;
+            }
+        return test::PackedEntry{};
+    };
+    const test::PackedEntry diz = entry("HWIMPODE.ZIP", "TESTDAT2.TXT", "FILE_ID.DIZ");
+    const test::PackedEntry nfo = entry("HWSHRINK.ZIP", "TESTDAT1.TXT", "a.nfo");
+    ASSERT_EQ(diz.method, 6);
+    ASSERT_EQ(nfo.method, 1);
+    ASSERT_TRUE(test::WritePackedZip(zips + "/old.zip", {diz, nfo}));
+    const QByteArray dizBytes = test::ReadAll(QStringLiteral(QUARROW_TEST_DATA "/defacto2/TESTDAT2.TXT"));
+    const QByteArray nfoBytes = test::ReadAll(QStringLiteral(QUARROW_TEST_DATA "/defacto2/TESTDAT1.TXT"));
+    makeZip("new.zip", {{"FILE_ID.DIZ", dizBytes}, {"a.nfo", nfoBytes}});
+
+    click("new.zip");
+    const QString description = ui.description, nfoText = ui.nfo;
+    ASSERT_FALSE(description.isEmpty());
+    ASSERT_NE(description, kNoDizText);
+    click("old.zip");
+    EXPECT_EQ(ui.description, description);
+    EXPECT_EQ(ui.nfoCaption, "a.nfo");
+    EXPECT_EQ(ui.nfo, nfoText);
+    EXPECT_EQ(contentsNames(), (QStringList{"FILE_ID.DIZ", "a.nfo"}));
 }
 
 TEST_F(PreviewTest, StepsRunInOrderAndInPreviewOnlyWhileTheClickPreviewRuns) {
