@@ -5,6 +5,7 @@
 // decoder that used such bits read beyond the data, which is a damaged stream.
 
 #include <cstdint>
+#include <cstring>
 
 #include "zip/methods/MethodDecoder.h"
 
@@ -16,6 +17,18 @@ public:
 
     // At least n (at most 57) bits in the buffer.
     void need(int n) {
+        if (count_ >= n) return;
+        if (length_ >= 8) {
+            // A whole word at a time while the piece has one.
+            uint64_t word;
+            std::memcpy(&word, data_, 8);
+            bits_ |= word << count_;
+            const int taken = (63 - count_) >> 3;
+            data_ += taken;
+            length_ -= size_t(taken);
+            count_ += taken * 8;
+            return;
+        }
         while (count_ < n) {
             if (length_ == 0 && !refill()) {
                 // Zeros past the end, counted so that using them shows.

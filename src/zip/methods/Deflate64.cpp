@@ -6,6 +6,7 @@
 
 #include "zip/methods/BitInput.h"
 #include "zip/methods/HuffmanTable.h"
+#include "zip/methods/LzWindow.h"
 #include "zip/methods/MethodDecoders.h"
 
 namespace quarrow {
@@ -28,27 +29,29 @@ constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 1
 class Deflate64Decoder final : public MethodDecoder {
 public:
     explicit Deflate64Decoder(CompressedSource& source)
-        : in_(source), window_(new unsigned char[kWindow]) {}
+        : in_(source) {}
 
     DecodeStatus read(unsigned char* out, size_t room, size_t& made) override {
         made = 0;
+        const DecodeStatus status = decode(out, room, made);
+        window_.commit(out, made);
+        total_ += made;
+        return status;
+    }
+
+private:
+    enum class State { Header, Stored, Compressed };
+
+    DecodeStatus decode(unsigned char* out, size_t room, size_t& made) {
         while (made < room) {
             if (matchLeft_ > 0) {
-                // Copy the match; history older than this call's output is in the window.
-                size_t n = std::min<size_t>(matchLeft_, room - made);
+                const size_t n = std::min<size_t>(matchLeft_, room - made);
+                window_.copy(out, made, matchDistance_, n);
                 matchLeft_ -= uint32_t(n);
-                uint32_t from = (pos_ - matchDistance_) & (kWindow - 1);
-                while (n--) {
-                    const unsigned char c = window_[from];
-                    from = (from + 1) & (kWindow - 1);
-                    window_[pos_] = c;
-                    pos_ = (pos_ + 1) & (kWindow - 1);
-                    out[made++] = c;
-                }
                 continue;
             }
             if (state_ == State::Header) {
-                if (last_) return finish(made);
+                if (last_) return DecodeStatus::End;  // what follows the last block is not ours
                 const DecodeStatus s = header();
                 if (s != DecodeStatus::More) return s;
                 continue;
@@ -60,15 +63,14 @@ public:
                 }
                 const int c = in_.byte();
                 if (in_.overrun()) return damaged();
-                put(out, made, (unsigned char)c);
+                out[made++] = (unsigned char)c;
                 --storedLeft_;
                 continue;
             }
-            // A compressed block.
             const int symbol = literals_.decode(in_);
             if (symbol < 0 || in_.overrun()) return damaged();
             if (symbol < 256) {
-                put(out, made, (unsigned char)symbol);
+                out[made++] = (unsigned char)symbol;
                 continue;
             }
             if (symbol == 256) {
@@ -81,31 +83,16 @@ public:
             const int d = distances_.decode(in_);
             if (d < 0 || d > 31) return damaged();
             const uint32_t distance = kDistBase[d] + in_.get(kDistExtra[d]);
-            if (in_.overrun() || distance > produced_) return damaged();
+            // No further back than the output so far.
+            if (in_.overrun() || distance > total_ + made) return damaged();
             matchDistance_ = distance;
             matchLeft_ = length;
-            produced_ = std::min<uint64_t>(produced_ + length, kWindow);
         }
         return DecodeStatus::More;
     }
 
-private:
-    enum class State { Header, Stored, Compressed };
-
-    void put(unsigned char* out, size_t& made, unsigned char c) {
-        window_[pos_] = c;
-        pos_ = (pos_ + 1) & (kWindow - 1);
-        out[made++] = c;
-        if (produced_ < kWindow) ++produced_;
-    }
-
     DecodeStatus damaged() const {
         return in_.failed() ? DecodeStatus::ReadFailed : DecodeStatus::Corrupt;
-    }
-    // The last block ended: what follows it is no concern of the stream.
-    DecodeStatus finish(size_t made) const {
-        (void)made;
-        return DecodeStatus::End;
     }
 
     DecodeStatus header() {
@@ -174,12 +161,11 @@ private:
     }
 
     BitInput in_;
-    std::unique_ptr<unsigned char[]> window_;
+    LzWindow<kWindow> window_;
     HuffmanTable literals_, distances_;
     State state_ = State::Header;
     bool last_ = false;
-    uint32_t pos_ = 0;
-    uint64_t produced_ = 0;  // up to the window's size: how far back a match may reach
+    uint64_t total_ = 0;  // given out by earlier calls
     uint32_t storedLeft_ = 0;
     uint32_t matchLeft_ = 0;
     uint32_t matchDistance_ = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zip/methods/BitInput.h"
+#include "zip/methods/LzWindow.h"
 #include "zip/methods/MethodDecoders.h"
 
 namespace quarrow {
@@ -82,8 +83,7 @@ public:
         : in_(source),
           left_(params.size),
           bigWindow_(params.flags & 0x0002),
-          literalTree_(params.flags & 0x0004),
-          window_(new unsigned char[kWindow]()) {}
+          literalTree_(params.flags & 0x0004) {}
 
     DecodeStatus read(unsigned char* out, size_t room, size_t& made) override {
         made = 0;
@@ -95,18 +95,33 @@ public:
                 return damaged();
             treesRead_ = true;
         }
+        const DecodeStatus status = decode(out, std::min<quint64>(room, left_), made);
+        window_.commit(out, made);
+        left_ -= made;
+        if (status != DecodeStatus::More) return status;
+        if (left_ > 0) return DecodeStatus::More;
+        return in_.exhausted() ? DecodeStatus::End : DecodeStatus::Corrupt;
+    }
+
+private:
+    DecodeStatus damaged() const {
+        return in_.failed() ? DecodeStatus::ReadFailed : DecodeStatus::Corrupt;
+    }
+
+    DecodeStatus decode(unsigned char* out, size_t room, size_t& made) {
         const int lowBits = bigWindow_ ? 7 : 6;
         const uint32_t minimum = literalTree_ ? 3 : 2;
-        while (made < room && left_ > 0) {
+        while (made < room) {
             if (copyLeft_ > 0) {
-                put(out, made, window_[(pos_ - copyDistance_) & (kWindow - 1)]);
-                --copyLeft_;
+                const size_t n = std::min<size_t>(copyLeft_, room - made);
+                window_.copy(out, made, copyDistance_, n);
+                copyLeft_ -= uint32_t(n);
                 continue;
             }
             if (in_.get(1)) {
                 const int c = literalTree_ ? literals_.decode(in_) : int(in_.get(8));
                 if (c < 0 || in_.overrun()) return damaged();
-                put(out, made, (unsigned char)c);
+                out[made++] = (unsigned char)c;
                 continue;
             }
             const uint32_t low = in_.get(lowBits);
@@ -119,29 +134,16 @@ public:
             copyDistance_ = (uint32_t(high) << lowBits | low) + 1;
             copyLeft_ = uint32_t(length) + minimum;
         }
-        if (left_ > 0) return DecodeStatus::More;
-        return in_.exhausted() ? DecodeStatus::End : DecodeStatus::Corrupt;
-    }
-
-private:
-    DecodeStatus damaged() const {
-        return in_.failed() ? DecodeStatus::ReadFailed : DecodeStatus::Corrupt;
-    }
-    void put(unsigned char* out, size_t& made, unsigned char c) {
-        window_[pos_] = c;
-        pos_ = (pos_ + 1) & (kWindow - 1);
-        out[made++] = c;
-        --left_;
+        return DecodeStatus::More;
     }
 
     BitInput in_;
     quint64 left_;
     bool bigWindow_;
     bool literalTree_;
-    std::unique_ptr<unsigned char[]> window_;  // zeros before the first byte
+    LzWindow<kWindow> window_;
     ShannonFano literals_, lengths_, distances_;
     bool treesRead_ = false;
-    uint32_t pos_ = 0;
     uint32_t copyLeft_ = 0;
     uint32_t copyDistance_ = 0;
 };

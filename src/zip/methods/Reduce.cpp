@@ -3,10 +3,12 @@
 // coded are an LZ77 stream escaped by DLE (144): a match of up to 4 KB back. There is no end
 // mark: the stream ends at the entry's size.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "zip/methods/BitInput.h"
+#include "zip/methods/LzWindow.h"
 #include "zip/methods/MethodDecoders.h"
 
 namespace quarrow {
@@ -30,7 +32,6 @@ public:
 
     DecodeStatus read(unsigned char* out, size_t room, size_t& made) override {
         made = 0;
-        State& s = *state_;
         // An empty entry: whatever an encoder wrote ahead of no data is no concern.
         if (left_ == 0) return DecodeStatus::End;
         if (!setsRead_) {
@@ -40,9 +41,11 @@ public:
         const int lengthMask = 0x7f >> (factor_ - 1);
         while (made < room && left_ > 0) {
             if (copyLeft_ > 0) {
-                const unsigned char c = s.window[(pos_ - copyDistance_) & (kWindow - 1)];
-                put(out, made, c);
-                --copyLeft_;
+                const size_t n = size_t(std::min<quint64>(std::min<size_t>(copyLeft_, room - made), left_));
+                const size_t before = made;
+                window_.copy(out, made, copyDistance_, n);
+                left_ -= made - before;
+                copyLeft_ -= uint32_t(n);
                 continue;
             }
             const int c = nextByte();
@@ -75,6 +78,7 @@ public:
                     break;
             }
         }
+        window_.commit(out, made);
         if (left_ > 0) return DecodeStatus::More;
         return in_.exhausted() ? DecodeStatus::End : DecodeStatus::Corrupt;
     }
@@ -83,7 +87,6 @@ private:
     struct State {
         uint8_t sets[256][32];
         uint8_t size[256];
-        uint8_t window[kWindow];  // zeros before the first byte
     };
 
     DecodeStatus damaged() const {
@@ -92,7 +95,6 @@ private:
 
     bool readSets() {
         State& s = *state_;
-        std::memset(s.window, 0, sizeof s.window);
         for (int j = 255; j >= 0; --j) {
             const int n = int(in_.get(6));
             if (n > 32) return false;
@@ -121,8 +123,6 @@ private:
     }
 
     void put(unsigned char* out, size_t& made, unsigned char c) {
-        state_->window[pos_] = c;
-        pos_ = (pos_ + 1) & (kWindow - 1);
         out[made++] = c;
         --left_;
     }
@@ -136,7 +136,7 @@ private:
     int dle_ = 0;
     int v_ = 0;
     int length_ = 0;
-    uint32_t pos_ = 0;
+    LzWindow<kWindow> window_;
     uint32_t copyLeft_ = 0;
     uint32_t copyDistance_ = 0;
 };
