@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     quarrow::MainWindow window(state, engine.get());
     QObject::connect(&window, &quarrow::MainWindow::programEnded, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    // Where the user left, or on a first start the sample file area; a screenshot run shows
+    // what it was given.
+    window.startWhereLeft = screenshot.isEmpty();
     window.startUp(arguments);
     window.show();
     if (!screenshot.isEmpty())

@@ -6,6 +6,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -154,14 +156,40 @@ void MainWindow::startUp(const QStringList& arguments) {
     LoadBatchSettings(state_);
     refreshFavorites();
     restoreLayout();
+    TakeArguments(arguments, state_);
+    const QString named = state_.CmdArgCount > 0 ? state_.CmdArgs.value(1) : QString();
+    const QFileInfo namedInfo(named);
+    // An archive named opens its directory; a directory named, that one; else, when asked
+    // (the program itself, not a test), where the user left, or on a first start the sample
+    // file area.
+    QString start;
+    if (!named.isEmpty() && namedInfo.isDir())
+        start = named;
+    else if (!named.isEmpty() && namedInfo.isFile())
+        start = namedInfo.absolutePath();
+    else if (named.isEmpty() && startWhereLeft)
+        start = lastDirectoryOrSample();
+    if (!start.isEmpty()) {
+        // Scanned once, below.
+        const QSignalBlocker quiet(dirPane_);
+        dirPane_->setPath(start);
+        fileTable_->model()->setReleaseMarks(&state_.releaseMarks, dirPane_->path());
+    }
     listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
     // The table shows what the directory list shows from the first moment on; the status bar
     // keeps the configuration's report.
     const QString report = message_->text();
     scanDirectory();
     SetStatus(report);
-    TakeArguments(arguments, state_);
-    if (state_.CmdArgCount > 0) openArchiveView();
+    if (state_.CmdArgCount > 0 && !namedInfo.isDir()) {
+        // Its row is the current one, highlighted: what the preview shows is in the table.
+        if (namedInfo.isFile()) {
+            restoringMarks_ = true;
+            selectArchive(namedInfo.absoluteFilePath());
+            restoringMarks_ = false;
+        }
+        openArchiveView();
+    }
 }
 
 // --- StatusUi ---

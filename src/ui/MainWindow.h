@@ -95,6 +95,11 @@ public:
     // the table's refresh are still to come (batchFinished then).
     bool batchInProgress() const { return busy_ || batchRunning_; }
 
+    // Started with no argument: open the directory the last run left, or on a first start the
+    // sample file area (copied into the user's data directory). Set by the program; a window
+    // of a test opens the process's current directory.
+    bool startWhereLeft = false;
+
     // Test hooks: when set, they answer instead of the real message box and About window.
     std::function<MsgAnswer(const MessageBox&)> messageBoxHook;
     std::function<void()> aboutModalHook;
@@ -182,6 +187,8 @@ private:
     // written when the window closes.
     void restoreLayout();
     void saveLayout() const;
+    // The directory the last run left, if it is still there; on a first start the sample area.
+    QString lastDirectoryOrSample() const;
     // The status of files window is made when first shown: its table's columns then.
     void restoreBadTableLayout();
     // MainWindowMenus.cpp
@@ -270,6 +277,7 @@ private:
     StatusFrame* statusFrame_ = nullptr;            // Frame3
     ScanProgressWindow* scanProgress_ = nullptr;    // FrmStats
     StatusOfFilesWindow* statusOfFiles_ = nullptr;  // FrmBad, made when first shown
+    QWidget* help_ = nullptr;  // the help window, made when first opened
     bool statusOfFilesPending_ = false;  // to be shown once the batch has left the busy state
     QLabel* clock_ = nullptr;
     QLabel* date_ = nullptr;

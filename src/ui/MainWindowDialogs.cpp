@@ -1,10 +1,16 @@
 // The dialogs and windows the main window opens for the algorithms and for its menus.
 
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <functional>
+
 #include "batch/Help.h"
 #include "ui/AboutDialog.h"
 #include "ui/DirectoryPicker.h"
 #include "ui/ExtractDialog.h"
 #include "ui/FileExistsDialog.h"
+#include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
 #include "core/FormatSettings.h"
 #include "ui/SetupDialog.h"
@@ -57,7 +63,27 @@ void MainWindow::showAboutModal() {
 }
 
 void MainWindow::showHelp() {
-    OpenHelp(state_, *this);
+    // One help window for the run, beside the main window; F1 brings it to the front.
+    if (!help_) {
+        QList<QAction*> commands;
+        std::function<void(const QList<QAction*>&)> walk = [&](const QList<QAction*>& list) {
+            for (QAction* a : list) {
+                if (a->menu()) walk(a->menu()->actions());
+                else if (!a->isSeparator() && !commands.contains(a)) commands << a;
+            }
+        };
+        walk(menuBar()->actions());
+        walk(toolbar_->actions());
+        walk(zipMenu_->actions());
+        // The window's own keys that no menu shows (the zoom of the text boxes).
+        for (QAction* a : findChildren<QAction*>())
+            if (!a->shortcuts().isEmpty() && !a->text().isEmpty() && !commands.contains(a))
+                commands << a;
+        help_ = new HelpWindow(HelpWindow::programPages(commands), this);
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
 }
 
 void MainWindow::refreshSetupLists() {

@@ -1,15 +1,19 @@
 // The window's layout between runs (RememberedLayout.h): what the user arranged is what the
 // next start shows.
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTreeWidget>
 
+#include "core/SampleArea.h"
 #include "ui/ContentsTable.h"
+#include "ui/DirectoryPane.h"
 #include "ui/FileTable.h"
 #include "ui/MainWindow.h"
 #include "ui/RememberedLayout.h"
@@ -25,6 +29,7 @@ const QString kMaximized = QStringLiteral("window/maximized");
 const QString kMainSplitter = QStringLiteral("window/mainSplitter");
 const QString kUpperSplitter = QStringLiteral("window/upperSplitter");
 const QString kView = QStringLiteral("window/view");
+const QString kDirectory = QStringLiteral("window/directory");
 const QString kPreviewTab = QStringLiteral("window/previewTab");
 const QString kDescriptionZoom = QStringLiteral("zoom/description");
 const QString kNfoZoom = QStringLiteral("zoom/nfo");
@@ -75,6 +80,17 @@ void MainWindow::restoreBadTableLayout() {
     if (table) RestoreHeader(QSettings(LayoutSettingsPath(state_), QSettings::IniFormat), kBadTable, table);
 }
 
+QString MainWindow::lastDirectoryOrSample() const {
+    const QSettings ini(LayoutSettingsPath(state_), QSettings::IniFormat);
+    if (ini.contains(kDirectory)) {
+        const QString left = ini.value(kDirectory).toString();
+        return QFileInfo(left).isDir() ? left : QString();
+    }
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString()
+                          : EnsureSampleArea(state_.ProgramDir, data + QStringLiteral("/quarrow"));
+}
+
 void MainWindow::saveLayout() const {
     QSettings ini(LayoutSettingsPath(state_), QSettings::IniFormat);
     const bool maximized = isMaximized() || isFullScreen();
@@ -87,6 +103,7 @@ void MainWindow::saveLayout() const {
     for (const auto& [name, mode] : kViews)
         if (fileTable_->view() == mode) ini.setValue(kView, QString::fromLatin1(name));
     ini.setValue(kPreviewTab, tabs_->currentIndex());
+    ini.setValue(kDirectory, dirPane_->path());
     ini.setValue(kDescriptionZoom, dizZoom_->pixelSize());
     ini.setValue(kNfoZoom, nfoZoom_->pixelSize());
     // Not shown in this run: the widths of an earlier one stay as they were.

@@ -459,7 +459,10 @@ TEST_F(MainWindowTest, AnArgumentIsPreviewedAtStartUp) {
     QStringList names;
     for (const ContentsRow& row : second.contentsRows()) names << row.name;
     EXPECT_EQ(names, (QStringList{"file_id.diz", "readme.txt"}));
-    EXPECT_EQ(second.fileTable()->model()->rowCount(), 0);
+    // The table shows the archive's directory, its row the current one.
+    EXPECT_EQ(second.currentDir(), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(second.fileTable()->model()->rowCount(), 1);
+    EXPECT_EQ(second.fileTable()->currentRow(), 0);
 }
 
 TEST_F(MainWindowTest, AtMostTenArgumentsAreKept) {

@@ -1,0 +1,116 @@
+// Where the window starts: an archive named on the command line opens its directory with its
+// row current and previewed; a directory named opens that one; with none, the program opens
+// where the user left, and on a first start the sample file area the build made.
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTest>
+
+#include "MainWindowFixture.h"
+#include "core/SampleArea.h"
+#include "ui/FileTable.h"
+
+namespace quarrow::test {
+namespace {
+
+class StartTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(other.isValid());
+        for (const char* name : {"a.zip", "b.zip", "c.zip"})
+            makeArchive(name, "Release " + QByteArray(name) + "\r\n");
+        // The fixture's window has started; these tests start their own.
+        window.reset();
+    }
+    // A window started as the program starts it, with these arguments.
+    std::unique_ptr<TestWindow> start(const QStringList& arguments, bool whereLeft = false) {
+        auto w = std::make_unique<TestWindow>(state, engine.get());
+        w->messageBoxHook = [](const MessageBox&) { return MsgAnswer::Ok; };
+        w->aboutModalHook = [] {};
+        w->startWhereLeft = whereLeft;
+        w->startUp(arguments);
+        return w;
+    }
+    static QStringList names(TestWindow& w) {
+        QStringList all;
+        for (const FileRow& row : w.fileTable()->model()->rows()) all << row.name;
+        return all;
+    }
+    QTemporaryDir other;
+};
+
+TEST_F(StartTest, AnArchiveNamedOpensItsDirectoryWithItsRowCurrent) {
+    for (const QString& arg : {inDir("b.zip"), QDir(QDir::currentPath()).relativeFilePath(inDir("b.zip"))}) {
+        SCOPED_TRACE(arg.toStdString());
+        auto w = start({arg});
+        EXPECT_EQ(w->currentDir(), dir.path() + QLatin1Char('/'));
+        EXPECT_EQ(names(*w), (QStringList{"a.zip", "b.zip", "c.zip"}));
+        EXPECT_EQ(w->fileTable()->currentRow(), 1);
+        EXPECT_EQ(state.Dolist, QStringList{inDir("b.zip")});
+        EXPECT_EQ(w->tabs()->tabText(1), QStringLiteral("b.zip"));
+        EXPECT_EQ(w->descriptionText(), QStringLiteral("Release b.zip\r\n"));
+    }
+}
+
+TEST_F(StartTest, ADirectoryNamedOpensThatDirectory) {
+    auto w = start({dir.path()}, true);
+    EXPECT_EQ(w->currentDir(), dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(names(*w), (QStringList{"a.zip", "b.zip", "c.zip"}));
+    EXPECT_TRUE(state.ZipName.isEmpty());
+}
+
+TEST_F(StartTest, AFirstStartOpensTheSampleAreaAndALaterOneWhereTheUserLeft) {
+    state.ProgramDir = QStringLiteral(QUARROW_BIN_DIR);
+    if (SampleAreaSource(state.ProgramDir).isEmpty())
+        GTEST_SKIP() << "the build made no sample file area (python3 is missing)";
+    const QString sample =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+        QStringLiteral("/quarrow/sample");
+    ASSERT_TRUE(sample.startsWith(home.path())) << sample.toStdString();
+    {
+        auto w = start({}, true);
+        EXPECT_EQ(w->currentDir(), sample + QLatin1Char('/'));
+        EXPECT_EQ(names(*w), (QStringList{"ANSIDIZ.ZIP", "BENCHTLS.ZIP", "DAMAGED.ZIP",
+                                          "DOORKIT1.ZIP", "DOORKIT3.ZIP", "UTF8NFO.ZIP"}));
+        // The damaged one is a real damaged archive.
+        w->selectAllFiles();
+        for (int row = 0; row < names(*w).size(); ++row)
+            if (names(*w)[row] != QLatin1String("DAMAGED.ZIP"))
+                w->fileTable()->selectionModel()->select(
+                    w->fileTable()->model()->index(row, 0),
+                    QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+        w->toolbarButtonClicked(QStringLiteral("test"));
+        WaitForBatch(*w);
+        EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("StatusMessage"))->text().left(33),
+                  QStringLiteral("Tested 1 archive: 0 good, 1 bad ("));
+        // The user moves elsewhere and quits.
+        w->directoryPane()->setPath(other.path());
+        w->close();
+    }
+    {
+        auto w = start({}, true);
+        EXPECT_EQ(w->currentDir(), other.path() + QLatin1Char('/'));
+        w->directoryPane()->setPath(dir.path());
+        w->close();
+    }
+    // A directory that is gone: the process's current directory, and no sample again.
+    QDir(sample).removeRecursively();
+    ASSERT_TRUE(QDir(dir.path()).removeRecursively());
+    {
+        auto w = start({}, true);
+        EXPECT_EQ(w->currentDir(), QDir::currentPath() + QLatin1Char('/'));
+        EXPECT_FALSE(QFileInfo::exists(sample));
+    }
+}
+
+TEST_F(StartTest, ATestWindowOpensTheCurrentDirectory) {
+    state.ProgramDir = QStringLiteral(QUARROW_BIN_DIR);
+    auto w = start({});
+    EXPECT_EQ(w->currentDir(), QDir::currentPath() + QLatin1Char('/'));
+}
+
+}  // namespace
+}  // namespace quarrow::test
