@@ -203,9 +203,11 @@ measure unzip_loop "$none" sh -c 'for f; do unzip -tqq "$f"; done' sh "$@"
 # unzip takes one archive a call (more names are members of it).
 measure unzip_par "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n 1 unzip -tqq' "$cores" "$@"
 measure floor_one "$none" "$floor" "$@"
-measure floor_all "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n 1 "$1"' "$cores" "$floor" "$@"
+# (The probes' own arguments are shifted off first: a probe handed a file that is no archive
+# can crash, and xargs stops at a crash.)
+measure floor_all "$none" sh -c 'c=$0 f=$1; shift; printf "%s\n" "$@" | xargs -d "\n" -P "$c" -n 1 "$f"' "$cores" "$floor" "$@"
 measure zfloor_one "$none" "$floor_zlib" "$@"
-measure zfloor_all "$none" sh -c 'printf "%s\n" "$@" | xargs -d "\n" -P "$0" -n "$1" "$2"' "$cores" "$chunk" "$floor_zlib" "$@"
+measure zfloor_all "$none" sh -c 'c=$0 n=$1 f=$2; shift 2; printf "%s\n" "$@" | xargs -d "\n" -P "$c" -n "$n" "$f"' "$cores" "$chunk" "$floor_zlib" "$@"
 measure tgz_q "$none" "$cli" --config-dir "$scratch/cfg" test "$tgz"
 measure tgz_ref "$none" bsdtar -xOf "$tgz"
 measure bz2_q "$none" "$cli" --config-dir "$scratch/cfg" test "$bz2zip"
