@@ -32,6 +32,9 @@ PACKAGES="$PACKAGES liblzma-dev libzstd-dev"
 # chromium, chromium-driver, python3-selenium: the web pages of a file area are tested in a
 # real headless browser.
 PACKAGES="$PACKAGES chromium chromium-driver python3-selenium"
+# libssl-dev: OpenSSL's libcrypto SHA-256 (the CPU's SHA instructions) for the catalogue's
+# hashes, taken in the test's own read of each archive.
+PACKAGES="$PACKAGES libssl-dev"
 
 missing=""
 for p in $PACKAGES; do

@@ -149,10 +149,19 @@ CheckHashes PrepareCheckHashes(const CheckOptions& options, const QStringList& c
     return hashes;
 }
 
-void TakeCheckHashes(const CheckHashes& hashes, ReleaseFacts& facts, const std::function<bool()>& stop) {
+void AskCheckHashes(const CheckHashes& hashes, ZipEngine& engine, const QString& path, qint64 size, bool checked) {
+    engine.DigestSha256 = checked && hashes.catalogSizes.contains(size);
+    engine.DigestCrc32 = hashes.sfvDirs.contains(dirOf(path));
+}
+
+void TakeCheckHashes(const CheckHashes& hashes, ReleaseFacts& facts, const std::function<bool()>& stop,
+                     const FileDigests& taken) {
     if (facts.checked && hashes.catalogSizes.contains(facts.size))
-        facts.sha256 = facts.fileHash.isEmpty() ? Sha256OfFile(facts.path) : facts.fileHash;
-    if (hashes.sfvDirs.contains(dirOf(facts.path)) && !(stop && stop())) facts.crc32 = Crc32OfFile(facts.path);
+        facts.sha256 = !taken.sha256.isEmpty()    ? taken.sha256
+                       : facts.fileHash.isEmpty() ? Sha256OfFile(facts.path)
+                                                  : facts.fileHash;
+    if (hashes.sfvDirs.contains(dirOf(facts.path)) && !(stop && stop()))
+        facts.crc32 = taken.crc32 ? taken.crc32 : Crc32OfFile(facts.path);
 }
 
 CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const CheckOptions& options,

@@ -53,8 +53,13 @@ struct CheckHashes {
 // Reads the catalogue's sizes (when it is there; its troubles are told at the end) and finds
 // the directories with an SFV file.
 CheckHashes PrepareCheckHashes(const CheckOptions& options, const QStringList& checked);
-// On a batch's worker, after the facts were read; stop says Abort came (no CRC then).
-void TakeCheckHashes(const CheckHashes& hashes, ReleaseFacts& facts, const std::function<bool()>& stop);
+// On a batch's worker, before the archive is tested: the engine is asked to take the hashes
+// the end will need in the test's own read of the file.
+void AskCheckHashes(const CheckHashes& hashes, ZipEngine& engine, const QString& path, qint64 size, bool checked);
+// On a batch's worker, after the facts were read: what the test took, the rest read from the
+// file; stop says Abort came (no CRC then).
+void TakeCheckHashes(const CheckHashes& hashes, ReleaseFacts& facts, const std::function<bool()>& stop,
+                     const FileDigests& taken = {});
 
 // progress(done, total) after each checked archive; returning false stops before the next.
 CheckOutcome CheckReleases(ZipEngine& engine, const QStringList& archives, const CheckOptions& options,

@@ -75,9 +75,10 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         const QString path = QFileInfo(ctx.archive).absoluteFilePath();
         FactsOptions read = run->read;
         read.test = checked;
+        AskCheckHashes(run->hashes, ctx.engine, path, QFileInfo(path).size(), checked);
         ReleaseFacts facts = ReadReleaseFacts(ctx.engine, path, read);
         facts.checked = checked;
-        TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
+        TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); }, ctx.engine.TestDigests);
         ctx.record.result = std::move(facts);
         ctx.record.verdict = Verdict::Done;
     };
@@ -180,6 +181,39 @@ void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> do
         if (done) done(run->summary);
     };
     s.runBatch(std::move(plan));
+}
+
+CatalogueOutcome AddToCatalogueInBatch(Session& s, const QString& catalogPath, const QStringList& archives,
+                                       bool* aborted) {
+    struct Run {
+        std::unique_ptr<Catalogue> catalogue;
+        CatalogueOutcome outcome;
+        bool ranThrough = false;
+    };
+    auto run = std::make_shared<Run>();
+    run->catalogue = Catalogue::open(catalogPath, Catalogue::Mode::Create, &run->outcome.error);
+    if (!run->catalogue) return run->outcome;
+    BatchPlan plan;
+    plan.counters = BatchPlan::Counters::Off;
+    plan.step = [](StepContext& ctx) {
+        CatalogueCandidate read = ReadForCatalogue(ctx.engine, ctx.archive, [&ctx](qint64 part, qint64 whole) {
+            return ctx.goOn(whole > 0 ? int(part * 100 / whole) : 100);
+        });
+        if (read.stopped || ctx.cancelled()) return;
+        ctx.record.result = std::move(read);
+        ctx.record.verdict = Verdict::Done;
+    };
+    plan.commit = [run](int, const ArchiveRecord& record) {
+        if (const auto* read = std::any_cast<CatalogueCandidate>(&record.result))
+            run->outcome.lines << RecordInCatalogue(*run->catalogue, *read);
+        return true;
+    };
+    plan.finished = [run](const BatchTotals& totals) { run->ranThrough = totals.ranThrough; };
+    s.state.Dolist = archives;
+    s.runBatch(std::move(plan));
+    run->catalogue.reset();
+    if (aborted) *aborted = !run->ranThrough;
+    return run->outcome;
 }
 
 }  // namespace quarrow

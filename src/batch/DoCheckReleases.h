@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/ReleaseChecks.h"
+#include "batch/CatalogueCommands.h"
 #include "core/StatusOfFiles.h"
 
 namespace quarrow {
@@ -21,6 +22,12 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
 // one report line each; done runs once the batch has ended, with the status line that says
 // how many were added.
 void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> done = {});
+
+// The console's "catalog add": the archives hashed and read by the batch runner's workers,
+// recorded in batch order on the calling thread (the same catalogue whatever the number of
+// workers); an archive stopped by Ctrl-C is not recorded. *aborted tells whether it was.
+CatalogueOutcome AddToCatalogueInBatch(Session& s, const QString& catalogPath, const QStringList& archives,
+                                       bool* aborted = nullptr);
 
 // The page's rows: every finding of each archive, then of each set.
 QVector<CheckRow> CheckRowsOf(const CheckReport& report);

@@ -1,6 +1,5 @@
 #include "batch/ReleaseFactsReader.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +10,7 @@
 #include "core/Sfv.h"
 #include "zip/ArchiveKind.h"
 #include "zip/Crc32.h"
+#include "zip/FileDigest.h"
 #include "zip/ResultMessages.h"
 
 namespace quarrow {
@@ -162,27 +162,13 @@ void SetTestOutcome(ReleaseFacts& facts, qint16 testCode, qint16 verifyCode) {
 
 QString Sha256OfFile(const QString& path, QString* error,
                      const std::function<bool(qint64 done, qint64 total)>& goOn) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    QString failure;
+    const std::optional<FileDigests> digests = DigestFile(path, true, false, &failure, goOn);
+    if (!digests) {
+        if (error) *error = failure;
         return {};
     }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    const qint64 total = file.size();
-    qint64 done = 0;
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = file.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            if (error) *error = file.errorString();
-            return {};
-        }
-        if (n == 0) break;
-        hash.addData(QByteArrayView(buffer.constData(), n));
-        done += n;
-        if (goOn && !goOn(done, total)) return {};
-    }
-    return QString::fromLatin1(hash.result().toHex());
+    return digests->sha256;
 }
 
 }  // namespace quarrow

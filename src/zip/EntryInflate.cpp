@@ -1,4 +1,5 @@
 #include "zip/EntryInflate.h"
+#include "zip/FileDigest.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -99,6 +100,7 @@ const unsigned char* EntryInflater::view(qint64 offset, qint64 want, qint64& len
             if (n == 0) break;
             blockLength_ += n;
         }
+        if (digest_) digest_->seen(blockStart_, in_->data, blockLength_);
         if (offset >= blockStart_ + blockLength_) {
             error_ = 0;  // the file ends before the data: it was cut short meanwhile
             return nullptr;

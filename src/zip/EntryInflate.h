@@ -30,6 +30,8 @@ struct libdeflate_decompressor;
 
 namespace quarrow {
 
+class SequentialDigest;
+
 // Where one entry's data lies and what it must inflate to.
 struct EntryData {
     qint64 offset = 0;  // of the first data byte in the file
@@ -54,6 +56,8 @@ public:
     static constexpr qint64 kWholeLimit = qint64(8) << 20;
     // A smaller bound; 0 sends every entry through zlib (tests compare the two).
     void setWholeLimit(qint64 bytes) { wholeLimit_ = std::clamp<qint64>(bytes, 0, kWholeLimit); }
+    // Every block read from the file is shown to digest too (kept by the caller).
+    void observe(SequentialDigest* digest) { digest_ = digest; }
     // Entries libdeflate gave so far.
     qint64 inflatedWhole() const { return inflatedWhole_; }
 
@@ -76,6 +80,7 @@ private:
                       const std::function<bool(const char*, qint64)>& sink, StreamResult& result);
 
     int fd_;
+    SequentialDigest* digest_ = nullptr;
     struct Buffer;
     // The buffers the last inflater of this thread gave back, for the next one.
     struct Buffers;

@@ -146,7 +146,11 @@ QByteArray FormatEngine::commentText() const {
 }
 
 qint16 FormatEngine::TestArchive(qint16 option) {
-    return forward(pick(), [&](ZipEngine& e) { return e.TestArchive(option); });
+    ZipEngine& engine = pick();
+    engine.TestDigests = {};
+    const qint16 code = forward(engine, [&](ZipEngine& e) { return e.TestArchive(option); });
+    TestDigests = engine.TestDigests;
+    return code;
 }
 
 qint16 FormatEngine::VerifyArchive() {

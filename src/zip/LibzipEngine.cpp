@@ -1,4 +1,5 @@
 #include "zip/LibzipEngine.h"
+#include "zip/FileDigest.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -169,6 +170,7 @@ std::unique_ptr<LibzipEngine::Pass> LibzipEngine::takePass(const QString& path) 
 
 qint16 LibzipEngine::TestArchive(qint16) {
     CancelOperation = false;
+    TestDigests = {};
     pass_.reset();
     if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
     Fd fd = openArchive(ArchivePath);
@@ -206,6 +208,10 @@ qint16 LibzipEngine::TestArchive(qint16) {
     EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count),
                            true);
     std::optional<EntryInflater> inflater;
+    // The hashes come from the blocks the inflater reads; the gaps between entries' data
+    // are read by the digest itself.
+    std::optional<SequentialDigest> digest;
+    if (DigestSha256 || DigestCrc32) digest.emplace(fd.get(), DigestSha256, DigestCrc32);
     CentralFlags flags(ArchivePath);
     bool failed = false, skipped = false;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -231,7 +237,10 @@ qint16 LibzipEngine::TestArchive(qint16) {
             const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
             StreamResult r;
             if (c && EntryInflater::handles(e.method) && SameEntry(e, *c)) {
-                if (!inflater) inflater.emplace(fd.get());
+                if (!inflater) {
+                    inflater.emplace(fd.get());
+                    if (digest) inflater->observe(&*digest);
+                }
                 r = inflater->read(c->data, afterChunk);
                 dataStart = c->data.offset;
             } else {
@@ -250,6 +259,8 @@ qint16 LibzipEngine::TestArchive(qint16) {
     // A listing too long to keep goes through the archive as it is open.
     if (!pass->listed) pass->archive = std::move(archive);
     pass_ = std::move(pass);
+    if (digest)
+        if (auto taken = digest->finish()) TestDigests = *taken;
     if (failed) return ZipResult::TestFailed;
     return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <functional>
+
+#include "zip/FileDigest.h"
 #include <optional>
 
 namespace quarrow {
@@ -136,6 +138,10 @@ struct EngineOptions {
     // ExtremeRatio times what it came from (its packed size, or what the format knows of it).
     qint64 ExtremeSize = qint64(1) << 30;
     qint64 ExtremeRatio = 1000;
+    // TestArchive also takes the archive file's SHA-256 / CRC-32 in its own read of the file
+    // (an engine that cannot leaves TestDigests empty and the caller reads the file).
+    bool DigestSha256 = false;
+    bool DigestCrc32 = false;
 };
 
 class ZipEngine : public EngineOptions {
@@ -154,6 +160,8 @@ public:
     // Set by each method: the system's or libzip's words for its failure ("Permission
     // denied", "Not a zip archive"); empty after a success or when none were given.
     QString FailureReason;
+    // Set by each TestArchive that read the whole file, as DigestSha256 and DigestCrc32 asked.
+    FileDigests TestDigests;
 
     // Setting the comment replaces the comment of ArchivePath at once, with these exact
     // bytes (CP437 art included). Returns the result code.

@@ -182,6 +182,28 @@ TEST_F(CheckCli, CatalogAddFindAndARenamedRelease) {
         << r.out[0].toStdString();
 }
 
+// catalog add on eight workers: the lines in the order given, a copy of an earlier archive
+// found as already released, the same catalogue as one worker makes.
+TEST_F(CheckCli, CatalogAddOnManyWorkersRecordsInTheOrderGiven) {
+    QStringList archives;
+    for (int i = 0; i < 12; ++i)
+        archives << release(QStringLiteral("rel%1.zip").arg(i), "Release\r\n", QByteArray(1000 + i, char('a' + i)));
+    const QString copy = work + "/copy-of-rel3.zip";
+    ASSERT_TRUE(QFile::copy(archives[3], copy));
+    archives << copy;
+    QStringList lines[2];
+    for (int jobs : {1, 8}) {
+        const QString db = dir.filePath(QStringLiteral("cat%1.sqlite").arg(jobs));
+        const Result r = run(QStringList{"catalog", "--catalog", db, "--jobs", QString::number(jobs), "add"} + archives);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        lines[jobs == 8] = r.out;
+    }
+    ASSERT_EQ(lines[1].size(), 13);
+    EXPECT_EQ(lines[0], lines[1]);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(lines[1][i], archives[i] + "  added to the catalogue");
+    EXPECT_TRUE(lines[1][12].startsWith(copy + "  already released as rel3.zip on ")) << lines[1][12].toStdString();
+}
+
 TEST_F(CheckCli, ADamagedCatalogueIsNamedAndTheCommandFails) {
     const QString db = dir.filePath("damaged.sqlite");
     ASSERT_TRUE(WriteAll(db, QByteArray("SQLite format 3\0", 16) + QByteArray(4000, '\x5a')));

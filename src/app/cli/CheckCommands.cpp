@@ -14,6 +14,7 @@
 #include "batch/BatchRunner.h"
 #include "batch/CatalogueCommands.h"
 #include "batch/CheckReleases.h"
+#include "batch/DoCheckReleases.h"
 #include "batch/DoTest.h"
 #include "batch/ReleaseFactsReader.h"
 #include "batch/Session.h"
@@ -105,8 +106,12 @@ int RunCheck(Command& cmd) {
     plan.step = [run](StepContext& ctx) {
         const bool checked = ctx.index < run->checkedCount;
         qint16 code = 0, verify = 0;
+        FileDigests taken;
         if (checked) {
+            // The catalogue's and the SFV's hashes come from the test's own read of the file.
+            AskCheckHashes(run->hashes, ctx.engine, ctx.archive, QFileInfo(ctx.archive).size(), true);
             code = TestOneArchive(ctx, SkippedReport::Line);
+            taken = ctx.engine.TestDigests;
             if (ctx.cancelled()) return;
             // The structure check's code stands in the record when it failed after a clean test.
             verify = code == ZipResult::Success && ctx.record.verdict == Verdict::Bad ? ctx.record.code : 0;
@@ -117,7 +122,7 @@ int RunCheck(Command& cmd) {
         else
             ctx.record.verdict = Verdict::Done;
         facts.checked = checked;
-        TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); });
+        TakeCheckHashes(run->hashes, facts, [&ctx] { return ctx.abortRequested(); }, taken);
         ctx.record.result = std::move(facts);
     };
     plan.finished = [run](const BatchTotals& totals) { run->ranThrough = totals.ranThrough; };
@@ -180,25 +185,31 @@ int RunSfv(Command& cmd) {
 int RunCatalog(Command& cmd) {
     const QString& action = cmd.action;
     const QStringList& archives = cmd.archives;
-    QString catalog = cmd.catalog;
-    if (catalog.isEmpty()) {
-        Console console(cmd, Answers{});
-        catalog = CatalogPath(console.state, LoadCheckSettings(console.state));
+    Console console(cmd, Answers{});
+    const QString catalog = cmd.catalog.isEmpty() ? CatalogPath(console.state, LoadCheckSettings(console.state))
+                                                  : cmd.catalog;
+    bool aborted = false;
+    CatalogueOutcome outcome;
+    if (action == QLatin1String("add")) {
+        // Hashed and read on the workers, recorded in the order given.
+        TerminalUi::installInterruptHandler();
+        console.ui.setLogStream(stderr);
+        outcome = AddToCatalogueInBatch(console.session(), catalog, archives, &aborted);
+    } else {
+        outcome = FindInCatalogue(catalog, archives, &console.engine());
     }
-    std::unique_ptr<ZipEngine> engine = createZipEngine();
-    const CatalogueOutcome outcome = action == QLatin1String("add") ? AddToCatalogue(*engine, catalog, archives)
-                                                                    : FindInCatalogue(catalog, archives);
     if (!outcome.error.isEmpty()) {
         printLine(stderr, OneLine(outcome.error));
         return 1;
     }
+    if (aborted) printLine(stderr, QStringLiteral("Stopped: the remaining archives were not added."));
     bool failed = false;
     for (const CatalogueLine& line : outcome.lines) {
         printLine(stdout, OneLine(line.path) + QStringLiteral("  ") + OneLine(line.text));
         // find: like grep, success means every archive was found.
         failed = failed || line.failed || (action == QLatin1String("find") && !line.found);
     }
-    return failed ? 1 : 0;
+    return failed || aborted ? 1 : 0;
 }
 
 }  // namespace quarrow::cli

@@ -346,9 +346,9 @@ const std::vector<CommandSpec>& Commands() {
          "  sfv --create FILE ARCHIVE...    write an SFV file for the archives\n",
          {kSfvVerify, kSfvCreate}, nullptr, completeSfv, RunSfv},
         {"catalog",
-         "  catalog [--catalog DB] add ARCHIVE...   record the archives as released\n"
+         "  catalog [--catalog DB] [--jobs N] add ARCHIVE...  record the archives as released\n"
          "  catalog [--catalog DB] find ARCHIVE...  tell which were released before\n",
-         {kCatalog}, catalogArgument, completeCatalog, RunCatalog},
+         {kCatalog, kJobs}, catalogArgument, completeCatalog, RunCatalog},
     };
     return table;
 }
