@@ -10,6 +10,10 @@
 #   tar.gz test                     quarrow-cli test     / bsdtar -xOf of it (<= 1.1x)
 #   bzip2 ZIP test                  quarrow-cli test     / 7zz t of it (<= 1.2x)
 #   quarrow-cli --help              the median of RUNS starts (<= 5 ms)
+#   check N archives with SHA-256,  quarrow-cli check against a catalogue that holds them all
+#   all cores                       (the SHA-256 of every archive taken) / the test (<= 1.2x)
+#   catalog add N archives          quarrow-cli catalog add into a new catalogue / one
+#                                   sha256sum over them (<= 0.2x)
 #   process N archives, all cores   quarrow-cli process  / an Info-ZIP script (<= 0.10x);
 #                                   bytes written / the batch's size (<= 1.05x)
 #   process N archives, one worker  quarrow-cli process  / the Info-ZIP script (<= 0.45x)
@@ -198,6 +202,11 @@ chunk=$(((n + cores - 1) / cores))
 
 echo "measuring $n archives ($batch_mb MB), $repeat run(s) of each; $(bench_machine)" >&2
 measure test_all "$none" "$cli" --config-dir "$scratch/cfg" test "$@"
+# Every archive is in the catalogue, so the check takes every SHA-256 (and finds each one).
+"$cli" --config-dir "$scratch/cfg" catalog --catalog "$scratch/all.sqlite" add "$@" >/dev/null 2>&1 || true
+measure check_all "$none" "$cli" --config-dir "$scratch/cfg" check --catalog "$scratch/all.sqlite" "$@"
+measure catadd_all 'rm -f "$scratch/new.sqlite"' "$cli" --config-dir "$scratch/cfg" catalog --catalog "$scratch/new.sqlite" add "$@"
+measure sha_one "$none" sha256sum "$@"
 measure test_one "$none" "$cli" --config-dir "$scratch/cfg1" $one_worker test "$@"
 measure unzip_loop "$none" sh -c 'for f; do unzip -tqq "$f"; done' sh "$@"
 # unzip takes one archive a call (more names are members of it).
@@ -338,6 +347,8 @@ row "test $n, all cores" "$(cpu "$test_all_s" "$test_all_cpu")" "xargs -P$cores 
 row "" "" "$cores libdeflate probes $(secs "$floor_all_s")" "$test_all_s" "$floor_all_s" 0.8
 line "" "" "$cores zlib probes $(secs "$zfloor_all_s")" "$(awk -v a="$test_all_s" -v b="$zfloor_all_s" 'BEGIN { if (b > 0) printf "%.3fx", a / b }')" "-" "for scale"
 line "" "" "unzip -tqq loop $(secs "$unzip_loop_s")" "$(awk -v a="$test_all_s" -v b="$unzip_loop_s" 'BEGIN { if (b > 0) printf "%.3fx", a / b }')" "-" "for scale"
+row "check $n with SHA-256, all cores" "$(cpu "$check_all_s" "$check_all_cpu")" "the test $(secs "$test_all_s")" "$check_all_s" "$test_all_s" 1.2
+row "catalog add $n" "$(cpu "$catadd_all_s" "$catadd_all_cpu")" "sha256sum $(secs "$sha_one_s")" "$catadd_all_s" "$sha_one_s" 0.2
 row "test $n, one worker" "$(cpu "$test_one_s" "$test_one_cpu")" "libdeflate probe $(secs "$floor_one_s")" "$test_one_s" "$floor_one_s" 1.0
 line "" "" "zlib probe $(secs "$zfloor_one_s")" "$(awk -v a="$test_one_s" -v b="$zfloor_one_s" 'BEGIN { if (b > 0) printf "%.3fx", a / b }')" "-" "for scale"
 row "test of 100,000 entries" "$(secs "$test_many_s"), $test_many_mb MB" "unzip -tqq $(secs "$unzip_many_s"), $unzip_many_mb MB" "$test_many_s" "$unzip_many_s" 1.0

@@ -196,6 +196,21 @@ std::optional<QSet<qint64>> Catalogue::sizes(QString* error) const {
     return sizes_;
 }
 
+bool Catalogue::begin(QString* error) {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (db.transaction()) return true;
+    if (error) *error = explain(path_, db.lastError());
+    return false;
+}
+
+bool Catalogue::commit(QString* error) {
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    if (db.commit()) return true;
+    if (error) *error = explain(path_, db.lastError());
+    db.rollback();
+    return false;
+}
+
 bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);

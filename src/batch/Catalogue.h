@@ -52,6 +52,10 @@ public:
     // Every size recorded; nullopt (and *error set) when they cannot be read.
     std::optional<QSet<qint64>> sizes(QString* error) const;
     bool add(const CatalogueEntry& entry, QString* error);
+    // Adds between these are written to the disk once, at commit (one sync for a batch, not
+    // three an archive); without them each add is its own.
+    bool begin(QString* error);
+    bool commit(QString* error);
     const QString& path() const { return path_; }
 
 private:

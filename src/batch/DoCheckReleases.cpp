@@ -141,6 +141,7 @@ void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> do
         run->path = CatalogPath(state, LoadCheckSettings(state));
         QString error;
         run->catalogue = Catalogue::open(run->path, Catalogue::Mode::Create, &error);
+        if (run->catalogue && !run->catalogue->begin(&error)) run->catalogue.reset();
         if (!run->catalogue) {
             ui.messageBox({error, QString(), MsgButtons::Ok, MsgIcon::Critical, MsgAnswer::Ok});
             return false;
@@ -166,6 +167,11 @@ void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> do
         return true;
     };
     plan.ending = [&state, &ui, run](const BatchTotals& totals) {
+        QString error;
+        if (!run->catalogue->commit(&error)) {
+            state.statusOfFiles.messages << error;
+            run->added = 0;
+        }
         run->catalogue.reset();  // the file is free for other programs again
         run->summary = (run->added == 1 ? QStringLiteral("1 archive") : QStringLiteral("%1 archives").arg(run->added)) +
                        QStringLiteral(" added to the catalogue %1.").arg(run->path);
@@ -192,7 +198,7 @@ CatalogueOutcome AddToCatalogueInBatch(Session& s, const QString& catalogPath, c
     };
     auto run = std::make_shared<Run>();
     run->catalogue = Catalogue::open(catalogPath, Catalogue::Mode::Create, &run->outcome.error);
-    if (!run->catalogue) return run->outcome;
+    if (!run->catalogue || !run->catalogue->begin(&run->outcome.error)) return run->outcome;
     BatchPlan plan;
     plan.counters = BatchPlan::Counters::Off;
     plan.step = [](StepContext& ctx) {
@@ -211,6 +217,8 @@ CatalogueOutcome AddToCatalogueInBatch(Session& s, const QString& catalogPath, c
     plan.finished = [run](const BatchTotals& totals) { run->ranThrough = totals.ranThrough; };
     s.state.Dolist = archives;
     s.runBatch(std::move(plan));
+    // What was recorded stays, Ctrl-C or not: each line said so.
+    if (!run->catalogue->commit(&run->outcome.error)) run->outcome.lines.clear();
     run->catalogue.reset();
     if (aborted) *aborted = !run->ranThrough;
     return run->outcome;
