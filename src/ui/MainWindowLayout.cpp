@@ -180,7 +180,7 @@ void MainWindow::buildReleaseTextBoxes() {
         connect(box, &ReleaseTextBox::namePageChosen, this, [this](NameCodePage page) {
             if (!session_ || busy_ || state_.ZipName.isEmpty()) return;
             SetNameCodePage(state_.ZipName, page);
-            OpenArchiveView(*session_);
+            fileRowClicked();
         });
         connect(box, &ReleaseTextBox::savePictureRequested, this, [this, kind] {
             if (session_) SaveTextPicture(*session_, kind);

@@ -3,15 +3,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "MainWindowFixture.h"
 #include "support/FormatFixtures.h"
 #include "ui/ContentsTable.h"
+#include "ui/ReleaseTextBox.h"
 
 namespace quarrow::test {
 namespace {
@@ -125,6 +128,55 @@ TEST_F(FormatsWindowTest, AMixedAreaIsListedPreviewedAndTested) {
     EXPECT_EQ(state.statusOfFiles.badZips[0].fileName, QStringLiteral("damaged.7z"));
     EXPECT_EQ(state.statusOfFiles.badZips[0].fullPath, inDir("damaged.7z"));
     EXPECT_FALSE(state.statusOfFiles.badZips[0].status.isEmpty());
+}
+
+// A DOS-era area: an archive nothing here reads is counted apart in the summary line, never
+// bad, and the names of a ZIP written on a Russian DOS follow the code page chosen in the
+// preview's menu, in the contents table at once.
+TEST_F(FormatsWindowTest, UnsupportedIsCountedApartAndEntryNamesFollowTheChosenCodePage) {
+    const QString ru = inDir("russian.zip");
+    ASSERT_TRUE(MakeZip(ru, {{"file_id.diz", "Russian release\r\n"}, {"ABCDEF.TXT", "text"}}));
+    QByteArray bytes = ReadAll(ru);
+    bytes.replace("ABCDEF.TXT", "\x8f\xe0\xa8\xa2\xa5\xe2.TXT");  // CP866
+    ASSERT_TRUE(WriteAll(ru, bytes));
+    ASSERT_TRUE(MakeZip(inDir("good.zip"), {{"file_id.diz", "Good release\r\n"}}));
+    // UltraCompressor II, uploaded as a ZIP.
+    ASSERT_TRUE(WriteAll(inDir("ultra.zip"), QByteArray("UC2\x1a", 4) + NoiseBytes(300)));
+    goTo(dir.path());
+
+    const auto contentsNames = [this] {
+        QStringList names;
+        for (const ContentsRow& r : window->contentsRows()) names << r.name;
+        return names;
+    };
+    const QString cyrillic = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.TXT");
+    clickRow("russian.zip");
+    ASSERT_EQ(state.ZipName, ru);
+    EXPECT_FALSE(contentsNames().contains(cyrillic));
+    std::unique_ptr<QMenu> menu(window->descriptionBox()->createContextMenu(
+        window->findChild<QPlainTextEdit*>(QStringLiteral("TxtRtn"))));
+    auto* names = menu->findChild<QMenu*>(QStringLiteral("EntryNamesMenu"));
+    ASSERT_TRUE(names);
+    QStringList pages;
+    QAction* cp866 = nullptr;
+    for (QAction* a : names->actions()) {
+        pages << a->text() + (a->isChecked() ? "*" : "");
+        if (a->text() == QLatin1String("CP866")) cp866 = a;
+    }
+    EXPECT_EQ(pages, (QStringList{"CP437*", "CP850", "CP866", "CP932", "Latin-1"}));
+    ASSERT_TRUE(cp866);
+    cp866->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contentsNames().contains(cyrillic); }, 30000))
+        << contentsNames().join(',').toStdString();
+    EXPECT_EQ(window->descriptionText(), QStringLiteral("Russian release\r\n"));
+
+    window->selectAllFiles();
+    state.statusOfFiles.reset();
+    window->toolbarButtonClicked(QStringLiteral("test"));
+    waitForBatch();
+    EXPECT_EQ(statusText(), QStringLiteral("Tested 3 archives: 2 good, 0 bad, 1 unsupported "
+                                           "(1 message in Status of Files)"));
+    EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
 }
 
 }  // namespace
