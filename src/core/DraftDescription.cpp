@@ -31,14 +31,25 @@ QString clean(QString value) {
 }
 
 struct Fields {
-    QString title, version, group, date, disks;
+    QString title, version, date, disks;
+    // The group by the strength of its label: 0 the group's own ("group", "released by"),
+    // 1 its cracker, 2 its supplier.
+    QString group[3];
 };
+
+// "n/a", "none", "-": a label left unfilled.
+bool unfilled(const QString& value) {
+    static const QRegularExpression none(QStringLiteral("^(n/?a|none|unknown|-+|\\?+)(\\s|\\(|$)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    return none.match(value).hasMatch();
+}
 
 // "Label ..: value" anywhere on a line; the value runs to a wide gap, a frame or the end.
 void readLabels(const QString& line, Fields& f) {
     static const QRegularExpression label(
         QStringLiteral("(?<![A-Za-z])(title|name|program|game|application|app|release|"
-                       "version|ver|group|cracked by|released by|supplied by|ripped by|team|"
+                       "version|ver|group|cracked by|cracker|released by|presented by|supplied by|supplier|"
+                       "ripped by|ripper|team|"
                        "release date|rel\\.? date|date|disks?|discs?|disk count|files|archives)"
                        "\\s*[.:\\-=]*\\s*[:.]\\s*"),
         QRegularExpression::CaseInsensitiveOption);
@@ -54,7 +65,7 @@ void readLabels(const QString& line, Fields& f) {
         const QRegularExpressionMatch end = gap.match(value);
         if (end.hasMatch() && end.capturedStart() > 0) value.truncate(end.capturedStart());
         value = clean(value);
-        if (value.isEmpty()) continue;
+        if (value.isEmpty() || unfilled(value)) continue;
         const QString key = found[i].captured(1).toLower();
         QString* field = nullptr;
         if (key == u"version" || key == u"ver")
@@ -63,8 +74,12 @@ void readLabels(const QString& line, Fields& f) {
             field = &f.date;
         else if (key.startsWith(u"dis") || key == u"files" || key == u"archives")
             field = &f.disks;
+        else if (key.startsWith(u"cracke") || key.startsWith(u"rip"))
+            field = &f.group[1];
+        else if (key.startsWith(u"suppl"))
+            field = &f.group[2];
         else if (key.endsWith(u" by") || key == u"group" || key == u"team")
-            field = &f.group;
+            field = &f.group[0];
         else
             field = &f.title;
         if (field->isEmpty()) *field = value;
@@ -101,15 +116,11 @@ QString DraftDescription(const QString& nfoText, const DraftFacts& facts) {
     for (const QString& line : lines) readLabels(line, f);
 
     if (f.title.isEmpty()) f.title = baseName(facts.archiveName);
-    if (f.version.isEmpty()) {
-        static const QRegularExpression version(QStringLiteral("\\bv(?:er)?\\.?\\s?(\\d+(?:\\.\\d+)+[a-z]?)\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = version.match(f.title);
-        if (m.hasMatch()) f.version = m.captured(1);
-    } else if (f.title.contains(f.version, Qt::CaseInsensitive)) {
-        f.version.clear();  // the title already carries it
-    }
-    if (f.group.isEmpty()) f.group = ReleaseGroupOf(facts.archiveName).toUpper();
+    if (f.title.contains(f.version, Qt::CaseInsensitive)) f.version.clear();  // the title carries it
+    QString group;
+    for (const QString& named : f.group)
+        if (group.isEmpty()) group = named;
+    if (group.isEmpty()) group = ReleaseGroupOf(facts.archiveName).toUpper();
 
     // The set's count: the archive's place and the total, the total from the NFO when the
     // names do not tell it.
@@ -140,7 +151,7 @@ QString DraftDescription(const QString& nfoText, const DraftFacts& facts) {
             out << count;
     }
     out << QString();
-    if (!f.group.isEmpty()) out << wrapped(QStringLiteral("Released by ") + f.group);
+    if (!group.isEmpty()) out << wrapped(QStringLiteral("Released by ") + group);
     if (!f.date.isEmpty()) out << wrapped(QStringLiteral("Date: ") + f.date);
     if (!f.disks.isEmpty()) out << wrapped(QStringLiteral("Disks: ") + f.disks);
     while (!out.isEmpty() && out.last().isEmpty()) out.removeLast();

@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "batch/DraftDiz.h"
 #include "batch/Preview.h"
 #include "batch/TextPictures.h"
 #include "ui/ContentsTable.h"
@@ -190,6 +191,9 @@ void MainWindow::buildReleaseTextBoxes() {
         box->shownNfo = [this] { return state_.NfoEntry; };
         connect(box, &ReleaseTextBox::nfoChosen, this, [this](const QString& entry) {
             if (session_ && !busy_) ShowOtherNfo(*session_, entry);
+        });
+        connect(box, &ReleaseTextBox::draftRequested, this, [this] {
+            if (session_ && !busy_) DraftDescriptionInPreview(*session_);
         });
         connect(box, &ReleaseTextBox::textSettingsChosen, this, [this](const TextSettings& settings) {
             SaveTextSettings(state_, settings);

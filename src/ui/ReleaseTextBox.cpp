@@ -134,6 +134,13 @@ QMenu* ReleaseTextBox::createContextMenu(QWidget* on) {
             connect(action, &QAction::triggered, this, [this, entry] { emit nfoChosen(entry); });
         }
     }
+    if (kind_ == TextKind::Description) {
+        QAction* draft = menu->addAction(QStringLiteral("Draft Description"), this, &ReleaseTextBox::draftRequested);
+        draft->setObjectName(QStringLiteral("MnuDraftDescription"));
+        draft->setToolTip(QStringLiteral("A file_id.diz drafted from the NFO, for an archive without one"));
+        // Not under the ANSI screen, whose text is not the box's to change.
+        draft->setEnabled(!box_->isReadOnly());
+    }
     menu->addAction(QStringLiteral("Save as PNG..."), this, &ReleaseTextBox::savePictureRequested);
     addTextSettings(menu);
     if (!zoomActions.isEmpty()) {

@@ -64,6 +64,8 @@ signals:
     void namePageChosen(NameCodePage page);
     void savePictureRequested();
     void nfoChosen(const QString& entry);
+    // "Draft Description" (description box only).
+    void draftRequested();
     void textSettingsChosen(const quarrow::TextSettings& settings);
     // The info line or the screen changed.
     void infoChanged();

@@ -138,7 +138,9 @@ TEST_F(CliReleaseTexts, RenderDrawsTheChosenTextOfEachArchive) {
     EXPECT_TRUE(batch.err.contains("nothing.zip: no description and no NFO to draw"))
         << batch.err.toStdString();
     EXPECT_EQ(PngSize(root + "/pictures/both.png"), QSize(30 * 8, 2 * 16));
+    EXPECT_EQ(PngSize(root + "/pictures/both.nfo.png"), QSize(80 * 8, 16)) << "its NFO too";
     EXPECT_EQ(PngSize(root + "/pictures/nfo-only.png"), QSize(80 * 8, 3 * 16));
+    EXPECT_FALSE(QFile::exists(root + "/pictures/nfo-only.nfo.png"));
     EXPECT_FALSE(QFile::exists(root + "/pictures/nothing.png"));
 
     const Result noDiz = run({"render", "--png", "x.png", "--diz", "nfo-only.zip"});
@@ -159,6 +161,64 @@ TEST_F(CliReleaseTexts, RenderDrawsTheChosenTextOfEachArchive) {
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(u.reason)) << r.err.toStdString();
     }
+}
+
+TEST_F(CliReleaseTexts, RenderTransparentWritesAPictureWithTransparency) {
+    zip("a.zip", {{"release.nfo", "\x1b[44m \x1b[0m \xDB\r\n"}});
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        QFile::remove(root + "/out.png");
+        QStringList args{"render", "--png", "out.png", "--nfo"};
+        if (transparent) args << "--transparent";
+        const Result r = run(args + QStringList{"a.zip"});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QFile png(root + "/out.png");
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        const QByteArray bytes = png.readAll();
+        // A palette picture says which of its colours are see-through in a tRNS chunk; an
+        // RGBA one (colour type 6) carries alpha in every pixel.
+        const bool alpha = bytes.contains("tRNS") || (bytes.size() > 25 && bytes[25] == 6);
+        EXPECT_EQ(alpha, transparent);
+        EXPECT_EQ(PngSize(root + "/out.png"), QSize(80 * 8, 16));
+    }
+}
+
+TEST_F(CliReleaseTexts, DraftDizPrintsADescriptionFromTheNfo) {
+    const QByteArray nfo =
+        "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+        "\xBA Title ..: Bench Tools  Version : 1.2 \xBA\r\n"
+        "\xBA Date ...: 1997-08-15   Disks ..: 02  \xBA\r\n"
+        "\xBA Cracker : n/a           Supplier: Joe \xBA\r\n";
+    zip("bench01.zip", {{"setup.exe", "MZ"}});
+    zip("bench02.zip", {{"release.nfo", nfo}, {"setup.exe", "MZ"}});
+    zip("other-GRP.zip", {{"docs/other.nfo", "Title: Other Thing\r\n"}});
+    zip("has-diz.zip", {{"file_id.diz", "mine\r\n"}, {"release.nfo", nfo}});
+
+    const Result set = run({"draft-diz", "bench02.zip"});
+    EXPECT_EQ(set.exitCode, 0) << set.err.toStdString();
+    EXPECT_EQ(set.out, "Bench Tools v1.2                      [02/02]\r\n\r\n"
+                       "Released by Joe\r\nDate: 1997-08-15\r\nDisks: 02\r\n");
+
+    // None of the NFO list's names: the archive's best-ranked NFO; the group from its name.
+    const Result other = run({"draft-diz", "other-GRP.zip"});
+    EXPECT_EQ(other.exitCode, 0) << other.err.toStdString();
+    EXPECT_EQ(other.out, "Other Thing\r\n\r\nReleased by GRP\r\n");
+
+    struct Refused {
+        const char* archive;
+        const char* reason;
+    };
+    for (const Refused& c : {Refused{"bench01.zip", "no NFO to draft a description from"},
+                             Refused{"has-diz.zip", "has a file_id.diz already"},
+                             Refused{"missing.zip", "no such archive"}}) {
+        SCOPED_TRACE(c.archive);
+        const Result r = run({"draft-diz", c.archive});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(run({"draft-diz"}).exitCode, 2);
+    EXPECT_EQ(run({"draft-diz", "bench01.zip", "bench02.zip"}).exitCode, 2);
 }
 
 }  // namespace

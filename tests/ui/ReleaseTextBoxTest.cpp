@@ -171,12 +171,41 @@ TEST_F(ReleaseTextBoxTest, AnArchiveWithSeveralNfosSaysSoAndTheMenuShowsAnother)
     EXPECT_EQ(info()->text(), QStringLiteral("NFO 3 of 3: right-click for the others"));
 
     // The description box has no such choice; an archive with one NFO neither.
-    menu.reset(window->descriptionBox()->createContextMenu(box("TxtRtn")));
+    menu.reset(window->descriptionBox()->createContextMenu(box("txtRtn")));
     EXPECT_FALSE(find(menu.get(), "grp.nfo"));
     preview("one.zip", {{"release.nfo", "one\r\n"}});
     menu.reset(window->nfoBox()->createContextMenu(box("TxtNfo")));
     EXPECT_FALSE(find(menu.get(), "release.nfo"));
     EXPECT_TRUE(info()->isHidden());
+}
+
+TEST_F(ReleaseTextBoxTest, DraftDescriptionFillsTheDescriptionPageFromTheNfo) {
+    ASSERT_TRUE(MakeZip(inDir("tool01.zip"), {{"setup.exe", "MZ"}}));
+    preview("tool02.zip", {{"release.nfo", "Title ...: Disk Tool\r\nVersion .: 2.1\r\n"
+                                           "Group ...: GRP\r\nDisks ...: 02\r\n"},
+                           {"setup.exe", "MZ"}});
+    window->tabs()->setCurrentWidget(box("txtRtn"));
+    std::unique_ptr<QMenu> menu(window->descriptionBox()->createContextMenu(box("txtRtn")));
+    QAction* draft = find(menu.get(), "Draft Description");
+    ASSERT_TRUE(draft);
+    ASSERT_TRUE(draft->isEnabled());
+    draft->trigger();
+    EXPECT_EQ(box("txtRtn")->toPlainText(),
+              QStringLiteral("Disk Tool v2.1                        [02/02]\n\nReleased by GRP\nDisks: 02\n"));
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_TRUE(statusText().contains("ADD DIZ")) << statusText().toStdString();
+
+    // An archive with a description of its own keeps it; one without an NFO has nothing to
+    // draft from.
+    preview("has-diz.zip", {{"file_id.diz", "mine\r\n"}, {"release.nfo", "Title: X\r\n"}});
+    menu.reset(window->descriptionBox()->createContextMenu(box("txtRtn")));
+    find(menu.get(), "Draft Description")->trigger();
+    EXPECT_EQ(box("txtRtn")->toPlainText(), QStringLiteral("mine\n"));
+    preview("bare.zip", {{"setup.exe", "MZ"}});
+    menu.reset(window->descriptionBox()->createContextMenu(box("txtRtn")));
+    find(menu.get(), "Draft Description")->trigger();
+    EXPECT_EQ(boxTexts(), (QStringList{"This archive has a file_id.diz already.",
+                                       "There is no NFO to draft a description from."}));
 }
 
 }  // namespace

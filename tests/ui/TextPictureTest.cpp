@@ -129,5 +129,43 @@ TEST(TextPicture, AScreenTooLargeToDrawIsRefusedWithAReason) {
     EXPECT_EQ(image.height(), 16) << "an empty text is one blank row";
 }
 
+TEST(TextPicture, TransparentLeavesOnlyTheBlackBackgroundOut) {
+    for (const QByteArray& art : {QByteArray("\x1b[44m \x1b[0m \xDB\r\n"),
+                                  // drawn over libansilove's picture: a true colour in the row
+                                  QByteArray("\x1b[44m \x1b[0m \xDB\x1b[38;2;1;2;3mX\r\n")}) {
+        SCOPED_TRACE(art.size());
+        const ReleaseText nfo = ReadReleaseText(art, TextKind::Nfo);
+        for (const bool transparent : {false, true}) {
+            PictureOptions options = PictureOptionsFor(nfo);
+            options.transparent = transparent;
+            QImage image;
+            ASSERT_TRUE(image.loadFromData(ReleaseTextPicturePng(nfo, options), "PNG"));
+            image = image.convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(qAlpha(image.pixel(4, 8)), 255) << "a blue background stays";
+            EXPECT_EQ(qAlpha(image.pixel(8 + 4, 8)), transparent ? 0 : 255) << "the black one";
+            EXPECT_EQ(qAlpha(image.pixel(16 + 4, 8)), 255) << "a grey block stays";
+            EXPECT_EQ(image.pixel(16 + 4, 8) & 0xFFFFFF, kGrey);
+        }
+    }
+}
+
+TEST(TextPicture, TheDosAspectStretchesTheRowsAndTheSettingTurnsItOff) {
+    SauceFields sauce;
+    sauce.width = 10;
+    sauce.flags = 0x08;
+    const ReleaseText nfo = ReadReleaseText("A\r\nB\r\n" + SauceTrailer(sauce), TextKind::Nfo);
+    for (const bool allowed : {true, false}) {
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(ReleaseTextPicturePng(nfo, PictureOptionsFor(nfo, allowed)), "PNG"));
+        EXPECT_EQ(image.size(), QSize(10 * 8, allowed ? 43 : 32));
+    }
+    const QString note = PictureFontFor("Amiga Topaz 3").note;
+    EXPECT_TRUE(note.contains("not known")) << note.toStdString();
+    EXPECT_TRUE(note.contains("IBM VGA")) << note.toStdString();
+    EXPECT_TRUE(PictureFontFor("Amiga Topaz 2").note.isEmpty());
+    EXPECT_EQ(PictureFontFor("IBM VGA50").cellHeight, 8);
+    EXPECT_TRUE(PictureFontFor("IBM VGA 720").note.contains("720"));
+}
+
 }  // namespace
 }  // namespace quarrow::test

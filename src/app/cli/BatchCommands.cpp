@@ -12,6 +12,7 @@
 #include "batch/DoProcess.h"
 #include "batch/DoTest.h"
 #include "batch/DoUnZip.h"
+#include "batch/DraftDiz.h"
 #include "batch/MakeList.h"
 #include "batch/Preview.h"
 #include "batch/TextPictures.h"
@@ -142,15 +143,22 @@ int renderPictures(const Command& cmd, Session& session) {
                                                             : QStringLiteral("no description to draw"));
             continue;
         }
-        const QString out = cmd.pngOut.isEmpty()
-                                ? cmd.pngDir + QLatin1Char('/') + QFileInfo(archive).completeBaseName() +
-                                      QStringLiteral(".png")
-                                : cmd.pngOut;
-        const QString error = WriteTextPicture(source, out, cmd.scale);
-        if (!error.isEmpty())
-            fail(archive, error);
-        else
-            printLine(OneLine(out));
+        const QString base = cmd.pngDir + QLatin1Char('/') + QFileInfo(archive).completeBaseName();
+        const QString out = cmd.pngOut.isEmpty() ? base + QStringLiteral(".png") : cmd.pngOut;
+        const auto draw = [&](const ReleaseText& text, const QString& path) {
+            PictureOptions options = PictureOptionsOf(state, text);
+            options.scale = cmd.scale;
+            options.transparent = options.transparent || cmd.transparent;
+            const QString error = WriteTextPicture(text, path, options);
+            if (!error.isEmpty())
+                fail(archive, error);
+            else
+                printLine(OneLine(path));
+        };
+        draw(source, out);
+        // Every page of the archive's texts at once: the NFO beside the description.
+        if (!cmd.pngDir.isEmpty() && !cmd.pictureOf && !state.DizSource.isNull() && !state.NfoSource.isNull())
+            draw(PictureSource(session, TextKind::Nfo), base + QStringLiteral(".nfo.png"));
     }
     ui.flushStatusOfFiles();
     std::fflush(stdout);
@@ -232,6 +240,24 @@ int RunPreview(Command& cmd) {
     if (const QString others = OtherNfosLine(state); !others.isEmpty()) printLine(OneLine(others));
     ui.flushStatusOfFiles();
     return QFileInfo(archive).isFile() && readWhole ? 0 : 1;
+}
+
+int RunDraftDiz(Command& cmd) {
+    Console console(cmd, cmd.answers);
+    Session& session = prepare(console, cmd);
+    const QString& archive = cmd.archives[0];
+    QString error;
+    const QString draft = QFileInfo(archive).isFile() ? DraftDizOfArchive(session, archive, &error)
+                                                      : QString();
+    if (!QFileInfo(archive).isFile()) error = QStringLiteral("no such archive");
+    if (draft.isEmpty()) {
+        std::fprintf(stderr, "quarrow-cli: %s: %s\n", OneLine(archive).toLocal8Bit().constData(),
+                     OneLine(error).toLocal8Bit().constData());
+        return 1;
+    }
+    std::fputs(draft.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return 0;
 }
 
 int RunRender(Command& cmd) {

@@ -21,5 +21,6 @@ int RunMove(Command& cmd);
 int RunContents(Command& cmd);
 int RunPreview(Command& cmd);
 int RunRender(Command& cmd);
+int RunDraftDiz(Command& cmd);
 
 }  // namespace quarrow::cli

@@ -31,6 +31,7 @@ struct Command {
     QString pngOut, pngDir;                           // render --png, --png-dir
     std::optional<TextKind> pictureOf;                // render --diz / --nfo
     int scale = 1;                                    // render --scale
+    bool transparent = false;                         // render --transparent
     QString catalog;                                  // check, catalog --catalog
     QString sfvVerify, sfvCreate;                     // sfv --verify, --create
     QString action;                                   // catalog: add or find

@@ -164,6 +164,10 @@ QString setScale(Command& cmd, const QString& v) {
 // A missing value gets the reason of a wrong one.
 static_assert(kMaxPictureScale == 8, "the reason below names the largest scale");
 const Option kScale{"--scale", "--scale takes a number from 1 to 8", setScale};
+const Option kTransparent{"--transparent", nullptr, [](Command& cmd, const QString&) {
+                              cmd.transparent = true;
+                              return QString();
+                          }};
 
 const Option kCatalog{"--catalog", "--catalog needs a database file",
                       [](Command& cmd, const QString& v) {
@@ -323,14 +327,23 @@ const std::vector<CommandSpec>& Commands() {
          "own)\n",
          {kJobs, kTo, kEncoding}, nullptr, oneArchive, RunPreview},
         {"render",
-         "  render --png OUT [--diz|--nfo] [--scale N] [--encoding E] ARCHIVE\n"
-         "  render --png-dir DIR [--diz|--nfo] [--scale N] [--encoding E] ARCHIVE...\n"
+         "  render --png OUT [--diz|--nfo] [--scale N] [--transparent] [--encoding E] ARCHIVE\n"
+         "  render --png-dir DIR [--diz|--nfo] [--scale N] [--transparent] [--encoding E]\n"
+         "         ARCHIVE...\n"
          "                                  a PNG picture of the description (--diz) or the NFO\n"
-         "                                  (--nfo) as a VGA screen shows it; without either, the\n"
-         "                                  description, else the NFO. --png-dir: DIR/NAME.png an\n"
-         "                                  archive; --scale 1..8 enlarges\n",
-         {kJobs, kTo, kPng, kPngDir, kPictureDiz, kPictureNfo, kScale, kEncoding}, nullptr,
+         "                                  (--nfo) as the screen its SAUCE record names shows it\n"
+         "                                  (width, font, letter spacing, aspect, iCE colours);\n"
+         "                                  without either, the description, else the NFO.\n"
+         "                                  --png-dir: DIR/NAME.png an archive, and DIR/NAME.nfo.png\n"
+         "                                  for the NFO of one that has both; --scale 1..8\n"
+         "                                  enlarges; --transparent leaves the black background out\n",
+         {kJobs, kTo, kPng, kPngDir, kPictureDiz, kPictureNfo, kScale, kTransparent, kEncoding}, nullptr,
          completeRender, RunRender},
+        {"draft-diz",
+         "  draft-diz ARCHIVE               a file_id.diz drafted from the NFO of an archive that\n"
+         "                                  has none (title, version, group, date, disks, the\n"
+         "                                  set's [xx/NN]), 45 x 10\n",
+         {}, nullptr, oneArchive, RunDraftDiz},
         {"delete", "  delete ARCHIVE...\n", {kJobs, kTo}, nullptr, needsArchive, RunDelete},
         {"copy", "  copy --to DIR ARCHIVE...\n", {kJobs, kTo}, nullptr, needsTo, RunCopy},
         {"move", "  move --to DIR ARCHIVE...\n", {kJobs, kTo}, nullptr, needsTo, RunMove},
