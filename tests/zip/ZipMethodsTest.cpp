@@ -207,3 +207,41 @@ INSTANTIATE_TEST_SUITE_P(Methods, ZipMethods, ::testing::ValuesIn(kMethods),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The dictionary an LZMA stream declares is only taken up to the entry's size: an entry of
+// 2 KB declaring 4 GB decodes in a window of its size, and one whose size would need more
+// than a decoder may take is skipped as unsupported, not allocated.
+TEST(ZipMethodsMemory, AnLzmaDictionaryIsBoundedByTheEntrysSize) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString src = dir.filePath(QStringLiteral("src"));
+    const QByteArray text = ReadAll(Dos(QStringLiteral("TESTDAT1.TXT")));
+    ASSERT_TRUE(WriteTree(src, {{"A.TXT", text}}));
+    const QString made = dir.filePath(QStringLiteral("lzma.zip"));
+    ASSERT_TRUE(Make7z(made, src, {QStringLiteral("-tzip"), QStringLiteral("-mm=LZMA")}));
+    QVector<PackedEntry> entries = ReadPackedZip(made);
+    ASSERT_EQ(entries.size(), 1);
+    ASSERT_EQ(entries[0].method, 14);
+    // 2 bytes of version, 2 of the properties' length, then lc/lp/pb and the dictionary.
+    PutLe32(entries[0].packed, 5, 0xffffffffu);
+    const QString huge = dir.filePath(QStringLiteral("huge-dictionary.zip"));
+    ASSERT_TRUE(WritePackedZip(huge, entries));
+    {
+        RecordedEngine engine;
+        engine->ArchivePath = huge;
+        EXPECT_EQ(engine->TestArchive(), ZipResult::Success);
+        QByteArray bytes;
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("A.TXT"), 0, bytes), ZipResult::Success);
+        EXPECT_EQ(bytes, text);
+    }
+    entries[0].size = 0xfffffff0u;  // and a size that would let it need all of it
+    ASSERT_TRUE(WritePackedZip(huge, entries));
+    RecordedEngine engine;
+    engine->ArchivePath = huge;
+    EXPECT_EQ(engine->TestArchive(), ZipResult::FilesSkipped);
+    EXPECT_EQ(engine.reasonFor(QStringLiteral("A.TXT")), SkipReason::UnknownCompression);
+}
+
+}  // namespace
