@@ -313,6 +313,22 @@ void writePages(Ui& ui, PublishRun& run) {
     }
 }
 
+void rememberDone(PublishRun& run) {
+    for (const QString& relDir : run.relDirs) {
+        QJsonObject manifest = run.manifests.value(relDir);
+        bool any = false;
+        for (const Slot& s : run.items) {
+            if (s.relDir != relDir || !s.done) continue;
+            manifest.insert(s.row.name, rowJson(s.row, s.mtime));
+            any = true;
+        }
+        QString error;
+        if (any)
+            writeIfChanged(pageDir(run, relDir) + QLatin1Char('/') + kManifest,
+                           QJsonDocument(manifest).toJson(QJsonDocument::Compact), &error);
+    }
+}
+
 }  // namespace
 
 QString UrlSegment(const QString& name) {
@@ -451,7 +467,14 @@ bool PublishWebPages(Session& session, const QString& area, const QString& outDi
 
     BatchPlan plan;
     plan.step = [run](StepContext& ctx) { publishOne(ctx, *run); };
-    plan.ending = [&ui, run](const BatchTotals&) {
+    plan.ending = [&ui, run](const BatchTotals& totals) {
+        // Pages always show the whole area: after an Abort only what was drawn is remembered,
+        // so that the next run starts where this one stopped.
+        if (!totals.ranThrough) {
+            rememberDone(*run);
+            ui.SetStatus(QStringLiteral("The web pages were not written: a new run goes on from where this one stopped."));
+            return;
+        }
         writePages(ui, *run);
         if (!run->failed)
             ui.SetStatus(QStringLiteral("Web pages written to ") + run->out + QStringLiteral("/index.html"));
