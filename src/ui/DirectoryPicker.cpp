@@ -1,6 +1,12 @@
 #include "ui/DirectoryPicker.h"
 
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMenu>
@@ -57,8 +63,35 @@ DirectoryPicker::DirectoryPicker(AppState& state, StatusUi& ui, const QString& t
     dirs_->setContextMenuPolicy(Qt::PreventContextMenu);
     dirs_->viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
     dirs_->viewport()->installEventFilter(this);
-    connect(dirs_, &DirectoryTree::dirChanged, this,
-            [this](const QString& dir) { drives_->showDriveOf(dir); });
+    connect(dirs_, &DirectoryTree::dirChanged, this, [this](const QString& dir) {
+        drives_->showDriveOf(dir);
+        path_->setText(dir);
+    });
+
+    // A path typed or pasted, with the directories there offered as it is typed.
+    path_ = new QLineEdit(this);
+    path_->setObjectName(QStringLiteral("TxtPath"));
+    path_->setPlaceholderText(QStringLiteral("Type or paste a directory"));
+    path_->setClearButtonEnabled(true);
+    auto* dirModel = new QFileSystemModel(this);
+    dirModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    dirModel->setRootPath(QString());
+    auto* completer = new QCompleter(dirModel, this);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    path_->setCompleter(completer);
+    connect(path_, &QLineEdit::returnPressed, this, [this] { goToTypedPath(); });
+    newFolder_ = new QPushButton(QStringLiteral("New Folder"), this);
+    newFolder_->setObjectName(QStringLiteral("CmdNewFolder"));
+    newFolder_->setAutoDefault(false);
+    connect(newFolder_, &QPushButton::clicked, this, [this] {
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, QStringLiteral("New Folder"),
+                                                   QStringLiteral("Name of the new folder in ") +
+                                                       currentDir() + QLatin1Char(':'),
+                                                   QLineEdit::Normal, QString(), &ok);
+        if (ok) makeFolder(name);
+    });
 
     confirm_ =
         new QPushButton(confirmCaption.isEmpty() ? QStringLiteral("OK") : confirmCaption, this);
@@ -78,9 +111,13 @@ DirectoryPicker::DirectoryPicker(AppState& state, StatusUi& ui, const QString& t
     grid->setMenuBar(menuBar);
     grid->addWidget(drives_, 0, 0);
     grid->addWidget(favorites_, 0, 1);
-    grid->addWidget(dirs_, 1, 0, 1, 2);
-    grid->addWidget(confirm_, 2, 0, 1, 2);
-    grid->addWidget(cancel_, 3, 0, 1, 2);
+    auto* pathRow = new QHBoxLayout;
+    pathRow->addWidget(path_, 1);
+    pathRow->addWidget(newFolder_);
+    grid->addLayout(pathRow, 1, 0, 1, 2);
+    grid->addWidget(dirs_, 2, 0, 1, 2);
+    grid->addWidget(confirm_, 3, 0, 1, 2);
+    grid->addWidget(cancel_, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     fillFavorites();
@@ -103,6 +140,40 @@ QString DirectoryPicker::currentDir() const {
 
 void DirectoryPicker::setCurrentDir(const QString& dir) {
     if (dirs_->setCurrentDir(dir)) drives_->showDriveOf(currentDir());
+    path_->setText(currentDir());
+}
+
+bool DirectoryPicker::goToTypedPath() {
+    QString typed = path_->text().trimmed();
+    if (typed.startsWith(QLatin1String("~/")) || typed == QLatin1String("~"))
+        typed = QDir::homePath() + typed.mid(1);
+    const QFileInfo info(QDir(currentDir()).absoluteFilePath(typed));
+    if (typed.isEmpty() || !info.isDir()) {
+        ui_.SetStatus(QStringLiteral("No directory ") + typed);
+        return false;
+    }
+    setCurrentDir(info.absoluteFilePath());
+    return true;
+}
+
+bool DirectoryPicker::makeFolder(const QString& name) {
+    const QString clean = name.trimmed();
+    // One folder in the directory shown: no path, nothing above it.
+    if (clean.isEmpty() || clean == QLatin1String(".") || clean == QLatin1String("..") ||
+        clean.contains(QLatin1Char('/'))) {
+        ui_.SetStatus(QStringLiteral("Not a folder name: ") + name);
+        return false;
+    }
+    const QString path = QDir(currentDir()).filePath(clean);
+    if (QFileInfo::exists(path)) {
+        ui_.SetStatus(clean + QStringLiteral(" is there already"));
+        if (!QFileInfo(path).isDir()) return false;
+    } else if (!QDir(currentDir()).mkdir(clean)) {
+        ui_.SetStatus(QStringLiteral("Could not make the folder ") + path);
+        return false;
+    }
+    setCurrentDir(path);
+    return true;
 }
 
 void DirectoryPicker::fillFavorites() {

@@ -9,6 +9,7 @@
 #include "core/Ui.h"
 
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QMenu;
 
@@ -50,6 +51,11 @@ public:
     // Set when the user confirmed.
     std::optional<QString> result() const { return result_; }
     QMenu* favoritesMenu() const { return favMenu_; }
+    // The path field's text, typed or pasted: the list goes there when it names a directory.
+    bool goToTypedPath();
+    // "New Folder": makes the folder in the directory shown and goes into it; false (the
+    // status says why) for a name that is no single folder name or could not be made.
+    bool makeFolder(const QString& name);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -63,6 +69,8 @@ private:
     DriveList* drives_ = nullptr;
     QComboBox* favorites_ = nullptr;
     DirectoryTree* dirs_ = nullptr;
+    QLineEdit* path_ = nullptr;
+    QPushButton* newFolder_ = nullptr;
     QPushButton* confirm_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QMenu* favMenu_ = nullptr;

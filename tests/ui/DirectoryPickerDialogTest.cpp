@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -232,6 +235,74 @@ TEST_F(DirectoryPickerTest, AddAndClearShowAtOnceInTheSetupWindowBeneath) {
     EXPECT_EQ(shown, (QStringList{"/x/", start + "/"}));
     Item(picker, "MnuFavClear")->trigger();
     EXPECT_EQ(list->count(), 0);
+}
+
+TEST_F(DirectoryPickerTest, APathTypedOrPastedMovesTheList) {
+    DirectoryPicker picker(state, ui, "t", "OK", start);
+    auto* path = Child<QLineEdit>(picker, "TxtPath");
+    EXPECT_EQ(path->text(), start);
+    struct Case {
+        QString typed;
+        bool moves;
+        QString shown;
+    };
+    const Case cases[] = {
+        {start + "/sub", true, start + "/sub"},
+        {"..", true, start},  // relative to the directory shown
+        {"sub/", true, start + "/sub"},
+        {temp.filePath("missing"), false, start + "/sub"},
+        {"", false, start + "/sub"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        path->setText(c.typed);
+        QTest::keyClick(path, Qt::Key_Return);
+        EXPECT_EQ(picker.currentDir(), c.shown);
+        if (c.moves) EXPECT_EQ(path->text(), c.shown);
+    }
+    EXPECT_TRUE(ui.statuses.last().startsWith("No directory"));
+    // The field offers the directories there as they are typed.
+    ASSERT_NE(path->completer(), nullptr);
+    // OK takes the directory the field led to.
+    path->setText(start);
+    QTest::keyClick(path, Qt::Key_Return);
+    Child<QPushButton>(picker, "Command1")->click();
+    EXPECT_EQ(picker.result(), start);
+}
+
+TEST_F(DirectoryPickerTest, NewFolderMakesOneFolderInTheShownDirectoryAndGoesThere) {
+    DirectoryPicker picker(state, ui, "t", "OK", start);
+    EXPECT_EQ(Child<QPushButton>(picker, "CmdNewFolder")->text(), "New Folder");
+    struct Case {
+        QString name;
+        bool made;
+    };
+    const Case cases[] = {
+        {"fresh", true},
+        {"sub", true},  // there already: gone into
+        {"../outside", false},
+        {"a/b", false},
+        {"..", false},
+        {"  ", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        picker.setCurrentDir(start);
+        EXPECT_EQ(picker.makeFolder(c.name), c.made);
+        EXPECT_EQ(picker.currentDir(), c.made ? start + "/" + c.name.trimmed() : start);
+    }
+    EXPECT_TRUE(QFileInfo(start + "/fresh").isDir());
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath("outside")));
+    // Through the button and its question, as the user does it.
+    picker.setCurrentDir(start);
+    QTimer::singleShot(0, [] {
+        auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(ask, nullptr);
+        ask->setTextValue("by button");
+        ask->accept();
+    });
+    Child<QPushButton>(picker, "CmdNewFolder")->click();
+    EXPECT_EQ(picker.currentDir(), start + "/by button");
 }
 
 TEST_F(DirectoryPickerTest, EditOpensTheSetupWindowOnItsFavoritesTab) {
