@@ -57,6 +57,8 @@ void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReas
     const QString message = QStringLiteral("Can't process '") + skippedName + QStringLiteral("', ") +
                             SkipReasonText(skipReason);
     state.statusOfFiles.messages << state.ZipName + QStringLiteral("  ") + message;
+    // An existing file kept (overwrite never, a NO) is what was asked for, no failure.
+    if (skipReason == SkipReason::UpToDate) ++state.statusOfFiles.notices;
 }
 
 void OnStatus(Ui& ui, const StatusInfo& status) {

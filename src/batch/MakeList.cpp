@@ -167,8 +167,14 @@ ListedDescription ReadListedDescription(ZipEngine& engine, const QString& archiv
 void ListArchive(StepContext& ctx, const ListLayout& layout) {
     const QString& archive = ctx.archive;
     ctx.status(QStringLiteral("Adding to list:") + archive);
+    const qsizetype linesBefore = ctx.state.statusOfFiles.messages.size();
     const ListedDescription description = ReadListedDescription(ctx.engine, archive);
     if (ctx.cancelled()) return;
+    // An archive without a description is listed as one ("No File ID!"): the line saying so
+    // tells no failure of the listing.
+    if (!description.found)
+        ctx.state.statusOfFiles.notices +=
+            int(ctx.state.statusOfFiles.messages.size() - linesBefore);
     if (layout.format != ListFormat::Plain) {
         const QFileInfo info(archive);
         ctx.record.output = ListEntry(

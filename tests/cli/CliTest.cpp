@@ -188,7 +188,9 @@ TEST_F(Cli, ProcessDoesNotCountAnArchiveGoodWhenItsNfoCouldNotBeAdded) {
     EXPECT_TRUE(r.out.contains(a + "  No NFO added: the NFO file '" + root +
                                "/missing.nfo' does not exist."))
         << r.out.toStdString();
-    EXPECT_EQ(r.out.trimmed().split('\n').last(), "Good Files: 0  Bad Files: 0");
+    // The counts add up to the batch: the archive is neither good nor bad.
+    EXPECT_EQ(r.out.trimmed().split('\n').last(),
+              "Good Files: 0  Bad Files: 0  With Problems: 1");
     // The steps that could be done were done.
     EXPECT_EQ(ZipEntryNames(a), QStringList{"tool.exe"});
     EXPECT_EQ(ZipComment(a), comment);
@@ -234,6 +236,33 @@ TEST_F(Cli, ExtractKeepsExistingFilesWithoutATerminal) {
     EXPECT_EQ(ReadAll(root + "/out/readme.txt"), "hello\r\n") << yes.err.toStdString();
 }
 
+TEST_F(Cli, ExtractThatKeepsExistingFilesSucceedsAndCountsThem) {
+    good("a.zip");
+    const Result first = run({"--yes", "extract", "--to", "out", "--full-paths", "a.zip"});
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    ASSERT_TRUE(WriteAll(root + "/out/readme.txt", "mine"));
+    const Result never =
+        run({"extract", "--to", "out", "--full-paths", "--overwrite", "never", "a.zip"});
+    EXPECT_EQ(never.exitCode, 0) << never.out.toStdString() << never.err.toStdString();
+    EXPECT_EQ(ReadAll(root + "/out/readme.txt"), "mine");
+    EXPECT_EQ(never.out.trimmed().split('\n').last(), "Kept Files: 2") << never.out.toStdString();
+    // A damaged archive still fails.
+    ASSERT_TRUE(WriteAll(root + "/bad.zip", "not an archive"));
+    const Result bad = run({"extract", "--to", "out", "--overwrite", "never", "bad.zip"});
+    EXPECT_EQ(bad.exitCode, 1) << bad.out.toStdString();
+}
+
+TEST_F(Cli, ProcessOfArchivesThatCannotBeChangedSaysSoBeforeAnything) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUARROW_TEST_DATA "/rar/test_read_format_rar.rar"),
+                            root + "/r.rar"));
+    const QByteArray before = ReadAll(root + "/r.rar");
+    const Result r = run({"process", "r.rar"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE((r.out + r.err).contains("only ZIP archives can be changed. No archive was changed."))
+        << r.out.toStdString() << r.err.toStdString();
+    EXPECT_EQ(ReadAll(root + "/r.rar"), before);
+}
+
 TEST_F(Cli, AddDizAddFileAndComment) {
     const QString a = good("a.zip"), b = good("b.zip");
     const QByteArray diz = bytes("\xDB\xDB Super tool \xDB\xDB\r\nline two\r\n");
@@ -262,11 +291,11 @@ TEST_F(Cli, ListAppendsTheArchivesAndTheirDescriptions) {
     const QString size = QLocale().toString(QFileInfo(root + "/tool.zip").size());
     EXPECT_EQ(ReadAll(root + "/list.txt"), "tool.zip      " + size.toLatin1() + "  Super tool\r\n");
 
-    // An archive without a description still gets its line; its skipped description is
-    // reported like every skipped file, so the run does not count as clean.
+    // An archive without a description still gets its line ("No File ID!") and the line
+    // saying so; listing it is no failure.
     const QString a = good("a.zip");
     const Result second = run({"list", "--out", "list.txt", "a.zip"});
-    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_EQ(second.exitCode, 0) << second.out.toStdString() << second.err.toStdString();
     EXPECT_TRUE(second.out.contains(a + "  Can't process 'file_id.diz', file not found."))
         << second.out.toStdString();
     const QString text = QString::fromLatin1(ReadAll(root + "/list.txt"));

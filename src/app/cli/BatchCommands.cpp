@@ -53,6 +53,15 @@ QString countsSummary(const TerminalUi& ui) {
         text += QStringLiteral("  Unsupported Files: %1").arg(ui.unsupportedCount());
     if (ui.encryptedCount() > 0)
         text += QStringLiteral("  Encrypted Files: %1").arg(ui.encryptedCount());
+    // The rest of the batch, so that the counts add up to it: archives neither good nor bad
+    // (a step of process not done), and those of a format that cannot be changed.
+    const BatchEnd& end = ui.lastBatch();
+    const int withProblems = end.done - ui.goodCount() - ui.badCount() - ui.unsupportedCount() -
+                             ui.encryptedCount() - end.notChangeable;
+    if (withProblems > 0) text += QStringLiteral("  With Problems: %1").arg(withProblems);
+    if (end.notChangeable > 0)
+        text += QStringLiteral("  Skipped: %1 (only ZIP archives can be changed)")
+                    .arg(end.notChangeable);
     return text;
 }
 
@@ -88,6 +97,9 @@ int runBatch(Command& cmd, const std::function<void(Session&)>& operation, Summa
     ui.flushStatusOfFiles();
     if (summary == Summary::BadFiles && ui.badCount() > 0)
         printLine(QStringLiteral("Bad Files: %1").arg(ui.badCount()));
+    // Existing files kept (--overwrite never, a No) are counted, not taken for failures.
+    if (summary == Summary::BadFiles && ui.lastBatch().skipped > 0)
+        printLine(QStringLiteral("Kept Files: %1").arg(ui.lastBatch().skipped));
     const bool counts = summary == Summary::Counts;
     if (counts) {
         const QString text = countsSummary(ui);
