@@ -137,3 +137,21 @@ grab "$main" busy.png
 xdotool key Escape
 sleep 1
 stop
+
+
+# The help window: F1, a search for "trash"; then the page of keys.
+start "$HOME/releases"
+click 600 300 0.5                   # into the window, so that F1 reaches it
+xdotool key F1
+help=$(window "Quarrow Help")
+xdotool windowmove --sync "$help" 12 20
+sleep 1
+xdotool type --delay 60 "trash"
+sleep 1
+grab "$help" help-window.png
+xdotool key ctrl+a BackSpace
+sleep 0.5
+xdotool mousemove --window "$help" 80 108 click 1     # "Keyboard shortcuts"
+sleep 1
+grab "$help" help-keys.png
+stop

@@ -152,7 +152,7 @@ HelpWindow::HelpWindow(QVector<HelpPage> pages, QWidget* parent)
     splitter->addWidget(left);
     splitter->addWidget(browser_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({230, 670});
+    splitter->setSizes({300, 700});
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(splitter);
 
@@ -168,7 +168,7 @@ HelpWindow::HelpWindow(QVector<HelpPage> pages, QWidget* parent)
     });
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& words) { search(words); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { findNext(); });
-    resize(900, 640);
+    resize(1000, 660);
     if (!pages_.isEmpty()) contents_->setCurrentRow(0);
 }
 
