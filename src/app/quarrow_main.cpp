@@ -14,6 +14,7 @@
 #include "ui/MainWindow.h"
 #include "zip/LibzipEngine.h"
 #include "zip/ZipEngine.h"
+#include "zip/Workspace.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ int main(int argc, char** argv) {
     quarrow::PrepareTimeZone();
     QApplication app(argc, argv);
     app.setApplicationName(quarrow::kProgramTitle);
+    // The private folders of runs that were killed while arj or unar worked in them.
+    quarrow::RemoveStaleWorkspaces();
 
     QStringList arguments = app.arguments().mid(1);
     QString screenshot;

@@ -17,6 +17,7 @@
 #include "core/Handles.h"
 #include "zip/ArjOutput.h"
 #include "zip/ConfinedExtract.h"
+#include "zip/Workspace.h"
 #include "zip/EntryFacts.h"
 #include "zip/EntryProgress.h"
 #include "zip/FileSpec.h"
@@ -59,7 +60,7 @@ public:
         ok = QFile::link(QFileInfo(archive).absoluteFilePath(), dir.filePath(kLinkName)) &&
              QDir(dir.path()).mkdir(kOutName);
     }
-    QTemporaryDir dir;
+    PrivateWorkspace dir;
     bool ok = false;
 };
 

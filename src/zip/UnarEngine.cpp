@@ -21,6 +21,7 @@
 #include "zip/ResultCodes.h"
 #include "zip/SafePath.h"
 #include "zip/UnarOutput.h"
+#include "zip/Workspace.h"
 
 namespace quarrow {
 
@@ -96,7 +97,7 @@ public:
         if (!dir.isValid()) return;
         ok = QFile::link(QFileInfo(archive).absoluteFilePath(), dir.filePath(link));
     }
-    QTemporaryDir dir;
+    PrivateWorkspace dir;
     QString link;
     bool ok = false;
 };

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "zip/Workspace.h"
+
 #define FUZZ_CHECK(condition)                                                            \
     do {                                                                                 \
         if (!(condition)) {                                                              \
@@ -34,13 +36,20 @@ constexpr size_t kMaxArchiveInput = 1024 * 1024;
 
 // A fresh, empty directory for one input, inside one temporary directory of the process
 // (in memory when /dev/shm is there: the targets write every input to disk).
+// Removed by bytes at the end too: QTemporaryDir would leave names it cannot decode.
+struct ScratchDir {
+    QTemporaryDir dir{QDir(QStringLiteral("/dev/shm")).exists()
+                          ? QStringLiteral("/dev/shm/quarrow-fuzz-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/quarrow-fuzz-XXXXXX")};
+    ~ScratchDir() { RemoveTree(dir.path()); }
+};
+
 inline QString FreshDir() {
-    static QTemporaryDir base(QDir(QStringLiteral("/dev/shm")).exists()
-                                  ? QStringLiteral("/dev/shm/quarrow-fuzz-XXXXXX")
-                                  : QDir::tempPath() + QStringLiteral("/quarrow-fuzz-XXXXXX"));
-    FUZZ_CHECK(base.isValid());
-    const QString dir = base.filePath(QStringLiteral("run"));
-    QDir(dir).removeRecursively();
+    static ScratchDir base;
+    FUZZ_CHECK(base.dir.isValid());
+    const QString dir = base.dir.filePath(QStringLiteral("run"));
+    // By bytes: an archive's names in a code page Qt cannot decode must go too.
+    FUZZ_CHECK(RemoveTree(dir));
     FUZZ_CHECK(QDir().mkpath(dir));
     return dir;
 }

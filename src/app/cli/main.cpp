@@ -8,6 +8,7 @@
 #include "app/cli/CommandTable.h"
 #include "app/cli/TerminalUi.h"
 #include "zip/LibzipEngine.h"
+#include "zip/Workspace.h"
 
 using namespace quarrow;
 using namespace quarrow::cli;
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     PrepareTimeZone();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quarrow"));
+    // The private folders of runs that were killed while arj or unar worked in them.
+    RemoveStaleWorkspaces();
 
     QStringList args = app.arguments().mid(1);
     Command cmd;
