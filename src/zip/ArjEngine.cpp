@@ -50,6 +50,24 @@ EntryFacts FactsOf(const ArjEntry& e) {
     return f;
 }
 
+// The file arj wrote for an entry into outDir, found by the bytes of its stored name (arj
+// writes them as they are, a DOS code page's included), following no link; -1 when it is
+// not there.
+int OpenWrittenByArj(const QString& outDir, const QByteArray& rawName) {
+    Fd folder(::open(QFile::encodeName(outDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QList<QByteArray> parts;
+    for (const QByteArray& part : QByteArray(rawName).replace('\\', '/').split('/'))
+        if (!part.isEmpty() && part != ".") parts << part;
+    if (parts.isEmpty()) return -1;
+    const QByteArray leaf = parts.takeLast();
+    for (const QByteArray& part : parts) {
+        if (!folder.valid() || part == "..") return -1;
+        folder = Fd(::openat(folder.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!folder.valid() || leaf == "..") return -1;
+    return ::openat(folder.get(), leaf.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
 }  // namespace
 
 // The private folder arj works in: the link to the archive and the folder it extracts into.
@@ -424,11 +442,7 @@ qint16 ArjEngine::Extract(qint16) {
             if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;
             if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
             // The file arj wrote, reached without following any link.
-            const ConfinedName where = ConfineEntryName(a.name, true);
-            const Fd folder(OpenConfinedFolder(outDir, where.folders, false));
-            if (!folder.valid()) return ReadVerdict::CorruptData;
-            const Fd file(::openat(folder.get(), QFile::encodeName(where.leaf).constData(),
-                                   O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            const Fd file(OpenWrittenByArj(outDir, a.rawName));
             if (!file.valid()) return ReadVerdict::CorruptData;
             static thread_local char buffer[kBlockSize];
             qint64 done = 0;

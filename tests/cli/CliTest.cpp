@@ -1,6 +1,7 @@
 // The console front end, run as the built program on real archives.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -698,6 +699,38 @@ TEST_F(Cli, ListFormatsImportDescriptionsAndHtmlFromTheConsole) {
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.reason)) << r.err.toStdString();
     }
+}
+
+// A run killed while arj worked left its private folder, with names Qt cannot decode in it:
+// the next start removes it, and leaves alone the folder of a run that is still alive.
+TEST_F(Cli, AStartRemovesThePrivateFoldersOfKilledRunsAndNoneOfALiveOne) {
+    const QString tmp = root + "/tmp";
+    const QString stale = tmp + "/quarrow-work-Kil1ed";
+    const QString live = tmp + "/quarrow-work-A1ive0";
+    ASSERT_TRUE(QDir().mkpath(stale + "/out"));
+    ASSERT_TRUE(QDir().mkpath(live + "/out"));
+    const QByteArray dosName = QFile::encodeName(stale) + "/out/CAF\x90.TXT";
+    {
+        const int fd = ::open(dosName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "unpacked", 8), 8);
+        ::close(fd);
+    }
+    const int held = ::open(QFile::encodeName(live).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("TMPDIR", tmp);
+    p.setProcessEnvironment(env);
+    p.start(kCli, QStringList{"--config-dir", config, "contents", good("a.zip")});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_TRUE(QFileInfo::exists(live + "/out"));
+    ::close(held);
 }
 
 }  // namespace

@@ -337,3 +337,62 @@ TEST_F(ArjProgram, AMissingOrHangingProgramIsReported) {
 
 }  // namespace
 }  // namespace quarrow::test
+
+namespace quarrow::test {
+namespace {
+
+// Names a DOS arj stored in CP437: arj writes their bytes as they are into its private
+// folder, where the engine finds each by those bytes; and the folder goes whatever it held.
+TEST_F(ArjProgram, NamesInCp437AreExtractedAndThePrivateFolderLeavesNothingBehind) {
+    ASSERT_TRUE(WriteTree(src, {{"CAFE.TXT", "caf\x82 au lait"}, {"DOCS/NOTE.TXT", "a note"},
+                                {"plain.txt", "plain"}}));
+    QFile::remove(src + "/-r");
+    QFile::remove(src + "/!list");
+    QFile::remove(src + "/file_id.diz");
+    const QString archive = dir.filePath("dos.arj");
+    ASSERT_TRUE(MakeArj(archive, src));
+    {
+        RecordedEngine probe;
+        probe->ArchivePath = archive;
+        probe->FileSpec = "*.*";
+        ASSERT_EQ(probe->ListContents(), ZipResult::Success);
+        const QStringList names = probe.rowNames();
+        ASSERT_TRUE(PatchArjName(archive, int(names.indexOf("CAFE.TXT")), "CAF\x90.TXT"));
+        ASSERT_TRUE(PatchArjName(archive, int(names.indexOf("DOCS/NOTE.TXT")), "D\x99" "CS/N\x99" "TE.TXT"));
+    }
+    const QString tmp = dir.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+    struct Restore {
+        QByteArray value;
+        ~Restore() {
+            if (value.isNull()) qunsetenv("TMPDIR");
+            else qputenv("TMPDIR", value);
+        }
+    } restore{oldTmp};
+
+    for (const qint64 limit : {qint64(0), qint64(1) << 20}) {
+        SCOPED_TRACE(limit ? "bounded, as the preview reads" : "whole");
+        // Outside the watched folder.
+        QTemporaryDir target(dir.filePath("target-XXXXXX"));
+        RecordedEngine e;
+        e->ArchivePath = archive;
+        e->TargetDir = target.path();
+        e->KeepPaths = true;
+        e->OverwriteMode = Overwrite::Always;
+        e->FileSpec = "*.*";
+        e->ExtractLimit = limit;
+        EXPECT_EQ(e->Extract(0), ZipResult::Success);
+        EXPECT_TRUE(e.skips.empty()) << e.skips.front().first.toStdString();
+        EXPECT_EQ(ReadAll(target.filePath(QString::fromUtf8("CAFÉ.TXT"))), "caf\x82 au lait");
+        EXPECT_EQ(ReadAll(target.filePath(QString::fromUtf8("DÖCS/NÖTE.TXT"))), "a note");
+        EXPECT_EQ(ReadAll(target.filePath("plain.txt")), "plain");
+        // Test agrees.
+        EXPECT_EQ(e->TestArchive(0), ZipResult::Success);
+        EXPECT_EQ(EntriesIn(tmp), QStringList()) << "the private folder stayed";
+    }
+}
+
+}  // namespace
+}  // namespace quarrow::test
