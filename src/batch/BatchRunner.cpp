@@ -529,6 +529,7 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         engine.SkippingFile = nullptr;
         engine.Status = nullptr;
         engine.ExtremeEntry = nullptr;
+        engine.ExtremeArchive = nullptr;
         engine.LeftoverRemoved = nullptr;
         return;
     }
@@ -571,6 +572,13 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         Ui& ui = ui_;
         return askOnWindow(ctx->worker_, [&ui, name, size, packed] {
                    return int(ui.messageBox(ExtremeEntryQuestion(name, size, packed)));
+               }) == MsgAnswer::Yes;
+    };
+    engine.ExtremeArchive = [this, ctx](qint64 total, qint64 archiveSize) {
+        Ui& ui = ui_;
+        const QString archive = ctx->archive;
+        return askOnWindow(ctx->worker_, [&ui, archive, total, archiveSize] {
+                   return int(ui.messageBox(ExtremeArchiveQuestion(archive, total, archiveSize)));
                }) == MsgAnswer::Yes;
     };
     engine.LeftoverRemoved = [ctx](const QString& path) { OnLeftoverRemoved(ctx->state, path); };

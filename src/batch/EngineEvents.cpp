@@ -1,5 +1,6 @@
 #include "batch/EngineEvents.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 
@@ -117,6 +118,19 @@ MessageBox ExtremeEntryQuestion(const QString& entryName, qint64 size, qint64 pa
 
 bool OnExtremeEntry(Ui& ui, const QString& entryName, qint64 size, qint64 packedSize) {
     return ui.messageBox(ExtremeEntryQuestion(entryName, size, packedSize)) == MsgAnswer::Yes;
+}
+
+MessageBox ExtremeArchiveQuestion(const QString& archivePath, qint64 total, qint64 archiveSize) {
+    const QLocale locale;
+    return {QStringLiteral("The archive '") + QFileInfo(archivePath).fileName() +
+                QStringLiteral("' would unpack to more than ") + locale.toString(total) +
+                QStringLiteral(" bytes from ") + locale.toString(archiveSize) +
+                QStringLiteral(" bytes: it may be an archive bomb. Extract the rest all the same?"),
+            QString(), MsgButtons::YesNo, MsgIcon::Critical, MsgAnswer::No};
+}
+
+bool OnExtremeArchive(Ui& ui, const QString& archivePath, qint64 total, qint64 archiveSize) {
+    return ui.messageBox(ExtremeArchiveQuestion(archivePath, total, archiveSize)) == MsgAnswer::Yes;
 }
 
 void OnLeftoverRemoved(AppState& state, const QString& removedPath) {

@@ -56,6 +56,10 @@ ReplaceReply OnReplace(Ui& ui, ZipEngine& engine, const QString& existingPath,
 // an extreme size is to be extracted all the same; Yes/No, No by default.
 MessageBox ExtremeEntryQuestion(const QString& entryName, qint64 size, qint64 packedSize);
 bool OnExtremeEntry(Ui& ui, const QString& entryName, qint64 size, qint64 packedSize);
+// The question the ExtremeArchive event asks: whether the rest of an archive whose files
+// together unpack to an extreme size for it is to be extracted; Yes/No, No by default.
+MessageBox ExtremeArchiveQuestion(const QString& archivePath, qint64 total, qint64 archiveSize);
+bool OnExtremeArchive(Ui& ui, const QString& archivePath, qint64 total, qint64 archiveSize);
 // The removal of a stale temporary file, as a line of the status of files (not a failure).
 void OnLeftoverRemoved(AppState& state, const QString& removedPath);
 

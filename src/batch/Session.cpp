@@ -23,6 +23,9 @@ void Session::connectEngineEvents() {
     engine.ExtremeEntry = [this](const QString& name, qint64 size, qint64 packed) {
         return OnExtremeEntry(ui, name, size, packed);
     };
+    engine.ExtremeArchive = [this](qint64 total, qint64 archiveSize) {
+        return OnExtremeArchive(ui, state.ZipName, total, archiveSize);
+    };
     engine.LeftoverRemoved = [this](const QString& path) { OnLeftoverRemoved(state, path); };
 }
 
@@ -51,6 +54,7 @@ Session::~Session() {
     engine.Status = nullptr;
     engine.Replace = nullptr;
     engine.ExtremeEntry = nullptr;
+    engine.ExtremeArchive = nullptr;
     engine.LeftoverRemoved = nullptr;
 }
 

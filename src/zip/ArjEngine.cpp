@@ -395,9 +395,18 @@ qint16 ArjEngine::Extract(qint16) {
                 refused[i] = true;
                 continue;
             }
+            target.extremeConfirmed();
         }
         numbers << QString::number(e.number);
         declared = SaturatingAdd(declared, bounded ? std::min(e.size, ExtractLimit) : e.size);
+    }
+    // The archive's declared total, asked about before arj writes anything; declined, arj
+    // is not run and every file is skipped.
+    const bool takeAll = target.confirmTotal(declared);
+    if (CancelOperation) return ZipResult::Aborted;
+    if (!takeAll) {
+        numbers.clear();
+        declared = 0;
     }
     if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
     // Unbounded, they pass through the private folder on their way to the target: both must

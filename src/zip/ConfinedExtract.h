@@ -27,6 +27,7 @@
 
 #include <ctime>
 #include <functional>
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -40,7 +41,11 @@ struct ExtractEntry {
     QString name;  // as stored; '/' or '\' between folders
     qint64 size = 0;
     bool isDirectory = false;
-    bool isSpecial = false;  // a symbolic or hard link, a device, a pipe: never created
+    bool isSpecial = false;  // a device, a pipe, a link of another kind: never created
+    bool isSymlink = false;  // a symbolic link: never created, and said so
+    // A hard link: the stored name of the entry whose content it shares. Written as a file of
+    // that content when this extraction wrote that entry, else skipped.
+    QString hardLinkTarget;
     bool encrypted = false;
     time_t modified = 0;
     unsigned mode = 0;  // Unix permission bits, 0 when the archive has none
@@ -94,10 +99,18 @@ public:
     // A SkippingFile report that counts towards finish's 40.
     void skip(const QString& name, qint16 reason);
 
+    // What one archive unpacks to in all is asked about once (ExtremeArchive), when it is
+    // extreme for the archive's own size (IsExtreme): an engine that knows the declared total
+    // asks before anything is written; the rest is asked as the files grow. False when the
+    // user declined: every file not yet written is then skipped.
+    bool confirmTotal(qint64 total);
+    // An extreme entry of this archive was confirmed: its total is not asked about as well.
+    void extremeConfirmed() { totalAsked_ = true; }
+
 private:
     // The part of extract after the name and the existing file are settled.
-    qint16 write(const ExtractEntry& e, int folderFd, const QString& leaf,
-                 const EntryReader& read);
+    qint16 write(const ExtractEntry& e, int folderFd, const QStringList& folders,
+                 const QString& leaf, const EntryReader& read);
     // A write or commit that failed with err: the code that stops, else a skip.
     qint16 writeFailed(const ExtractEntry& e, int err);
 
@@ -107,6 +120,13 @@ private:
     bool skipped_ = false;
     bool failed_ = false;
     std::set<std::pair<dev_t, ino_t>> swept_;
+    qint64 archiveBytes_ = 0;
+    qint64 unpacked_ = 0;  // written from this archive so far
+    bool totalAsked_ = false;
+    bool totalRefused_ = false;
+    // The files written, by their entry's name (folders and leaf, '/' between them), for the
+    // hard links that follow: where each went.
+    std::map<QString, std::pair<QStringList, QString>> written_;
 };
 
 }  // namespace quarrow

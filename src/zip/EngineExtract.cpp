@@ -125,11 +125,12 @@ bool WouldWrite(const EntryFacts& e, bool keepPaths) {
 }  // namespace
 
 qint16 LibzipEngine::preflight(const std::vector<EntryFacts>& selected, int targetFd,
-                               std::vector<bool>& refused) {
-    // Before anything is written: the extreme entries confirmed or refused, and the space
-    // the rest declare compared with what the target has.
+                               std::vector<bool>& refused, ConfinedExtractor& out) {
+    // Before anything is written: the extreme entries confirmed or refused, the archive's
+    // declared total asked about when it is extreme, and the space the rest declare compared
+    // with what the target has.
     refused.assign(selected.size(), false);
-    qint64 declared = 0;
+    qint64 declared = 0, bounded = 0;
     for (size_t k = 0; k < selected.size(); ++k) {
         const EntryFacts& e = selected[k];
         if (!WouldWrite(e, KeepPaths)) continue;
@@ -140,9 +141,14 @@ qint16 LibzipEngine::preflight(const std::vector<EntryFacts>& selected, int targ
                 refused[k] = true;
                 continue;
             }
+            out.extremeConfirmed();
         }
         declared = SaturatingAdd(declared, e.size);
+        bounded = SaturatingAdd(bounded, ExtractLimit > 0 ? std::min(e.size, ExtractLimit) : e.size);
     }
+    const bool takeAll = out.confirmTotal(bounded);
+    if (CancelOperation) return ZipResult::Aborted;
+    if (!takeAll) return ZipResult::Success;  // nothing is written: no space needed
     struct statvfs space {};
     if (::fstatvfs(targetFd, &space) == 0 &&
         quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
@@ -174,7 +180,7 @@ ExtractEntry ExtractEntryOf(const EntryFacts& f, bool refused) {
     e.name = f.name;
     e.size = f.size;
     e.isDirectory = f.isDirectory;
-    e.isSpecial = f.isSymlink;
+    e.isSymlink = f.isSymlink;
     e.encrypted = f.encrypted;
     e.modified = f.modified;
     e.mode = f.unixMode();
@@ -229,7 +235,7 @@ qint16 LibzipEngine::Extract(qint16) {
     }
 
     std::vector<bool> refused;
-    if (const qint16 code = preflight(source.selected, target.get(), refused)) return code;
+    if (const qint16 code = preflight(source.selected, target.get(), refused, out)) return code;
     out.sweep(target.get(), {});
 
     std::optional<EntryInflater> inflater;

@@ -41,6 +41,11 @@ void FormatEngine::connect(ZipEngine& inner) {
         inner.CancelOperation = CancelOperation;
         return confirmed;
     };
+    inner.ExtremeArchive = [this, &inner](qint64 total, qint64 archiveSize) {
+        const bool confirmed = ExtremeArchive && ExtremeArchive(total, archiveSize);
+        inner.CancelOperation = CancelOperation;
+        return confirmed;
+    };
     inner.LeftoverRemoved = [this](const QString& path) {
         if (LeftoverRemoved) LeftoverRemoved(path);
     };

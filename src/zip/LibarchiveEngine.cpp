@@ -89,15 +89,24 @@ ReadVerdict VerdictOf(archive* a) {
     return ReadVerdict::CorruptData;
 }
 
-QString EntryName(archive_entry* e) {
-    if (const char* utf8 = archive_entry_pathname_utf8(e)) return QString::fromUtf8(utf8);
-    const char* raw = archive_entry_pathname(e);
+QString NameText(const char* raw) {
     if (!raw) return {};
     const QByteArray bytes(raw);
     // Names that are not UTF-8 come from DOS and Windows, in code page 437 here.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(bytes);
     return utf8.hasError() ? DecodeName(bytes, CurrentNameCodePage()) : text;
+}
+
+QString EntryName(archive_entry* e) {
+    if (const char* utf8 = archive_entry_pathname_utf8(e)) return QString::fromUtf8(utf8);
+    return NameText(archive_entry_pathname(e));
+}
+
+// The entry a hard link shares its content with, by its stored name; empty for no link.
+QString HardLinkTarget(archive_entry* e) {
+    if (const char* utf8 = archive_entry_hardlink_utf8(e)) return QString::fromUtf8(utf8);
+    return NameText(archive_entry_hardlink(e));
 }
 
 bool StartsAsGzip(const QString& path) {
@@ -398,7 +407,9 @@ qint16 LibarchiveEngine::Extract(qint16) {
     const qint64 archiveBytes = QFileInfo(ArchivePath).size();
     // True when the user takes an extreme entry; without a handler it is refused.
     const auto confirmed = [&](const QString& name, qint64 size) {
-        return ExtremeEntry && ExtremeEntry(name, size, archiveBytes);
+        const bool yes = ExtremeEntry && ExtremeEntry(name, size, archiveBytes);
+        if (yes) out.extremeConfirmed();
+        return yes;
     };
     for (;;) {
         archive_entry* entry = nullptr;
@@ -420,7 +431,9 @@ qint16 LibarchiveEngine::Extract(qint16) {
         e.name = f.name;
         e.size = f.size;
         e.isDirectory = f.isDirectory;
-        e.isSpecial = IsSpecial(entry);
+        e.isSymlink = archive_entry_filetype(entry) == AE_IFLNK;
+        e.hardLinkTarget = HardLinkTarget(entry);
+        e.isSpecial = IsSpecial(entry) && !e.isSymlink && e.hardLinkTarget.isEmpty();
         e.encrypted = f.encrypted;
         e.modified = f.modified;
         e.mode = archive_entry_perm(entry);

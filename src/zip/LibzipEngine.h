@@ -162,7 +162,7 @@ private:
     bool selectFromCentral(int fd, ConfinedExtractor& out, ExtractSource& source);
     qint16 selectThroughLibzip(int fd, ConfinedExtractor& out, ExtractSource& source);
     qint16 preflight(const std::vector<EntryFacts>& selected, int targetFd,
-                     std::vector<bool>& refused);
+                     std::vector<bool>& refused, ConfinedExtractor& out);
 
     void skip(const QString& name, qint16 reason);
     void status(const StatusInfo& info);

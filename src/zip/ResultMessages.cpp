@@ -88,6 +88,8 @@ QString SkipReasonText(int reason) {
         case 20:
             return QStringLiteral(
                 "it would unpack to an extreme size; not extracted without confirmation.");
+        case 21: return QStringLiteral("symbolic link, not extracted.");
+        case 22: return QStringLiteral("hard link to an entry that was not extracted.");
         default: return {};
     }
 }

@@ -62,6 +62,10 @@ constexpr qint16 CorruptData = 6;
 // Extract: an entry that unpacks to an extreme size for what it holds, not confirmed through
 // the ExtremeEntry event.
 constexpr qint16 NotConfirmed = 20;
+// Extract: a symbolic link entry, never created.
+constexpr qint16 SymbolicLink = 21;
+// Extract: a hard link to an entry this extraction did not write.
+constexpr qint16 HardLinkNotWritten = 22;
 }  // namespace SkipReason
 
 // The thirteen values of one Listing event, in their order.
@@ -207,6 +211,10 @@ public:
     // an extreme size for what it holds (a bomb, or a very large file of zeros); true extracts
     // it. Without a handler such an entry is skipped (SkipReason::NotConfirmed).
     std::function<bool(const QString& entryName, qint64 size, qint64 packedSize)> ExtremeEntry;
+    // Extract: what the archive unpacks to in all is extreme for its own size (IsExtreme of
+    // the total, declared or written so far, against archiveSize): true takes the rest.
+    // Asked once an extraction; without a handler the rest is refused (NotConfirmed).
+    std::function<bool(qint64 total, qint64 archiveSize)> ExtremeArchive;
     bool IsExtreme(qint64 size, qint64 packedSize) const {
         return size > ExtremeSize && size / std::max<qint64>(packedSize, 1) > ExtremeRatio;
     }

@@ -88,7 +88,10 @@ TEST_F(Extract, CorpusArchivesWithHostileNamesWriteNothingOutside) {
         e->ArchivePath = Corpus(QString::fromUtf8(c.archive));
         EXPECT_EQ(e->Extract(0), ZipResult::FilesSkipped);
         EXPECT_FALSE(e.skips.empty());
-        for (const auto& s : e.skips) EXPECT_EQ(s.second, SkipReason::CannotOpen);
+        // A link entry is said to be one; the other names are refused as unusable.
+        for (const auto& s : e.skips)
+            EXPECT_EQ(s.second, QString(c.archive).contains("symlink") ? SkipReason::SymbolicLink
+                                                                     : SkipReason::CannotOpen);
         EXPECT_EQ(Tree(dir.path()), QStringList{"target"});
     }
 }

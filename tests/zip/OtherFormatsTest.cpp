@@ -428,17 +428,19 @@ TEST_F(OtherFormats, HostileNamesAndLinksWriteNothingOutsideTheTarget) {
         EXPECT_EQ(e.reasonFor("../escape.txt"), SkipReason::CannotOpen);
         EXPECT_EQ(e.reasonFor("sub/../../escape2.txt"), SkipReason::CannotOpen);
         EXPECT_EQ(e.reasonFor(QFile::decodeName(absolute)), SkipReason::CannotOpen);
-        EXPECT_EQ(e.reasonFor("link"), SkipReason::CannotOpen);
-        // cpio and 7z keep no hard links: there "hard" is a plain empty file.
+        EXPECT_EQ(e.reasonFor("link"), SkipReason::SymbolicLink);
+        // cpio and 7z keep no hard links: there "hard" is a plain empty file. In the tar it
+        // links to a file outside the archive, which this extraction never wrote.
         if (format == "tar") {
-            EXPECT_EQ(e.reasonFor("hard"), SkipReason::CannotOpen);
+            EXPECT_EQ(e.reasonFor("hard"), SkipReason::HardLinkNotWritten);
         }
     }
 }
 
 TEST_F(OtherFormats, RarLinksAreNeverCreated) {
-    for (const char* name : {"test_read_format_rar.rar", "test_read_format_rar5_symlink.rar",
-                             "test_read_format_rar5_hardlink.rar"}) {
+    // The hard link's entry is written as a file of its content (RarLinksAndFoldersAsBsdtar
+    // below): only the archives with symbolic links still skip something.
+    for (const char* name : {"test_read_format_rar.rar", "test_read_format_rar5_symlink.rar"}) {
         SCOPED_TRACE(name);
         QTemporaryDir target;
         RecordedEngine e;
