@@ -105,7 +105,8 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QStri
              QStringLiteral("CREATE TABLE IF NOT EXISTS releases ("
                             "id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER NOT NULL, "
                             "sha256 TEXT NOT NULL, description TEXT NOT NULL DEFAULT '', "
-                            "added TEXT NOT NULL, content TEXT NOT NULL DEFAULT '')"),
+                            "added TEXT NOT NULL, content TEXT NOT NULL DEFAULT '', "
+                            "crc32 TEXT NOT NULL DEFAULT '')"),
              error, path))
         return nullptr;
     QSqlQuery probe(db);
@@ -113,12 +114,15 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QStri
         if (error) *error = notACatalogue(path);
         return nullptr;
     }
-    catalogue->hasContent_ = QSqlQuery(db).exec(QStringLiteral("SELECT content FROM releases LIMIT 0"));
-    if (mode == Mode::Create && !catalogue->hasContent_) {
-        // A catalogue from before the releases' contents were kept gains the column.
-        if (!run(db, QStringLiteral("ALTER TABLE releases ADD COLUMN content TEXT NOT NULL DEFAULT ''"), error, path))
+    // A catalogue from before the releases' contents and CRCs were kept gains the columns.
+    for (const auto& [column, has] : {std::pair{QStringLiteral("content"), &catalogue->hasContent_},
+                                      std::pair{QStringLiteral("crc32"), &catalogue->hasCrc_}}) {
+        *has = QSqlQuery(db).exec(QStringLiteral("SELECT %1 FROM releases LIMIT 0").arg(column));
+        if (mode != Mode::Create || *has) continue;
+        if (!run(db, QStringLiteral("ALTER TABLE releases ADD COLUMN %1 TEXT NOT NULL DEFAULT ''").arg(column), error,
+                 path))
             return nullptr;
-        catalogue->hasContent_ = true;
+        *has = true;
     }
     if (mode == Mode::Create &&
         (!run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS releases_sha256 ON releases(sha256)"), error, path) ||
@@ -214,8 +218,8 @@ bool Catalogue::commit(QString* error) {
 bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
-    query.prepare(QStringLiteral("INSERT INTO releases (name, size, sha256, description, added, content) "
-                                 "VALUES (?, ?, ?, ?, ?, ?)"));
+    query.prepare(QStringLiteral("INSERT INTO releases (name, size, sha256, description, added, content, crc32) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     query.addBindValue(entry.name);
     query.addBindValue(entry.size);
     query.addBindValue(entry.sha256);
@@ -223,12 +227,35 @@ bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
     query.addBindValue(entry.description.isNull() ? QStringLiteral("") : entry.description);
     query.addBindValue(entry.added.toString(Qt::ISODate));
     query.addBindValue(entry.content.isNull() ? QStringLiteral("") : entry.content);
+    query.addBindValue(entry.crc32.isNull() ? QStringLiteral("") : entry.crc32);
     if (!query.exec()) {
         if (error) *error = explain(path_, query.lastError());
         return false;
     }
     if (sizes_) sizes_->insert(entry.size);
     return true;
+}
+
+std::optional<QVector<CatalogueEntry>> Catalogue::all(QString* error) const {
+    QSqlQuery query(QSqlDatabase::database(connection_, false));
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT name, size, sha256, description, added, %1 FROM releases ORDER BY id")
+                        .arg(hasCrc_ ? QStringLiteral("crc32") : QStringLiteral("''")))) {
+        if (error) *error = explain(path_, query.lastError());
+        return std::nullopt;
+    }
+    QVector<CatalogueEntry> entries;
+    while (query.next()) {
+        CatalogueEntry entry;
+        entry.name = query.value(0).toString();
+        entry.size = query.value(1).toLongLong();
+        entry.sha256 = query.value(2).toString();
+        entry.description = query.value(3).toString();
+        entry.added = QDateTime::fromString(query.value(4).toString(), Qt::ISODate);
+        entry.crc32 = query.value(5).toString();
+        entries << entry;
+    }
+    return entries;
 }
 
 }  // namespace quarrow

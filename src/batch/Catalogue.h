@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <QVector>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,7 @@ struct CatalogueEntry {
     // uploaded again under another zip comment, or packed again, has the same one. Empty
     // for releases recorded before it was kept.
     QString content;
+    QString crc32;  // the archive file's, eight upper-case hex digits; empty when not known
 };
 
 // "already released as NAME on DATE"
@@ -52,6 +54,8 @@ public:
     // Every size recorded; nullopt (and *error set) when they cannot be read.
     std::optional<QSet<qint64>> sizes(QString* error) const;
     bool add(const CatalogueEntry& entry, QString* error);
+    // Every release, in the order they were added.
+    std::optional<QVector<CatalogueEntry>> all(QString* error) const;
     // Adds between these are written to the disk once, at commit (one sync for a batch, not
     // three an archive); without them each add is its own.
     bool begin(QString* error);
@@ -62,7 +66,8 @@ private:
     Catalogue(QString path, QString connection) : path_(std::move(path)), connection_(std::move(connection)) {}
     QString path_;
     QString connection_;
-    bool hasContent_ = true;  // a catalogue opened read-only from before the column has none
+    bool hasContent_ = true;
+    bool hasCrc_ = true;  // a catalogue opened read-only from before the column has none
     std::optional<CatalogueEntry> findBy(const QString& column, const QString& value, QString* error) const;
     mutable std::optional<QSet<qint64>> sizes_;
 };

@@ -33,6 +33,7 @@ struct CatalogueCandidate {
     qint64 size = 0;
     QString sha256;
     QString description;  // as text
+    QString crc32;        // the file's, eight upper-case hex digits
     QString content;      // ContentIdentity of its entries; empty when they cannot be listed
     QString failure;      // why nothing can be recorded ("no such archive", ...); empty when read
     bool stopped = false; // goOn said no: not read to its end
@@ -48,6 +49,15 @@ CatalogueLine RecordInCatalogue(Catalogue& catalogue, const CatalogueCandidate& 
 // Records each archive (name, size, SHA-256, description as text, now); an archive whose
 // content is there already is not recorded twice. Creates the catalogue when there is none.
 CatalogueOutcome AddToCatalogue(ZipEngine& engine, const QString& catalogPath, const QStringList& archives);
+// The catalogue as a plain list that diff and merge tools read: a comment line, then one line
+// a release, sorted by SHA-256: SHA-256, CRC-32, size, name and the description's first line,
+// separated by tabs (tabs and line breaks inside a name or a line become blanks).
+bool ExportCatalogue(const QString& catalogPath, const QString& listPath, QString* error, int* count = nullptr);
+// Merges such a list: a release whose SHA-256 is not there yet is added (dated now, its first
+// description line as its description); the others are left as they are.
+bool ImportCatalogue(const QString& catalogPath, const QString& listPath, QString* error, int* added = nullptr,
+                     int* known = nullptr);
+
 // Looks each archive up by its content, whatever it is called now.
 // With an engine, an archive whose bytes are new is also looked up by its files.
 CatalogueOutcome FindInCatalogue(const QString& catalogPath, const QStringList& archives,

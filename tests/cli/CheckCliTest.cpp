@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "batch/ReleaseFactsReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -202,6 +204,67 @@ TEST_F(CheckCli, CatalogAddOnManyWorkersRecordsInTheOrderGiven) {
     EXPECT_EQ(lines[0], lines[1]);
     for (int i = 0; i < 12; ++i) EXPECT_EQ(lines[1][i], archives[i] + "  added to the catalogue");
     EXPECT_TRUE(lines[1][12].startsWith(copy + "  already released as rel3.zip on ")) << lines[1][12].toStdString();
+}
+
+// Two teams without a server: each exports its catalogue as a plain list, and merging the
+// other's list makes one catalogue that knows every release once; the list is sorted, so two
+// exports of the same releases are the same bytes. A damaged list merges nothing.
+TEST_F(CheckCli, CatalogExportAndImportMergeTwoCatalogues) {
+    const QString r1 = release("r1.zip", "First\r\nline two\r\n", "one");
+    const QString r2 = release("r2.zip", "Second\r\n", "two");
+    const QString r3 = release("r3.zip", QByteArray(), "three");
+    const QString a = dir.filePath("a.sqlite"), b = dir.filePath("b.sqlite");
+    ASSERT_EQ(run({"catalog", "--catalog", a, "add", r1, r2}).exitCode, 0);
+    ASSERT_EQ(run({"catalog", "--catalog", b, "add", r3, r2}).exitCode, 0);
+    const QString listA = dir.filePath("a.txt");
+    Result r = run({"catalog", "--catalog", a, "export", listA});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList{listA + "  2 releases written"});
+    QFile exported(listA);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = exported.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4);  // the comment, two releases, the end
+    EXPECT_TRUE(lines[0].startsWith("#"));
+    for (const QString& path : {r1, r2}) {
+        const QString sha = quarrow::Sha256OfFile(path);
+        const QByteArray* found = nullptr;
+        for (const QByteArray& line : lines)
+            if (line.startsWith(sha.toLatin1())) found = &line;
+        ASSERT_TRUE(found) << path.toStdString();
+        const QList<QByteArray> fields = found->split('\t');
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_EQ(fields[1].size(), 8);
+        EXPECT_EQ(fields[2].toLongLong(), QFileInfo(path).size());
+        EXPECT_EQ(QString::fromUtf8(fields[3]), QFileInfo(path).fileName());
+        EXPECT_EQ(fields[4], path == r1 ? "First" : "Second");
+    }
+    EXPECT_LT(lines[1], lines[2]);  // sorted
+
+    r = run({"catalog", "--catalog", b, "import", listA});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringList{listA + "  1 release added, 1 known already"});
+    r = run({"catalog", "--catalog", b, "find", r1, r2, r3});
+    EXPECT_EQ(r.exitCode, 0) << r.out.join('\n').toStdString();
+    // Merged the other way as well, both catalogues write the same list.
+    const QString listB = dir.filePath("b.txt"), listA2 = dir.filePath("a2.txt");
+    ASSERT_EQ(run({"catalog", "--catalog", b, "export", listB}).exitCode, 0);
+    ASSERT_EQ(run({"catalog", "--catalog", a, "import", listB}).exitCode, 0);
+    ASSERT_EQ(run({"catalog", "--catalog", a, "export", listA2}).exitCode, 0);
+    QFile one(listB), two(listA2);
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+    EXPECT_EQ(one.readAll(), two.readAll());
+
+    const QString damaged = dir.filePath("damaged.txt");
+    ASSERT_TRUE(WriteAll(damaged, QByteArray(64, 'a') + "\t-\t10\tnew.zip\tNew\nnot a line\n"));
+    const QString c = dir.filePath("c.sqlite");
+    r = run({"catalog", "--catalog", c, "import", damaged});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("line 2: not a line of a catalogue list")) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(c));  // read whole before anything is written
+    ASSERT_EQ(run({"catalog", "--catalog", c, "add", r3}).exitCode, 0);
+    EXPECT_EQ(run({"catalog", "--catalog", c, "import", damaged}).exitCode, 1);
+    r = run({"catalog", "--catalog", c, "export", dir.filePath("c.txt")});
+    EXPECT_EQ(r.out, QStringList{dir.filePath("c.txt") + "  1 release written"});
 }
 
 TEST_F(CheckCli, ADamagedCatalogueIsNamedAndTheCommandFails) {

@@ -182,12 +182,35 @@ int RunSfv(Command& cmd) {
     return 0;
 }
 
+namespace {
+
+// catalog export FILE / import FILE.
+int exchangeList(const Command& cmd, const QString& catalog) {
+    const QString& list = cmd.archives.front();
+    QString error;
+    int count = 0, known = 0;
+    const bool out = cmd.action == QLatin1String("export");
+    const bool done = out ? ExportCatalogue(catalog, list, &error, &count)
+                          : ImportCatalogue(catalog, list, &error, &count, &known);
+    if (!done) {
+        printLine(stderr, OneLine(error));
+        return 1;
+    }
+    const auto releases = [](int n) { return n == 1 ? QStringLiteral("1 release") : QStringLiteral("%1 releases").arg(n); };
+    printLine(stdout, out ? OneLine(list) + QStringLiteral("  %1 written").arg(releases(count))
+                          : OneLine(list) + QStringLiteral("  %1 added, %2 known already").arg(releases(count)).arg(known));
+    return 0;
+}
+
+}  // namespace
+
 int RunCatalog(Command& cmd) {
     const QString& action = cmd.action;
     const QStringList& archives = cmd.archives;
     Console console(cmd, Answers{});
     const QString catalog = cmd.catalog.isEmpty() ? CatalogPath(console.state, LoadCheckSettings(console.state))
                                                   : cmd.catalog;
+    if (action == QLatin1String("export") || action == QLatin1String("import")) return exchangeList(cmd, catalog);
     bool aborted = false;
     CatalogueOutcome outcome;
     if (action == QLatin1String("add")) {

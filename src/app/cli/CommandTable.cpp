@@ -247,8 +247,10 @@ QString catalogArgument(Command& cmd, const QString& arg) {
 }
 
 QString completeCatalog(Command& cmd) {
+    if (cmd.action == QLatin1String("export") || cmd.action == QLatin1String("import"))
+        return cmd.archives.size() == 1 ? QString() : QStringLiteral("catalog ") + cmd.action + QStringLiteral(" takes one list file");
     if (cmd.action != QLatin1String("add") && cmd.action != QLatin1String("find"))
-        return QStringLiteral("catalog needs add or find");
+        return QStringLiteral("catalog needs add, find, export or import");
     if (cmd.archives.isEmpty())
         return QStringLiteral("catalog ") + cmd.action + QStringLiteral(" needs an archive");
     return {};
@@ -360,7 +362,10 @@ const std::vector<CommandSpec>& Commands() {
          {kSfvVerify, kSfvCreate}, nullptr, completeSfv, RunSfv},
         {"catalog",
          "  catalog [--catalog DB] [--jobs N] add ARCHIVE...  record the archives as released\n"
-         "  catalog [--catalog DB] find ARCHIVE...  tell which were released before\n",
+         "  catalog [--catalog DB] find ARCHIVE...  tell which were released before\n"
+         "  catalog [--catalog DB] export FILE | import FILE\n"
+         "                                  write the catalogue as a plain list (SHA-256, CRC-32,\n"
+         "                                  size, name, first description line), or merge one\n",
          {kCatalog, kJobs}, catalogArgument, completeCatalog, RunCatalog},
     };
     return table;
