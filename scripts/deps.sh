@@ -35,6 +35,9 @@ PACKAGES="$PACKAGES chromium chromium-driver python3-selenium"
 # libssl-dev: OpenSSL's libcrypto SHA-256 (the CPU's SHA instructions) for the catalogue's
 # hashes, taken in the test's own read of each archive.
 PACKAGES="$PACKAGES libssl-dev"
+# libqt6sql6-psql, postgresql: a catalogue that several machines share on a PostgreSQL server
+# (Qt SQL's QPSQL driver); the tests start a server of their own with initdb and pg_ctl.
+PACKAGES="$PACKAGES libqt6sql6-psql postgresql"
 
 missing=""
 for p in $PACKAGES; do

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace quarrow {
@@ -70,7 +71,84 @@ QString AlreadyReleasedText(const CatalogueEntry& entry) {
         .arg(entry.name, entry.added.date().toString(Qt::ISODate));
 }
 
+bool IsServerCatalogue(const QString& path) {
+    return path.startsWith(QLatin1String("postgresql://")) || path.startsWith(QLatin1String("postgres://"));
+}
+
+bool CatalogueExists(const QString& path) { return IsServerCatalogue(path) || QFileInfo::exists(path); }
+
+std::unique_ptr<Catalogue> Catalogue::openServer(const QString& name, Mode mode, QString* error) {
+    const QString driver = QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver)) {
+        if (error)
+            *error = QStringLiteral("The catalogue %1 needs Qt's PostgreSQL driver, which is not installed "
+                                    "(Debian package libqt6sql6-psql).")
+                         .arg(name);
+        return nullptr;
+    }
+    const QUrl url(name, QUrl::StrictMode);
+    const QString database = url.path().mid(1);
+    if (!url.isValid() || url.host().isEmpty() || database.isEmpty() || database.contains(QLatin1Char('/'))) {
+        if (error)
+            *error = QStringLiteral("The catalogue %1 cannot be used: a server catalogue is named "
+                                    "postgresql://USER@HOST[:PORT]/DATABASE.")
+                         .arg(name);
+        return nullptr;
+    }
+    // A password kept in the settings would be a secret in the clear.
+    if (!url.password().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The catalogue %1 names a password: keep it in ~/.pgpass or PGPASSWORD "
+                                    "instead.")
+                         .arg(url.toString(QUrl::RemovePassword));
+        return nullptr;
+    }
+    std::unique_ptr<Catalogue> catalogue(new Catalogue(name, newConnectionName()));
+    catalogue->server_ = true;
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, catalogue->connection_);
+    db.setHostName(url.host());
+    db.setPort(url.port(5432));
+    db.setDatabaseName(database);
+    if (!url.userName().isEmpty()) db.setUserName(url.userName());
+    db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+    if (!db.open()) {
+        if (error)
+            *error = QStringLiteral("The catalogue %1 cannot be used: %2.").arg(name, db.lastError().text().trimmed());
+        return nullptr;
+    }
+    if (mode == Mode::Create) {
+        // Two programs making the table at once would collide inside the server's own
+        // catalogue: the lock lets one of them go first.
+        const QStringList statements = {
+            QStringLiteral("SELECT pg_advisory_lock(7302001)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS releases (id BIGSERIAL PRIMARY KEY, name TEXT NOT NULL, "
+                           "size BIGINT NOT NULL, sha256 TEXT NOT NULL UNIQUE, description TEXT NOT NULL DEFAULT '', "
+                           "added TEXT NOT NULL, content TEXT NOT NULL DEFAULT '', crc32 TEXT NOT NULL DEFAULT '')"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS releases_content ON releases(content)"),
+            QStringLiteral("SELECT pg_advisory_unlock(7302001)")};
+        for (const QString& sql : statements) {
+            QSqlQuery query(db);
+            if (!query.exec(sql)) {
+                if (error)
+                    *error = QStringLiteral("The catalogue %1 cannot be used: %2.")
+                                 .arg(name, query.lastError().text().trimmed());
+                return nullptr;
+            }
+        }
+    }
+    QSqlQuery probe(db);
+    if (!probe.exec(QStringLiteral("SELECT name, size, sha256, description, added, content, crc32 FROM releases LIMIT 0"))) {
+        if (error)
+            *error = mode == Mode::ReadOnly
+                         ? QStringLiteral("The catalogue %1 does not exist yet: add releases to it first.").arg(name)
+                         : notACatalogue(name);
+        return nullptr;
+    }
+    return catalogue;
+}
+
 std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QString* error) {
+    if (IsServerCatalogue(path)) return openServer(path, mode, error);
     if (!QSqlDatabase::isDriverAvailable(kDriver)) {
         if (error)
             *error = QStringLiteral("The catalogue needs Qt's SQLite driver, which is not installed "
@@ -201,6 +279,9 @@ std::optional<QSet<qint64>> Catalogue::sizes(QString* error) const {
 }
 
 bool Catalogue::begin(QString* error) {
+    // On a server each release is its own: other programs adding at the same time never wait
+    // for a whole batch, and two batches in other orders cannot deadlock.
+    if (server_) return true;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (db.transaction()) return true;
     if (error) *error = explain(path_, db.lastError());
@@ -208,6 +289,7 @@ bool Catalogue::begin(QString* error) {
 }
 
 bool Catalogue::commit(QString* error) {
+    if (server_) return true;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (db.commit()) return true;
     if (error) *error = explain(path_, db.lastError());
@@ -215,11 +297,13 @@ bool Catalogue::commit(QString* error) {
     return false;
 }
 
-bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
+bool Catalogue::add(const CatalogueEntry& entry, QString* error, bool* inserted) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     QSqlQuery query(db);
+    // The server's unique key keeps a release once, whoever adds it at the same moment.
     query.prepare(QStringLiteral("INSERT INTO releases (name, size, sha256, description, added, content, crc32) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?)") +
+                  (server_ ? QStringLiteral(" ON CONFLICT (sha256) DO NOTHING") : QString()));
     query.addBindValue(entry.name);
     query.addBindValue(entry.size);
     query.addBindValue(entry.sha256);
@@ -233,6 +317,7 @@ bool Catalogue::add(const CatalogueEntry& entry, QString* error) {
         return false;
     }
     if (sizes_) sizes_->insert(entry.size);
+    if (inserted) *inserted = !server_ || query.numRowsAffected() > 0;
     return true;
 }
 

@@ -29,6 +29,12 @@ struct CatalogueEntry {
 // "already released as NAME on DATE"
 QString AlreadyReleasedText(const CatalogueEntry& entry);
 
+// A catalogue on a PostgreSQL server, named "postgresql://USER@HOST[:PORT]/DATABASE" (the
+// password from ~/.pgpass or PGPASSWORD, as libpq reads them; never in the name).
+bool IsServerCatalogue(const QString& path);
+// There already: a file that exists, or any server.
+bool CatalogueExists(const QString& path);
+
 class Catalogue {
 public:
     enum class Mode { ReadOnly, Create };
@@ -37,6 +43,7 @@ public:
     // set to a sentence for the user when the file is missing (ReadOnly), damaged, not a
     // catalogue, locked by another program or cannot be opened.
     static std::unique_ptr<Catalogue> open(const QString& path, Mode mode, QString* error);
+    static std::unique_ptr<Catalogue> openServer(const QString& url, Mode mode, QString* error);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
@@ -53,7 +60,9 @@ public:
     bool holdsSize(qint64 size, QString* error) const;
     // Every size recorded; nullopt (and *error set) when they cannot be read.
     std::optional<QSet<qint64>> sizes(QString* error) const;
-    bool add(const CatalogueEntry& entry, QString* error);
+    // *inserted (when given) is false when a release of that SHA-256 was there already: another
+    // program added it in the meantime (a server's unique key keeps it once).
+    bool add(const CatalogueEntry& entry, QString* error, bool* inserted = nullptr);
     // Every release, in the order they were added.
     std::optional<QVector<CatalogueEntry>> all(QString* error) const;
     // Adds between these are written to the disk once, at commit (one sync for a batch, not
@@ -66,6 +75,7 @@ private:
     Catalogue(QString path, QString connection) : path_(std::move(path)), connection_(std::move(connection)) {}
     QString path_;
     QString connection_;
+    bool server_ = false;
     bool hasContent_ = true;
     bool hasCrc_ = true;  // a catalogue opened read-only from before the column has none
     std::optional<CatalogueEntry> findBy(const QString& column, const QString& value, QString* error) const;

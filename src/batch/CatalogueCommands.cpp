@@ -73,7 +73,12 @@ CatalogueLine RecordInCatalogue(Catalogue& catalogue, const CatalogueCandidate& 
     entry.content = candidate.content;
     entry.crc32 = candidate.crc32;
     entry.added = QDateTime::currentDateTime();
-    if (!catalogue.add(entry, &error)) return failedLine(candidate.path, error);
+    bool inserted = true;
+    if (!catalogue.add(entry, &error, &inserted)) return failedLine(candidate.path, error);
+    // Another program added it a moment ago.
+    if (!inserted)
+        if (const auto other = catalogue.findByHash(candidate.sha256, &error))
+            return CatalogueLine{candidate.path, AlreadyReleasedText(*other), true, false};
     return CatalogueLine{candidate.path, QStringLiteral("added to the catalogue"), false, false};
 }
 

@@ -88,11 +88,11 @@ void addSfvFindings(const QStringList& dirs, const QSet<QString>& checked, Check
 // Each checked archive looked up in the catalogue, by its bytes when some release has its
 // size, and by its files.
 void lookUpInCatalogue(const CheckOptions& options, QVector<ReleaseFacts>& read, QStringList& errors) {
-    if (options.catalogPath.isEmpty() || !(options.catalogRequired || QFileInfo::exists(options.catalogPath))) return;
+    if (options.catalogPath.isEmpty() || !(options.catalogRequired || CatalogueExists(options.catalogPath))) return;
     QString error;
     // The first check against a catalogue named but not made yet makes it: nothing was
     // released before, and the next add finds it there.
-    const bool exists = QFileInfo::exists(options.catalogPath);
+    const bool exists = QFileInfo::exists(options.catalogPath);  // a server's table is made on first use
     const std::unique_ptr<Catalogue> catalogue = Catalogue::open(
         options.catalogPath, exists ? Catalogue::Mode::ReadOnly : Catalogue::Mode::Create, &error);
     if (!catalogue) {
@@ -136,7 +136,7 @@ QStringList PeerArchives(const QStringList& checked, const QString& patterns) {
 
 CheckHashes PrepareCheckHashes(const CheckOptions& options, const QStringList& checked) {
     CheckHashes hashes;
-    if (!options.catalogPath.isEmpty() && QFileInfo::exists(options.catalogPath)) {
+    if (!options.catalogPath.isEmpty() && CatalogueExists(options.catalogPath)) {
         QString error;
         if (const auto catalogue = Catalogue::open(options.catalogPath, Catalogue::Mode::ReadOnly, &error))
             hashes.catalogSizes = catalogue->sizes(&error).value_or(QSet<qint64>());

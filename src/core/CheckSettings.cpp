@@ -60,6 +60,10 @@ void SaveCatalogPath(const AppState& state, const QString& path) {
 }
 
 QString CatalogPath(const AppState& state, const CheckSettings& settings) {
+    // A server's name is no path.
+    if (settings.catalogPath.startsWith(QLatin1String("postgresql://")) ||
+        settings.catalogPath.startsWith(QLatin1String("postgres://")))
+        return settings.catalogPath;
     if (!settings.catalogPath.isEmpty()) return QDir::cleanPath(QDir(state.ConfigDir).absoluteFilePath(settings.catalogPath));
     return state.ConfigDir + QStringLiteral("/catalogue.sqlite");
 }

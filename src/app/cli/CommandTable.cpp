@@ -171,7 +171,8 @@ const Option kTransparent{"--transparent", nullptr, [](Command& cmd, const QStri
 
 const Option kCatalog{"--catalog", "--catalog needs a database file",
                       [](Command& cmd, const QString& v) {
-                          cmd.catalog = Absolute(v);
+                          // A server's name (postgresql://...) is no path.
+                          cmd.catalog = v.contains(QLatin1String("://")) ? v : Absolute(v);
                           return QString();
                       }};
 const Option kSfvVerify{"--verify", "--verify needs an SFV file", [](Command& cmd, const QString& v) {
