@@ -35,6 +35,10 @@ Decoded decode(const QByteArray& raw, EncodingChoice choice) {
         d.split = SplitSauce(raw, true);
         d.guess = ChooseEncoding(d.split.text, choice);
     }
+    // A text drawn in an Amiga font is Latin-1: those fonts have its letters, not CP437's boxes.
+    if (choice == EncodingChoice::Auto && d.split.record && d.guess.encoding == TextEncoding::Cp437 &&
+        d.split.record->fontName.startsWith(QStringLiteral("Amiga"), Qt::CaseInsensitive))
+        d.guess.encoding = TextEncoding::Latin1;
     d.text = DecodeText(d.split.text, d.guess);
     if (const qsizetype eof = d.text.indexOf(QChar(0x1A)); eof >= 0) d.text.truncate(eof);
     return d;

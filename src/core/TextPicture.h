@@ -21,6 +21,9 @@ struct PictureFont {
     QString name = QStringLiteral("IBM VGA");  // what is drawn
     // Set when the name asked for is not drawn as such: "... is not known: drawn in IBM VGA".
     QString note;
+    // The Amiga fonts hold Latin-1's letters where CP437 has its boxes: a text in one is
+    // Latin-1, and its cells are drawn by their Latin-1 bytes.
+    bool latin1 = false;
 };
 
 PictureFont PictureFontFor(const QString& sauceFontName);

@@ -167,5 +167,23 @@ TEST(TextPicture, TheDosAspectStretchesTheRowsAndTheSettingTurnsItOff) {
     EXPECT_TRUE(PictureFontFor("IBM VGA 720").note.contains("720"));
 }
 
+TEST(TextPicture, ATextInAnAmigaFontIsLatin1AndDrawnByItsOwnBytes) {
+    SauceFields sauce;
+    sauce.width = 10;
+    sauce.fontName = "Amiga Topaz 2+";
+    const QByteArray bytes = "\xAB" "Amiga\xBB \xB7\r\n";
+    const ReleaseText amiga = ReadReleaseText(bytes + SauceTrailer(sauce), TextKind::Nfo);
+    EXPECT_EQ(int(amiga.encoding.encoding), int(TextEncoding::Latin1));
+    EXPECT_EQ(amiga.text, QString::fromUtf8("«Amiga» ·\r\n"));
+    // Every cell drawn by the font's own byte: libansilove's palette picture, nothing drawn
+    // over it from the fallback font.
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(ReleaseTextPicturePng(amiga), "PNG"));
+    EXPECT_EQ(image.format(), QImage::Format_Indexed8);
+    // The same bytes in the VGA font: another picture.
+    sauce.fontName = "IBM VGA";
+    EXPECT_NE(ReleaseTextPicturePng(amiga), ReleaseTextPicturePng(ReadReleaseText(bytes + SauceTrailer(sauce), TextKind::Nfo)));
+}
+
 }  // namespace
 }  // namespace quarrow::test
