@@ -10,6 +10,8 @@
 #   picture-ansi-diz                            quarrow-cli render of that description
 #   busy                                        a test of eight 400 MB archives, running
 #   mixed-formats                               scripts/screenshots/mixed-formats.sh
+#   picture-amiga-nfo, picture-24bit-ansi,      scripts/screenshots/texts.sh
+#   preview-latin1-nfo, preview-nfo-choice
 #   dos-area                                    scripts/screenshots/dos-area.sh
 #
 #   scripts/screenshots/readme.sh BUILD_DIR [OUT_DIR]      (OUT_DIR defaults to docs/)
@@ -47,3 +49,4 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=en_US.UTF-8 OUT="$
 xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" bash "$here/readme-scenes.sh"
 "$here/mixed-formats.sh" "$build" "$out"
 "$here/dos-area.sh" "$build" "$out"
+"$here/texts.sh" "$build" "$out"
