@@ -150,7 +150,12 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
 
 void SetTestOutcome(ReleaseFacts& facts, qint16 testCode, qint16 verifyCode) {
     facts.tested = true;
-    if (testCode != ZipResult::Success && testCode != ZipResult::FilesSkipped) {
+    // A reader that cannot read the archive says nothing of its bytes.
+    if (testCode == ZipResult::Unsupported || testCode == ZipResult::ToolMissing ||
+        testCode == ZipResult::ToolTimedOut) {
+        facts.unsupported = true;
+        facts.testDetail = ResultMessage(testCode, QStringLiteral("testing"));
+    } else if (testCode != ZipResult::Success && testCode != ZipResult::FilesSkipped) {
         facts.bad = true;
         facts.testDetail = ResultMessage(testCode, QStringLiteral("testing"));
         if (facts.testDetail.isEmpty()) facts.testDetail = QStringLiteral("failed the test (code %1)").arg(testCode);

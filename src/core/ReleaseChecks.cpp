@@ -234,6 +234,7 @@ QVector<Finding> innerSfvFindings(const ReleaseFacts& f) {
 QVector<Finding> ownFindings(const ReleaseFacts& f, const CheckLimits& limits, ReleaseMarks& marks) {
     QVector<Finding> findings;
     if (f.tested && f.bad) findings.append({FindingKind::BadArchive, f.testDetail});
+    if (f.tested && f.unsupported) findings.append({FindingKind::UnsupportedArchive, f.testDetail});
     if (f.listed) {
         const bool ans = f.descriptionEntry.compare(QStringLiteral("FILE_ID.ANS"), Qt::CaseInsensitive) == 0;
         QVector<Finding> rules;

@@ -48,7 +48,8 @@ struct ReleaseFacts {
     bool listed = false;
     bool tested = false;
     bool bad = false;
-    QString testDetail;  // why the test failed
+    bool unsupported = false;  // its format or a method cannot be read: it was not tested
+    QString testDetail;  // why the test failed, or what could not be read
     QString descriptionEntry;  // the entry the description came from; empty when none
     QByteArray description;
     bool hasNfo = false;

@@ -12,6 +12,7 @@ QString FindingKindName(FindingKind kind) {
         case FindingKind::DizNote: return QStringLiteral("diz-note");
         case FindingKind::NfoMissing: return QStringLiteral("nfo-missing");
         case FindingKind::BadArchive: return QStringLiteral("bad-archive");
+        case FindingKind::UnsupportedArchive: return QStringLiteral("unsupported-archive");
         case FindingKind::SetMissing: return QStringLiteral("set-missing");
         case FindingKind::SetDuplicate: return QStringLiteral("set-duplicate");
         case FindingKind::SetExcess: return QStringLiteral("set-excess");

@@ -18,6 +18,9 @@ enum class FindingKind {
     DizNote,
     NfoMissing,
     BadArchive,
+    // A format or method the program cannot read, or a reader that failed: not tested, and
+    // no fault of the release.
+    UnsupportedArchive,
     SetMissing,
     SetDuplicate,
     SetExcess,
@@ -49,7 +52,9 @@ struct Finding {
 QString FindingText(const Finding& finding);
 
 // A note is worth knowing, never a fault.
-inline bool IsNote(FindingKind kind) { return kind == FindingKind::DizNote; }
+inline bool IsNote(FindingKind kind) {
+    return kind == FindingKind::DizNote || kind == FindingKind::UnsupportedArchive;
+}
 
 struct ArchiveFindings {
     QString path;

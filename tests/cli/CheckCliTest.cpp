@@ -103,6 +103,22 @@ TEST_F(CheckCli, CheckJsonGivesAnObjectPerArchiveAndPerSet) {
               (QJsonObject{{"kind", "set-missing"}, {"detail", "2"}}));
 }
 
+// An archive nothing here reads is a note of its own, never a bad archive: the check of a
+// file area holding one still passes.
+TEST_F(CheckCli, AnUnsupportedArchiveIsANoteNotABadArchive) {
+    const QString ultra = work + "/ultra.zip";
+    ASSERT_TRUE(WriteAll(ultra, QByteArray("UC2\x1a", 4) + QByteArray(300, 'u')));
+    const Result r = run({"check", "--json", ultra});
+    EXPECT_EQ(r.exitCode, 0) << r.out.join('\n').toStdString();
+    ASSERT_FALSE(r.out.isEmpty());
+    const QJsonObject o = QJsonDocument::fromJson(r.out[0].toUtf8()).object();
+    QStringList kinds;
+    for (const QJsonValue& f : o["findings"].toArray()) kinds << f.toObject()["kind"].toString();
+    EXPECT_TRUE(kinds.contains("unsupported-archive")) << r.out[0].toStdString();
+    EXPECT_FALSE(kinds.contains("bad-archive")) << r.out[0].toStdString();
+    EXPECT_EQ(o["verdict"].toString(), "unsupported");
+}
+
 TEST_F(CheckCli, UsageErrorsExitWithTwo) {
     for (const QStringList& args :
          {QStringList{"check"}, QStringList{"check", "--bogus", "a.zip"}, QStringList{"check", "--catalog"},

@@ -1,5 +1,6 @@
 // Test, verify, list and extract an archive of one of the other formats (7z, RAR, LHA, CAB,
-// ISO 9660, tar, cpio through libarchive; ARJ through the arj program), chosen by its first
+// ISO 9660, tar, cpio through libarchive; ARJ through the arj program; ARC, PAK, ZOO, LBR,
+// old RAR and LHA through lsar and unar), chosen by its first
 // bytes as the program chooses; and arj's listing and report readers on the same bytes.
 // Whatever the input, nothing is written outside the target folder, no link is made inside
 // it and the archive is unchanged.
@@ -53,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine.libarchive().MaxUnpackedBytes = qint64(64) << 20;
     engine.arj().MaxUnpackedBytes = qint64(64) << 20;
     engine.arj().TimeLimitMs = 20000;
+    engine.unar().MaxUnpackedBytes = qint64(64) << 20;
+    engine.unar().TimeLimitMs = 20000;
     int listed = 0;
     engine.Listing = [&](const ListingEntry& e) {
         ++listed;
