@@ -32,6 +32,8 @@ PACKAGES="$PACKAGES liblzma-dev libzstd-dev"
 # chromium, chromium-driver, python3-selenium: the web pages of a file area are tested in a
 # real headless browser.
 PACKAGES="$PACKAGES chromium chromium-driver python3-selenium"
+# python3: the build makes the sample file area of a first start with its release makers
+PACKAGES="$PACKAGES python3"
 # libssl-dev: OpenSSL's libcrypto SHA-256 (the CPU's SHA instructions) for the catalogue's
 # hashes, taken in the test's own read of each archive.
 PACKAGES="$PACKAGES libssl-dev"
