@@ -21,6 +21,7 @@
 #include "core/CheckSettings.h"
 #include "core/FileHelpers.h"
 #include "core/FormatSettings.h"
+#include "core/ReleaseText.h"
 #include "core/Sauce.h"
 #include "core/TextPicture.h"
 #include "core/Wildcard.h"
@@ -68,7 +69,7 @@ const char kStyle[] =
     "th{background:#222;position:sticky;top:0}"
     "td.size{text-align:right;white-space:nowrap}td.date{white-space:nowrap}"
     ".good{color:#7d7}.bad{color:#f66}.unsupported,.encrypted,.skipped{color:#fc6}"
-    "img{image-rendering:pixelated;display:block}img.thumb{width:160px;height:120px;object-fit:cover;object-position:top}"
+    "img{image-rendering:pixelated;display:block}img.thumb{width:160px;height:auto;image-rendering:auto}"
     ".sauce{color:#999;font-size:12px}"
     ".vh{position:absolute;width:1px;height:1px;overflow:hidden;clip:rect(0 0 0 0);white-space:pre}"
     "#filter{font-size:1em;padding:4px;width:30em;margin:.5em 0}"
@@ -128,6 +129,8 @@ QJsonObject rowJson(const WebRow& r, qint64 mtime) {
                        {QStringLiteral("nfoPicture"), r.nfoPicture},
                        {QStringLiteral("nfoWidth"), r.nfoWidth},
                        {QStringLiteral("nfoHeight"), r.nfoHeight},
+                       {QStringLiteral("nfoThumbnail"), r.nfoThumbnail},
+                       {QStringLiteral("nfoThumbnailHeight"), r.nfoThumbnailHeight},
                        {QStringLiteral("sauce"), r.sauce}};
 }
 
@@ -144,8 +147,10 @@ bool fromManifest(const QJsonObject& o, qint64 size, qint64 mtime, const QString
     r.nfoPicture = o.value(QStringLiteral("nfoPicture")).toString();
     r.nfoWidth = o.value(QStringLiteral("nfoWidth")).toInt();
     r.nfoHeight = o.value(QStringLiteral("nfoHeight")).toInt();
+    r.nfoThumbnail = o.value(QStringLiteral("nfoThumbnail")).toString();
+    r.nfoThumbnailHeight = o.value(QStringLiteral("nfoThumbnailHeight")).toInt();
     r.sauce = o.value(QStringLiteral("sauce")).toString();
-    for (const QString& picture : {r.dizPicture, r.nfoPicture})
+    for (const QString& picture : {r.dizPicture, r.nfoPicture, r.nfoThumbnail})
         if (!picture.isEmpty() && !QFileInfo::exists(imgDir + QLatin1Char('/') + picture)) return false;
     return true;
 }
@@ -169,10 +174,22 @@ QByteArray readNfo(ZipEngine& engine, const QString& archive) {
     return bytes;
 }
 
-// Draws text into imgDir/file; the picture's size, or {0, 0} with the line that says why.
-std::pair<int, int> drawPicture(StepContext& ctx, const ReleaseText& text, const QString& imgDir, const QString& file) {
+// The top of an NFO, for its thumbnail.
+constexpr int kThumbnailRows = 25;
+
+// Draws text (its first rows only, when given) into imgDir/file; the picture's size, or
+// {0, 0} with the line that says why.
+std::pair<int, int> drawPicture(StepContext& ctx, const ReleaseText& text, const QString& imgDir, const QString& file,
+                                int rows = 0) {
     QString error;
-    const QByteArray png = ReleaseTextPicturePng(text, 1, &error);
+    QByteArray png;
+    if (rows > 0) {
+        TextScreen screen = ScreenOf(text);
+        if (screen.height() > rows) screen.truncateRows(rows);
+        png = ScreenPicturePng(screen, PictureOptionsFor(text), &error);
+    } else {
+        png = ReleaseTextPicturePng(text, 1, &error);
+    }
     if (png.isEmpty() || !writeIfChanged(imgDir + QLatin1Char('/') + file, png, &error)) {
         ctx.line(QStringLiteral("The picture ") + file + QStringLiteral(" could not be made: ") + error);
         ++ctx.record.failedSteps;
@@ -208,6 +225,7 @@ void publishOne(StepContext& ctx, PublishRun& run) {
         row.dizText.clear();
         row.dizPicture.clear();
         row.nfoPicture.clear();
+        row.nfoThumbnail.clear();
         row.sauce.clear();
         if (!slot.facts.descriptionEntry.isEmpty()) {
             const ReleaseText diz = ReadReleaseText(slot.facts.description, TextKind::Description);
@@ -222,7 +240,14 @@ void publishOne(StepContext& ctx, PublishRun& run) {
             const ReleaseText nfo = ReadReleaseText(nfoBytes, TextKind::Nfo);
             row.nfoPicture = row.name + QStringLiteral(".nfo.png");
             std::tie(row.nfoWidth, row.nfoHeight) = drawPicture(ctx, nfo, imgDir, row.nfoPicture);
-            if (row.nfoWidth == 0) row.nfoPicture.clear();
+            if (row.nfoWidth == 0) {
+                row.nfoPicture.clear();
+            } else {
+                row.nfoThumbnail = row.name + QStringLiteral(".nfo-top.png");
+                const auto [w, h] = drawPicture(ctx, nfo, imgDir, row.nfoThumbnail, kThumbnailRows);
+                if (w == 0) row.nfoThumbnail.clear();
+                row.nfoThumbnailHeight = w > 0 ? h * 160 / w : 0;
+            }
             if (row.sauce.isEmpty() && nfo.sauce) row.sauce = SauceLine(*nfo.sauce);
         }
     }
@@ -279,7 +304,8 @@ void writePages(Ui& ui, PublishRun& run) {
             if (!present.contains(name)) manifest.remove(name);
         for (const QString& name : manifest.keys()) {
             const QJsonObject o = manifest.value(name).toObject();
-            pictures << o.value(QStringLiteral("dizPicture")).toString() << o.value(QStringLiteral("nfoPicture")).toString();
+            pictures << o.value(QStringLiteral("dizPicture")).toString() << o.value(QStringLiteral("nfoPicture")).toString()
+                     << o.value(QStringLiteral("nfoThumbnail")).toString();
         }
         std::sort(rows.begin(), rows.end(), [](const WebRow& a, const WebRow& b) {
             return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
@@ -307,7 +333,8 @@ void writePages(Ui& ui, PublishRun& run) {
         for (int page = pages + 1; QFile::exists(dir + QLatin1Char('/') + WebPageName(page)); ++page)
             QFile::remove(dir + QLatin1Char('/') + WebPageName(page));
         const QDir images(dir + QLatin1Char('/') + kImages);
-        for (const QString& f : images.entryList({QStringLiteral("*.diz.png"), QStringLiteral("*.nfo.png")}, QDir::Files))
+        for (const QString& f : images.entryList({QStringLiteral("*.diz.png"), QStringLiteral("*.nfo.png"), QStringLiteral("*.nfo-top.png")},
+                                                QDir::Files))
             if (!pictures.contains(f)) QFile::remove(images.filePath(f));
         writeIfChanged(dir + QLatin1Char('/') + kManifest, QJsonDocument(manifest).toJson(QJsonDocument::Compact), &error);
     }
@@ -389,10 +416,13 @@ QByteArray WebPageHtml(const QString& title, const QVector<WebRow>& rows, int pa
         if (!r.sauce.isEmpty()) h += QStringLiteral("<div class=\"sauce\">") + esc(r.sauce) + QStringLiteral("</div>");
         h += QStringLiteral("</td><td class=\"nfo\">");
         if (!r.nfoPicture.isEmpty()) {
-            const QString src = QStringLiteral("img/") + esc(UrlSegment(r.nfoPicture));
-            h += QStringLiteral("<a href=\"") + src + QStringLiteral("\"><img class=\"thumb\" src=\"") + src +
+            const QString full = QStringLiteral("img/") + esc(UrlSegment(r.nfoPicture));
+            const QString thumb = r.nfoThumbnail.isEmpty() ? full : QStringLiteral("img/") + esc(UrlSegment(r.nfoThumbnail));
+            h += QStringLiteral("<a href=\"") + full + QStringLiteral("\"><img class=\"thumb\" src=\"") + thumb +
                  QStringLiteral("\" alt=\"NFO of ") + esc(r.name) + QStringLiteral("\" title=\"") +
-                 QStringLiteral("%1 x %2").arg(r.nfoWidth).arg(r.nfoHeight) + QStringLiteral("\"></a>");
+                 QStringLiteral("%1 x %2").arg(r.nfoWidth).arg(r.nfoHeight) + QStringLiteral("\" width=\"160\"") +
+                 (r.nfoThumbnailHeight > 0 ? QStringLiteral(" height=\"%1\"").arg(r.nfoThumbnailHeight) : QString()) +
+                 QStringLiteral("></a>");
         }
         h += QStringLiteral("</td></tr>\n");
     }

@@ -4,8 +4,8 @@
 // for every further 500 archives) per directory under the output directory, each a table of
 // the directory's archives: name (a relative link to the archive), size, date, test verdict,
 // check findings, set, the description drawn in the VGA font (its text as the picture's alt
-// text and in a copy for the browser's search), the NFO's picture as a thumbnail that opens
-// it whole, the SAUCE fields. A filter box in plain JavaScript narrows the rows offline. No
+// text and in a copy for the browser's search), the NFO's first rows as a thumbnail that
+// opens its whole picture, the SAUCE fields. A filter box in plain JavaScript narrows the rows offline. No
 // archive is changed; a run over an area published before tests and draws only the archives
 // that changed since (size or time).
 
@@ -33,6 +33,8 @@ struct WebRow {
     int dizWidth = 0, dizHeight = 0;
     QString nfoPicture;
     int nfoWidth = 0, nfoHeight = 0;
+    QString nfoThumbnail;  // the NFO's first rows, drawn 160 pixels wide on the page
+    int nfoThumbnailHeight = 0;
     QString sauce;  // the SAUCE fields of the description or NFO, one line
     QString link;   // from the page to the archive, relative and URL-encoded
 };

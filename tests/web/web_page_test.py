@@ -139,6 +139,12 @@ def main():
         check(len(images) == 3, "pictures of two descriptions and one NFO: %r" % images)
         for src, width, _ in images:
             check(width > 0, "the picture %s loads (natural width %d)" % (src, width))
+        thumbs = driver.execute_script(
+            "return Array.prototype.map.call(document.querySelectorAll('td.nfo a'), function (a) {"
+            " var i = a.querySelector('img'); return [a.getAttribute('href'), i.getAttribute('src'),"
+            " i.naturalHeight]; });")
+        check(len(thumbs) == 1 and thumbs[0][0].endswith(".nfo.png") and thumbs[0][1].endswith(".nfo-top.png"),
+              "the NFO's thumbnail opens its whole picture: %r" % thumbs)
         alts = [alt for _, _, alt in images]
         check(any("Super tool v1.0" in a for a in alts), "a description's text is its picture's alt text")
         check(not driver.execute_script("return window.injected === 1;"), "a description's script never runs")
@@ -192,8 +198,9 @@ def main():
         changed = sorted(k for k in after if after[k] != before.get(k))
         check(changed == [".quarrow-pages.json", os.path.join("img", "TOOL10.ZIP.diz.png"), "index.html"],
               "a changed archive rewrites its own files and its page only: %r" % changed)
-        check(not os.path.exists(os.path.join(out, "img", "TOOL10.ZIP.nfo.png")),
-              "the picture of an NFO no longer there is removed")
+        check(not os.path.exists(os.path.join(out, "img", "TOOL10.ZIP.nfo.png"))
+              and not os.path.exists(os.path.join(out, "img", "TOOL10.ZIP.nfo-top.png")),
+              "the pictures of an NFO no longer there are removed")
 
         # 501 archives: two pages, the second holding one.
         big = os.path.join(tmp, "big")
