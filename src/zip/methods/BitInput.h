@@ -16,7 +16,7 @@ public:
     explicit BitInput(CompressedSource& source) : source_(source) {}
 
     // At least n (at most 57) bits in the buffer.
-    void need(int n) {
+    [[gnu::always_inline]] void need(int n) {
         if (count_ >= n) return;
         if (length_ >= 8) {
             // A whole word at a time while the piece has one.
@@ -46,7 +46,7 @@ public:
         bits_ >>= n;
         count_ -= n;
     }
-    uint32_t get(int n) {
+    [[gnu::always_inline]] uint32_t get(int n) {
         need(n);
         const uint32_t v = peek(n);
         drop(n);

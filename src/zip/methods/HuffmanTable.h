@@ -20,7 +20,7 @@ public:
     bool build(const uint8_t* lengths, int symbols);
 
     // The next symbol, or -1 for a code that is not in the table.
-    int decode(BitInput& in) const {
+    [[gnu::always_inline]] int decode(BitInput& in) const {
         in.need(maxLength_);
         uint32_t e = table_[in.peek(kPrimary)];
         if (e & kSub) e = table_[(e >> 8) + ((in.peek(maxLength_) >> kPrimary) & ((1u << (maxLength_ - kPrimary)) - 1))];

@@ -62,7 +62,7 @@ public:
         return true;
     }
 
-    int decode(BitInput& in) const {
+    [[gnu::always_inline]] int decode(BitInput& in) const {
         in.need(longest_);
         const uint16_t e = table_[in.peek(longest_)];
         if (e == 0) return -1;
