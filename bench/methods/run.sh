@@ -113,5 +113,5 @@ done
 echo "(the LZMA entry declares a dictionary of $(lzma_dict "$work/big-LZMA.zip") MB, which any decoder of it holds)"
 line "test the same 100 MB stored (baseline)" "$qstored_s s ${qstored_mb} MB" "" "" "" ""
 echo
-echo "verdicts: DOS: Quarrow $(says qdos); 7zz $(says7 zdos); unzip rc in its output: $(tail -n 1 "$scratch/udos.out" | cut -c1-40)"
+echo "verdicts: DOS: Quarrow $(says qdos); 7zz $(says7 zdos); unzip says: $(tail -n 1 "$scratch/udos.out" | cut -c1-50)"
 for m in Deflate64 LZMA PPMd; do echo "          $m: Quarrow $(says "q$m"); 7zz $(says7 "z$m")"; done
