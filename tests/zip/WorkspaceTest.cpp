@@ -20,7 +20,7 @@ namespace {
 using namespace test;
 
 // CP437 names as arj writes them: no UTF-8, so QDir cannot name them.
-const QByteArray kDosName("\x8e\x84\x99 GR\x9a\xe1E.TXT");
+const QByteArray kDosName("\x8e\x84\x99 GR\x9a\xe1" "E.TXT");
 const QByteArray kDosFolder("\x9a\x42\x45R");
 
 // Writes a file at a path given as bytes.
