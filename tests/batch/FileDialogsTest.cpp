@@ -125,6 +125,12 @@ TEST_F(PickCommentFileTest, DialogOnlyWhenTheFileIsUnsetOrMissing) {
 TEST_F(PickCommentFileTest, ALatin1PathFromTheSettingsFileIsFound) {
     // A file whose name is Latin-1, not UTF-8, named so in quarrow.cfg.
     const QByteArray name = QFile::encodeName(dir.path()) + "/caf\xE9.txt";
+    // Removed by its bytes: the temporary folder's own clean-up cannot name it and would
+    // leave the folder behind.
+    struct RemovedAtEnd {
+        QByteArray name;
+        ~RemovedAtEnd() { ::unlink(name.constData()); }
+    } removed{name};
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, "menu\r\n", 6), 6);
