@@ -12,6 +12,8 @@
 #include "support/FormatFixtures.h"
 #include "support/MethodFixtures.h"
 #include "support/ZipFixtures.h"
+#include "zip/FormatEngine.h"
+#include "zip/LibzipEngine.h"
 
 using namespace quarrow;
 using namespace quarrow::test;
@@ -63,6 +65,35 @@ TEST(DosZipMethods, ArchivesOfPkzip1TestGoodAndExtractAsTheirDeflatedOrShrunkTwi
             if (c.files > 1) EXPECT_EQ(g.key(), w.key());
             EXPECT_GT(g.value().size(), 0);
             EXPECT_EQ(g.value(), w.value()) << g.key().toStdString();
+        }
+    }
+}
+
+// The way of archives of very many entries (the central directory walked, each entry read
+// straight from the file) decodes them too: a preview-sized cut and whole files.
+TEST(DosZipMethods, TheLargeArchiveWayExtractsThemAsWell) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* archive : {"HWSHRINK.ZIP", "HWREDUCE.ZIP", "HWIMPODE.ZIP"}) {
+        SCOPED_TRACE(archive);
+        for (const qint64 limit : {qint64(0), qint64(1000)}) {
+            RecordedEngine engine;
+            auto& inner = dynamic_cast<LibzipEngine&>(dynamic_cast<FormatEngine&>(*engine.engine).zipEngine());
+            inner.LargeArchiveEntries = 1;
+            engine->ArchivePath = Dos(QString::fromLatin1(archive));
+            engine->FileSpec = QStringLiteral("*.*");
+            engine->TargetDir = dir.filePath(QStringLiteral("%1-%2").arg(archive).arg(limit));
+            engine->ExtractLimit = limit;
+            ASSERT_TRUE(QDir().mkpath(engine->TargetDir));
+            EXPECT_EQ(engine->Extract(), ZipResult::Success);
+            EXPECT_TRUE(inner.walkedCentral());
+            EXPECT_TRUE(engine.skips.empty());
+            for (const char* name : {"TESTDAT1.TXT", "TESTDAT2.TXT", "TESTDAT3.TXT"}) {
+                const QByteArray plain = ReadAll(Dos(QString::fromLatin1(name)));
+                EXPECT_EQ(ReadAll(QDir(engine->TargetDir).filePath(QString::fromLatin1(name))),
+                          limit ? plain.left(limit) : plain)
+                    << name;
+            }
         }
     }
 }
