@@ -11,11 +11,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <numeric>
 #include <thread>
 
+#include "batch/BatchRunnerParts.h"
 #include "batch/BusyState.h"
 #include "batch/EngineEvents.h"
 #include "core/FileHelpers.h"
@@ -23,43 +23,6 @@
 #include "zip/ArchiveKind.h"
 
 namespace quarrow {
-
-namespace {
-// How often the window's progress is drawn while workers run.
-constexpr int kDrawEveryMs = 50;
-
-qint64 nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-}  // namespace
-
-void CountSkip(ArchiveRecord& record, qint16 reason) {
-    switch (reason) {
-        case SkipReason::UpToDate:      // an existing file kept
-        case SkipReason::NotConfirmed:  // an extreme entry the user did not want
-            ++record.skipped;
-            break;
-        case SkipReason::FileNotFound:  // a name that matched no entry: no file at all
-            break;
-        default:
-            ++record.failedFiles;
-    }
-}
-
-EngineOptions BatchEngineOptions() {
-    EngineOptions options;
-    options.OverwriteMode = Overwrite::Never;
-    return options;
-}
-
-void ResetEngine(ZipEngine& engine, const EngineOptions& options) {
-    engine.options() = options;
-    engine.CancelOperation = false;
-    engine.CutFiles.clear();
-    engine.FilesWritten = 0;
-}
 
 int WorkerCount(int jobs) {
     if (jobs > 0) return std::min(jobs, 256);
@@ -79,150 +42,6 @@ bool SaveBatchSettings(const AppState& state) {
     return settings->status() == QSettings::NoError;
 }
 
-struct BatchRunner::Shared {
-    struct Prompt {
-        std::function<int()> question;
-        int answer = 0;
-        bool answered = false;
-    };
-
-    std::mutex m;
-    std::condition_variable windowCv;  // the window's thread waits here (blocking modes)
-    std::condition_variable workerCv;  // workers wait here (answers, their turn)
-    std::vector<int> order;            // indexes in the order they are started
-    size_t nextClaim = 0;
-    std::vector<std::unique_ptr<ArchiveRecord>> records;  // by index, once done
-    std::vector<bool> started;
-    int applied = 0;  // every index below this one has been applied (or was never started)
-    // One worker in the window: entries below this one may be started. It follows
-    // `applied` one turn of the window's event loop later, so that an "Abort" click that
-    // came while an entry was applied stops the next one from starting.
-    int released = 0;
-    int running = 0;  // workers that have not left their loop
-    // The memory of the archives in work, and what of each started archive's estimated cost
-    // its record holds until it is applied (its rows, when the plan says it keeps them).
-    MemoryBudget budget;
-    std::vector<qint64> held;
-    qint64 releasing = 0;  // an applied record's held cost, while its rows are freed
-    bool stop = false;
-    std::atomic<bool> abort{false};
-    // "Yes to All" / "No to All" of the replace question, for every worker and the rest of
-    // the batch; written on the window's thread only.
-    ReplaceToAll replaceToAll;
-    std::atomic<qint64> abortAt{0};
-    void raiseAbort() {
-        if (abort.exchange(true)) return;
-        abortAt = nowMs();
-        // A worker waiting for room in the memory budget gives up at once; taking the lock
-        // first means none can be between its look at the flag and its wait.
-        { std::lock_guard lock(m); }
-        workerCv.notify_all();
-    }
-    // Abort was asked for long enough ago that the archives in work are stopped inside.
-    qint64 graceMs = kAbortGraceMs;
-    bool abortOverdue() const { return abort.load() && nowMs() - abortAt.load() >= graceMs; }
-    std::deque<Prompt*> prompts;
-    // Status messages of the workers by entry, shown in batch order: those of the first
-    // entry not yet applied as they come, the others once every entry before theirs has been
-    // applied (the console prints every one, the same whatever the number of workers).
-    std::vector<QStringList> statuses;
-    std::vector<int> statusesShown;
-    std::vector<int> current;                 // the index each worker works on, -1 idle
-    std::unique_ptr<std::atomic<int>[]> percent;  // each worker's per-file progress
-    std::vector<std::unique_ptr<ZipEngine>> engines;
-    std::vector<std::thread> threads;
-    std::unique_ptr<QObject> waker;
-    std::unique_ptr<QTimer> timer;
-    std::atomic<bool> wakePosted{false};
-    bool lockstep = false;
-    bool background = false;
-    bool inlineRun = false;
-    // The events of the window's own engine while the batch borrows it.
-    decltype(ZipEngine::Listing) savedListing;
-    decltype(ZipEngine::Replace) savedReplace;
-    decltype(ZipEngine::SkippingFile) savedSkipping;
-    decltype(ZipEngine::Status) savedStatus;
-
-    void wakeWindow() {
-        windowCv.notify_all();
-        if (background && waker && !wakePosted.exchange(true)) {
-            QObject* target = waker.get();
-            QMetaObject::invokeMethod(target, [this] {
-                wakePosted = false;
-                if (onWake) onWake();
-            }, Qt::QueuedConnection);
-        }
-    }
-    std::function<void()> onWake;
-};
-
-// --- StepContext ---
-
-StepContext::StepContext(BatchRunner& runner, int worker, ZipEngine& e, AppState& s,
-                         const QString& a, int i, bool l, ArchiveRecord& r, int number)
-    : engine(e), state(s), archive(a), index(i), last(l), record(r), randomNumber(number),
-      runner_(runner), worker_(worker) {}
-
-void StepContext::status(const QString& text) {
-    BatchRunner::Shared& sh = *runner_.shared_;
-    if (sh.inlineRun) {
-        runner_.ui_.SetStatus(text);
-        return;
-    }
-    std::lock_guard lock(sh.m);
-    sh.statuses[size_t(index)] << text;
-}
-
-void StepContext::progress(int percent) {
-    BatchRunner::Shared& sh = *runner_.shared_;
-    if (sh.inlineRun) {
-        runner_.ui_.setFileProgress(percent);
-        return;
-    }
-    sh.percent[size_t(worker_)] = percent;
-}
-
-bool StepContext::goOn(int percent) {
-    runner_.stepProgress(worker_, *this, percent);
-    return !cancelled_;
-}
-
-MsgAnswer StepContext::ask(const MessageBox& box) {
-    Ui& ui = runner_.ui_;
-    return runner_.askOnWindow(worker_, [&ui, box] { return int(ui.messageBox(box)); });
-}
-
-int StepContext::askFileExists(const FileFacts& existing, const FileFacts& incoming) {
-    Ui& ui = runner_.ui_;
-    return int(runner_.askOnWindow(
-        worker_, [&ui, existing, incoming] { return ui.askFileExists(existing, incoming); }));
-}
-
-void StepContext::line(const QString& text) {
-    state.statusOfFiles.messages << archive + QStringLiteral("  ") + text;
-}
-
-void StepContext::clearRows() {
-    rows_.clear();
-    // A sequential run on the window's thread shows the step's listings as they come.
-    liveRows_ = runner_.shared_->inlineRun;
-    if (liveRows_) runner_.ui_.clearContents();
-}
-
-void StepContext::setCancellable(bool cancellable) {
-    cancellable_ = cancellable;
-}
-
-void StepContext::stopBatch() {
-    BatchRunner::Shared& sh = *runner_.shared_;
-    std::lock_guard lock(sh.m);
-    sh.stop = true;
-}
-
-bool StepContext::abortRequested() const {
-    return runner_.plan_.pollsAbort && runner_.shared_->abort.load();
-}
-
 // --- BatchRunner ---
 
 BatchRunner::BatchRunner(AppState& state, Ui& ui, ZipEngine& ownEngine, EngineFactory factory,
@@ -236,11 +55,7 @@ BatchRunner::~BatchRunner() {
         std::lock_guard lock(sh.m);
         sh.stop = true;
         sh.abort = true;
-        for (Shared::Prompt* p : sh.prompts) {
-            p->answer = int(MsgAnswer::Cancel);
-            p->answered = true;
-        }
-        sh.prompts.clear();
+        sh.desk.close();
     }
     sh.workerCv.notify_all();
     for (std::thread& t : sh.threads)
@@ -310,23 +125,12 @@ bool BatchRunner::start() {
     if (plan_.drawRandom)
         for (int i = 0; i < batch_.size(); ++i) numbers_ << int(state_.RandomNumber() * 999999.0 + 1.0);
 
-    Shared& sh = *shared_;
-    sh.records.resize(size_t(batch_.size()));
-    sh.started.assign(size_t(batch_.size()), false);
-    sh.statuses.assign(size_t(batch_.size()), QStringList());
-    sh.statusesShown.assign(size_t(batch_.size()), 0);
-    background_ = ui_.batchesRunInBackground();
+    shared_->records.reset(size_t(batch_.size()));
     const bool sequential = plan_.sequential || (plan_.sequentialWhen && plan_.sequentialWhen());
     workers_ = sequential ? 1 : WorkerCount(state_.BatchJobs);
     workers_ = std::max(1, std::min(workers_, int(batch_.size())));
-    sh.background = background_;
-    sh.lockstep = workers_ == 1;
-    if (!background_ && workers_ == 1) {
-        runInline();
-        return true;
-    }
-    startWorkers();
-    if (!background_) wait();
+    mode_ = MakeMode(ui_.batchesRunInBackground(), workers_);
+    mode_->run(*this);
     return true;
 }
 
@@ -352,12 +156,11 @@ bool BatchRunner::refuseUnchangeable() {
 }
 
 void BatchRunner::runInline() {
-    Shared& sh = *shared_;
-    sh.inlineRun = true;
-    sh.savedListing = ownEngine_.Listing;
-    sh.savedReplace = ownEngine_.Replace;
-    sh.savedSkipping = ownEngine_.SkippingFile;
-    sh.savedStatus = ownEngine_.Status;
+    // The window's own engine serves the steps; its events are given back afterwards.
+    const auto listing = ownEngine_.Listing;
+    const auto replace = ownEngine_.Replace;
+    const auto skipping = ownEngine_.SkippingFile;
+    const auto status = ownEngine_.Status;
     bool ranThrough = true;
     for (int i = 0; i < batch_.size(); ++i) {
         ui_.setFileProgress(0);
@@ -366,8 +169,8 @@ void BatchRunner::runInline() {
             break;
         }
         {
-            std::lock_guard lock(sh.m);
-            if (sh.stop) {
+            std::lock_guard lock(shared_->m);
+            if (shared_->stop) {
                 ranThrough = false;
                 break;
             }
@@ -378,107 +181,87 @@ void BatchRunner::runInline() {
         // Between entries: the "Abort" click (a terminal's Ctrl-C) gets through.
         ui_.processEvents();
     }
-    ownEngine_.Listing = sh.savedListing;
-    ownEngine_.Replace = sh.savedReplace;
-    ownEngine_.SkippingFile = sh.savedSkipping;
-    ownEngine_.Status = sh.savedStatus;
+    ownEngine_.Listing = listing;
+    ownEngine_.Replace = replace;
+    ownEngine_.SkippingFile = skipping;
+    ownEngine_.Status = status;
     totals_.ranThrough = ranThrough && totals_.done == totals_.size;
     finish();
 }
 
 void BatchRunner::startWorkers() {
     Shared& sh = *shared_;
-    sh.order.resize(size_t(batch_.size()));
-    std::iota(sh.order.begin(), sh.order.end(), 0);
+    std::vector<int> order(size_t(batch_.size()));
+    std::iota(order.begin(), order.end(), 0);
     if (workers_ > 1) {
         // Large archives first, so that one big archive does not start last and keep one
         // core busy while the others wait; the output still comes in batch order.
         std::vector<qint64> sizes(size_t(batch_.size()));
         for (int i = 0; i < batch_.size(); ++i) sizes[size_t(i)] = QFileInfo(batch_[i]).size();
-        std::stable_sort(sh.order.begin(), sh.order.end(),
+        std::stable_sort(order.begin(), order.end(),
                          [&](int a, int b) { return sizes[size_t(a)] > sizes[size_t(b)]; });
     }
+    sh.queue.reset(std::move(order), workers_ == 1);
     sh.current.assign(size_t(workers_), -1);
-    sh.held.assign(size_t(batch_.size()), 0);
     // One worker runs one archive at a time whatever it costs.
-    if (!sh.lockstep)
-        sh.budget.setLimit(plan_.memoryBudget > 0 ? plan_.memoryBudget
-                                                  : kBudgetPerWorker * workers_);
-    totals_.memoryBudget = sh.budget.limit();
+    if (!sh.queue.lockstep())
+        sh.queue.budget().setLimit(plan_.memoryBudget > 0 ? plan_.memoryBudget
+                                                          : kBudgetPerWorker * workers_);
+    totals_.memoryBudget = sh.queue.budget().limit();
     sh.percent = std::make_unique<std::atomic<int>[]>(size_t(workers_));
     for (int w = 0; w < workers_; ++w) {
         sh.percent[size_t(w)] = 0;
-        std::unique_ptr<ZipEngine> engine = factory_ ? factory_() : createZipEngine();
-        sh.engines.push_back(std::move(engine));
-    }
-    if (background_) {
-        sh.waker = std::make_unique<QObject>();
-        sh.onWake = [this] { pump(); };
-        sh.timer = std::make_unique<QTimer>();
-        sh.timer->setInterval(kDrawEveryMs);
-        QObject::connect(sh.timer.get(), &QTimer::timeout, sh.waker.get(), [this] { pump(); });
-        sh.timer->start();
+        sh.engines.push_back(factory_ ? factory_() : createZipEngine());
     }
     sh.running = workers_;
     for (int w = 0; w < workers_; ++w) sh.threads.emplace_back([this, w] { workerLoop(w); });
 }
 
+int BatchRunner::claimNext() {
+    Shared& sh = *shared_;
+    std::unique_lock lock(sh.m);
+    // One worker works exactly as a sequential loop: the next entry starts once the previous
+    // one has been applied, so an "Abort" given meanwhile counts.
+    sh.workerCv.wait(lock, [&] { return sh.stop || sh.queue.ready(); });
+    if (sh.stop || sh.queue.exhausted() || (plan_.pollsAbort && sh.abort.load())) return -1;
+    return sh.queue.claim();
+}
+
+bool BatchRunner::admit(int worker, int index, qint64 cost) {
+    Shared& sh = *shared_;
+    std::unique_lock lock(sh.m);
+    // Stop and Abort end the wait at once; the archive is then not started.
+    const auto giveUp = [&] { return sh.stop || (plan_.pollsAbort && sh.abort.load()); };
+    // Records the window is about to apply give their rows back.
+    const auto soonFreed = [&] { return sh.records.soonFreed(); };
+    if (!sh.queue.budget().admit(lock, sh.workerCv, cost, giveUp, soonFreed)) return false;
+    // The fixed part (buffers, the engine's state) is given back with the step.
+    sh.records.markStarted(index, plan_.recordHoldsCost ? std::max<qint64>(0, cost - plan_.cost.fixed)
+                                                      : 0);
+    sh.current[size_t(worker)] = index;
+    sh.percent[size_t(worker)] = 0;
+    return true;
+}
+
 void BatchRunner::workerLoop(int worker) {
     Shared& sh = *shared_;
     ZipEngine& engine = *sh.engines[size_t(worker)];
-    for (;;) {
-        int index = -1;
-        {
-            std::unique_lock lock(sh.m);
-            if (sh.lockstep) {
-                // One worker works exactly as a sequential loop: the next entry starts once
-                // the previous one has been applied, so an "Abort" given meanwhile counts.
-                sh.workerCv.wait(lock, [&] {
-                    return sh.stop || sh.nextClaim >= sh.order.size() ||
-                           sh.released >= sh.order[sh.nextClaim];
-                });
-            }
-            if (sh.stop || sh.nextClaim >= sh.order.size() ||
-                (plan_.pollsAbort && sh.abort.load())) {
-                break;
-            }
-            index = sh.order[sh.nextClaim++];
-        }
+    for (int index = claimNext(); index >= 0; index = claimNext()) {
         // Read on this worker, not under the lock: the file's end record.
         const qint64 cost =
-            sh.budget.limit() > 0 ? EstimateArchiveCost(batch_[index], plan_.cost) : 0;
-        {
-            std::unique_lock lock(sh.m);
-            // Stop and Abort end the wait at once; the archive is then not started.
-            const auto giveUp = [&] { return sh.stop || (plan_.pollsAbort && sh.abort.load()); };
-            // Records the window is about to apply give their rows back.
-            const auto soonFreed = [&] {
-                if (sh.releasing > 0) return true;
-                for (size_t i = size_t(sh.applied); i < sh.records.size() && sh.records[i]; ++i)
-                    if (sh.held[i] > 0) return true;
-                return false;
-            };
-            if (!sh.budget.admit(lock, sh.workerCv, cost, giveUp, soonFreed)) {
-                break;
-            }
-            // The fixed part (buffers, the engine's state) is given back with the step.
-            if (plan_.recordHoldsCost)
-                sh.held[size_t(index)] = std::max<qint64>(0, cost - plan_.cost.fixed);
-            sh.started[size_t(index)] = true;
-            sh.current[size_t(worker)] = index;
-            sh.percent[size_t(worker)] = 0;
-        }
+            sh.queue.budget().limit() > 0 ? EstimateArchiveCost(batch_[index], plan_.cost) : 0;
+        if (!admit(worker, index, cost)) break;
         runStep(worker, engine, index);
         // What the engine kept of the archive for a next call on it is not held meanwhile.
-        if (!sh.lockstep) {
+        if (!sh.queue.lockstep()) {
             engine.releaseArchive();
             if (cost > kGiveBackAbove) GiveBackFreedMemory();
         }
         {
             std::lock_guard lock(sh.m);
             sh.current[size_t(worker)] = -1;
-            sh.budget.stepEnded();
-            sh.budget.release(cost - sh.held[size_t(index)]);
+            sh.queue.budget().stepEnded();
+            sh.queue.budget().release(cost - sh.records.held(index));
         }
         // Room for a waiting worker, or none running: the next one may start.
         sh.workerCv.notify_all();
@@ -519,7 +302,7 @@ void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
     if (ctx.cancelled_) record->complete = false;
     record->log = std::move(local.statusOfFiles);
     std::lock_guard lock(sh.m);
-    sh.records[size_t(index)] = std::move(record);
+    sh.records.put(index, std::move(record));
 }
 
 void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx) {
@@ -551,7 +334,7 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         if (!reply) {
             // Another worker's question may have been answered "to All" while this one
             // waited its turn: then it is not asked.
-            reply = ReplyFor(askOnWindow(ctx->worker_, [&ui, &sh, existingPath] {
+            reply = ReplyFor(mode_->ask(*this, [&ui, &sh, existingPath] {
                 return int(AskReplaceQuestion(ui, existingPath, sh.replaceToAll));
             }));
             if (!reply) {
@@ -570,7 +353,7 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
     };
     engine.ExtremeEntry = [this, ctx](const QString& name, qint64 size, qint64 packed) {
         Ui& ui = ui_;
-        return askOnWindow(ctx->worker_, [&ui, name, size, packed] {
+        return mode_->ask(*this, [&ui, name, size, packed] {
                    return int(ui.messageBox(ExtremeEntryQuestion(name, size, packed)));
                }) == MsgAnswer::Yes;
     };
@@ -585,57 +368,116 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
 }
 
 bool BatchRunner::stepProgress(int worker, StepContext& ctx, int percent) {
-    Shared& sh = *shared_;
-    if (sh.inlineRun) {
-        ui_.setFileProgress(percent);
-        ui_.processEvents();
-        if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
-    } else {
-        sh.percent[size_t(worker)] = percent;
-    }
+    mode_->progress(*this, worker, percent, true);
     // Every mode, the sequential run on the calling thread too: a large archive is not
     // worked through to its end after Abort, whatever the number of workers.
-    if (!ctx.cancellable_ || !plan_.pollsAbort || !sh.abortOverdue()) return false;
+    if (!ctx.cancellable_ || !plan_.pollsAbort || !shared_->abortOverdue()) return false;
     ctx.cancelled_ = true;
     return true;
 }
 
-MsgAnswer BatchRunner::askOnWindow(int, const std::function<int()>& question) {
-    Shared& sh = *shared_;
-    if (sh.inlineRun) return MsgAnswer(question());
-    Shared::Prompt prompt;
-    prompt.question = question;
-    std::unique_lock lock(sh.m);
-    if (sh.stop && sh.abort) return MsgAnswer::Cancel;
-    sh.prompts.push_back(&prompt);
-    lock.unlock();
-    sh.wakeWindow();
-    lock.lock();
-    sh.workerCv.wait(lock, [&] { return prompt.answered; });
-    return MsgAnswer(prompt.answer);
+void BatchRunner::wait() {
+    if (mode_) mode_->wait(*this);
 }
 
-void BatchRunner::wait() {
+void BatchRunner::waitBlocking() {
     Shared& sh = *shared_;
-    if (background_) {
-        // The window's own loop finishes the batch; run it until then.
-        while (!finished_) {
-            QEventLoop loop;
-            QTimer::singleShot(kDrawEveryMs, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return;
-    }
     while (!finished_) {
         {
             std::unique_lock lock(sh.m);
             sh.windowCv.wait_for(lock, std::chrono::milliseconds(kDrawEveryMs), [&] {
-                return !sh.prompts.empty() || sh.running == 0 ||
-                       (sh.applied < int(sh.records.size()) && sh.records[size_t(sh.applied)]);
+                return sh.desk.pending() || sh.running == 0 || sh.records.ready() >= 0;
             });
         }
         pump();
     }
+}
+
+void BatchRunner::answerQuestions() {
+    // One at a time, in the order they came.
+    Shared& sh = *shared_;
+    for (;;) {
+        const std::function<int()>* question = nullptr;
+        {
+            std::lock_guard lock(sh.m);
+            question = sh.desk.next();
+        }
+        if (!question) break;
+        const int answer = (*question)();
+        {
+            std::lock_guard lock(sh.m);
+            sh.desk.answer(answer);
+        }
+        sh.workerCv.notify_all();
+    }
+}
+
+void BatchRunner::applyReady() {
+    // The records that are done, in batch order.
+    Shared& sh = *shared_;
+    for (;;) {
+        int index = -1;
+        {
+            std::lock_guard lock(sh.m);
+            index = sh.records.ready();
+        }
+        if (index < 0) break;
+        showStatuses(index);
+        state_.ZipName = batch_[index];
+        apply(index);
+        std::unique_ptr<ArchiveRecord> done;
+        {
+            // An applied record is not needed again: what it holds (a listing's rows) goes,
+            // and only then is its cost given back.
+            std::lock_guard lock(sh.m);
+            done = sh.records.takeApplied(index);
+        }
+        done.reset();
+        const qint64 held = sh.records.held(index);
+        if (held > kGiveBackAbove) GiveBackFreedMemory();
+        {
+            std::lock_guard lock(sh.m);
+            sh.queue.budget().release(held);
+            sh.records.givenBack();
+        }
+        sh.workerCv.notify_all();
+    }
+}
+
+int BatchRunner::drawProgress() {
+    // The per-file bar follows the first entry still in work.
+    Shared& sh = *shared_;
+    std::lock_guard lock(sh.m);
+    int first = -1, firstWorker = -1;
+    for (int w = 0; w < workers_; ++w) {
+        const int i = sh.current[size_t(w)];
+        if (i >= 0 && (first < 0 || i < first)) {
+            first = i;
+            firstWorker = w;
+        }
+    }
+    if (firstWorker >= 0) ui_.setFileProgress(sh.percent[size_t(firstWorker)]);
+    return sh.running;
+}
+
+void BatchRunner::endWorkers() {
+    // An abort leaves gaps where entries were never started; what was done is applied all
+    // the same, in batch order.
+    Shared& sh = *shared_;
+    for (int i = sh.records.applied(); i < int(sh.records.size()); ++i) {
+        showStatuses(i);
+        if (sh.records.has(i)) {
+            state_.ZipName = batch_[i];
+            apply(i);
+        }
+    }
+    sh.records.closeAll();
+    totals_.ranThrough = sh.records.allStarted() && totals_.done == totals_.size;
+    for (std::thread& t : sh.threads)
+        if (t.joinable()) t.join();
+    totals_.mostInWork = sh.queue.budget().mostInWork();
+    totals_.mostRunning = sh.queue.budget().mostRunning();
+    if (sh.timer) sh.timer->stop();
 }
 
 void BatchRunner::pump() {
@@ -644,122 +486,27 @@ void BatchRunner::pump() {
     Shared& sh = *shared_;
     // The console's Ctrl-C and the tests' clicks arrive here; the window's own events are
     // already running, since this is called from its loop.
-    if (!background_) ui_.processEvents();
+    mode_->pumpStarts(*this);
     if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
-    if (!background_) {
-        {
-            std::lock_guard lock(sh.m);
-            sh.released = sh.applied;
-        }
-        sh.workerCv.notify_all();
-    }
-
-    // Questions, one at a time, in the order they came.
-    for (;;) {
-        Shared::Prompt* prompt = nullptr;
-        {
-            std::lock_guard lock(sh.m);
-            if (sh.prompts.empty()) break;
-            prompt = sh.prompts.front();
-            sh.prompts.pop_front();
-        }
-        const int answer = prompt->question();
-        {
-            std::lock_guard lock(sh.m);
-            prompt->answer = answer;
-            prompt->answered = true;
-        }
-        sh.workerCv.notify_all();
-    }
-
-    // The records that are done, in batch order.
-    for (;;) {
-        int index = -1;
-        {
-            std::lock_guard lock(sh.m);
-            if (sh.applied < int(sh.records.size()) && sh.records[size_t(sh.applied)])
-                index = sh.applied;
-        }
-        if (index < 0) break;
-        showStatuses(index);
-        state_.ZipName = batch_[index];
-        apply(index);
-        std::unique_ptr<ArchiveRecord> done;
-        {
-            std::lock_guard lock(sh.m);
-            sh.applied = index + 1;
-            // An applied record is not needed again: what it holds (a listing's rows) goes,
-            // and only then is its cost given back.
-            done = std::move(sh.records[size_t(index)]);
-            sh.releasing = sh.held[size_t(index)];
-        }
-        done.reset();
-        if (sh.held[size_t(index)] > kGiveBackAbove) GiveBackFreedMemory();
-        {
-            std::lock_guard lock(sh.m);
-            sh.budget.release(sh.held[size_t(index)]);
-            sh.releasing = 0;
-        }
-        sh.workerCv.notify_all();
-    }
-
-    // Progress: the per-file bar follows the first entry still in work.
-    int running = 0;
-    {
-        std::lock_guard lock(sh.m);
-        int first = -1, firstWorker = -1;
-        for (int w = 0; w < workers_; ++w) {
-            const int i = sh.current[size_t(w)];
-            if (i >= 0 && (first < 0 || i < first)) {
-                first = i;
-                firstWorker = w;
-            }
-        }
-        if (firstWorker >= 0) {
-            const int percent = sh.percent[size_t(firstWorker)];
-            ui_.setFileProgress(percent);
-        }
-        running = sh.running;
-    }
-    if (sh.applied < int(sh.records.size())) showStatuses(sh.applied);
+    mode_->releaseApplied(*this);
+    answerQuestions();
+    applyReady();
+    const int running = drawProgress();
+    if (sh.records.applied() < int(sh.records.size())) showStatuses(sh.records.applied());
     bool unreleased = false;
     {
         std::lock_guard lock(sh.m);
-        unreleased = sh.released < sh.applied;
+        unreleased = sh.queue.released() < sh.records.applied();
     }
-
     if (running == 0) {
-        // An abort leaves gaps where entries were never started; what was done is applied
-        // all the same, in batch order.
-        for (int i = 0; i < int(sh.records.size()); ++i) {
-            if (i < sh.applied) continue;
-            showStatuses(i);
-            if (sh.records[size_t(i)]) {
-                state_.ZipName = batch_[i];
-                apply(i);
-            }
-        }
-        sh.applied = int(sh.records.size());
-        bool allStarted = true;
-        for (bool s : sh.started) allStarted = allStarted && s;
-        totals_.ranThrough = allStarted && totals_.done == totals_.size;
-        for (std::thread& t : sh.threads)
-            if (t.joinable()) t.join();
-        totals_.mostInWork = sh.budget.mostInWork();
-        totals_.mostRunning = sh.budget.mostRunning();
-        if (sh.timer) sh.timer->stop();
+        endWorkers();
         inPump_ = false;
         finish();
         return;
     }
     inPump_ = false;
     // The next entry starts on the next turn of the window's loop.
-    if (unreleased) {
-        if (background_)
-            postRelease();
-        else
-            sh.wakeWindow();
-    }
+    if (unreleased) mode_->nextTurn(*this);
 }
 
 void BatchRunner::postRelease() {
@@ -768,14 +515,14 @@ void BatchRunner::postRelease() {
     if (releasePosted_) return;
     releasePosted_ = true;
     Shared& sh = *shared_;
-    const int upTo = sh.applied;
+    const int upTo = sh.records.applied();
     QMetaObject::invokeMethod(sh.waker.get(), [this, upTo] {
         releasePosted_ = false;
         Shared& shared = *shared_;
         if (plan_.pollsAbort && state_.AbortFlag == 1) shared.raiseAbort();
         {
             std::lock_guard lock(shared.m);
-            shared.released = std::max(shared.released, upTo);
+            shared.queue.release(upTo);
         }
         shared.workerCv.notify_all();
         pump();
@@ -787,16 +534,13 @@ void BatchRunner::showStatuses(int index) {
     QStringList fresh;
     {
         std::lock_guard lock(sh.m);
-        const QStringList& all = sh.statuses[size_t(index)];
-        int& shown = sh.statusesShown[size_t(index)];
-        fresh = all.mid(shown);
-        shown = int(all.size());
+        fresh = sh.records.unshownStatuses(index);
     }
     for (const QString& status : std::as_const(fresh)) ui_.SetStatus(status);
 }
 
 void BatchRunner::apply(int index) {
-    ArchiveRecord& record = *shared_->records[size_t(index)];
+    ArchiveRecord& record = shared_->records.record(index);
     if (!record.complete || stoppedOnWindow_) return;
     if (plan_.commit && !plan_.commit(index, record)) {
         // This record still counts; nothing after it is started or applied.

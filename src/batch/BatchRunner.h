@@ -257,22 +257,40 @@ public:
 
 private:
     friend class StepContext;
+    friend class InlineMode;
+    friend class BlockingMode;
+    friend class BackgroundMode;
+    // What the workers and the window's thread share (BatchRunnerParts.h).
     struct Shared;
-    void runInline();
+    // Where the steps run and how the window hears of them: on the calling thread, on
+    // workers while the caller blocks, on workers while the window's loop runs.
+    class Mode;
+    static std::unique_ptr<Mode> MakeMode(bool background, int workers);
     // A changing command's batch of which no entry can be changed: said, and false.
     bool refuseUnchangeable();
+    void runInline();
     void startWorkers();
     void workerLoop(int worker);
+    // The next entry for a worker, -1 when none is to start; then whether its cost was
+    // admitted to the budget (false: stopped meanwhile).
+    int claimNext();
+    bool admit(int worker, int index, qint64 cost);
     void runStep(int worker, ZipEngine& engine, int index);
     void connectEvents(int worker, ZipEngine& engine, StepContext* ctx);
     // The per-file bar moved inside a step; true when Abort stops the archive now.
     bool stepProgress(int worker, StepContext& ctx, int percent);
+    void waitBlocking();
+    // The window's turn: questions answered, records applied, progress drawn; the end once
+    // no worker runs.
     void pump();
+    void answerQuestions();
+    void applyReady();
+    int drawProgress();  // returns the workers still running
+    void endWorkers();
     void apply(int index);
     void showStatuses(int index);
     void postRelease();
     void finish();
-    MsgAnswer askOnWindow(int worker, const std::function<int()>& question);
 
     AppState& state_;
     Ui& ui_;
@@ -285,7 +303,7 @@ private:
     QVector<int> numbers_;
     BatchTotals totals_;
     std::unique_ptr<Shared> shared_;
-    bool background_ = false;
+    std::unique_ptr<Mode> mode_;
     bool inPump_ = false;
     bool finished_ = false;
     bool stoppedOnWindow_ = false;  // plan_.commit said no
