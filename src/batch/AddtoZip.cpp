@@ -9,24 +9,27 @@
 
 namespace quarrow {
 
-QString AddFilesSpec(const QString& dialogResult) {
+namespace {
+
+QString pickedSpec(const QString& dialogResult, bool namesOnly) {
     QString spec;
     const int count = CountDialogFiles(dialogResult);
     for (int k = 1; k <= count; ++k) {
-        const QString name = DialogFileAt(dialogResult, k);
+        const QString path = DialogFileAt(dialogResult, k);
+        const QString name = namesOnly ? FileNameOf(path) : path;
         if (!name.isEmpty()) spec += name + QLatin1Char('\r');
     }
     return spec;
 }
 
+}  // namespace
+
+QString AddFilesSpec(const QString& dialogResult) {
+    return pickedSpec(dialogResult, false);
+}
+
 QString AddedNamesSpec(const QString& dialogResult) {
-    QString spec;
-    const int count = CountDialogFiles(dialogResult);
-    for (int k = 1; k <= count; ++k) {
-        const QString name = FileNameOf(DialogFileAt(dialogResult, k));
-        if (!name.isEmpty()) spec += name + QLatin1Char('\r');
-    }
-    return spec;
+    return pickedSpec(dialogResult, true);
 }
 
 void AddtoZip(Session& session) {

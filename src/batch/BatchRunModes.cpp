@@ -16,7 +16,7 @@ public:
         r.ui_.setFileProgress(percent);
         if (!fromEngine) return;
         r.ui_.processEvents();
-        if (r.plan_.pollsAbort && r.state_.AbortFlag == 1) r.shared_->raiseAbort();
+        if (r.plan_.pollsAbort && r.state_.AbortFlag) r.shared_->raiseAbort();
     }
     MsgAnswer ask(BatchRunner&, const std::function<int()>& question) override {
         return MsgAnswer(question());

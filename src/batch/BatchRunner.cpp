@@ -71,13 +71,13 @@ void BatchRunner::setAbortGrace(int ms) {
 }
 
 void BatchRunner::requestAbort() {
-    state_.AbortFlag = 1;
+    state_.AbortFlag = true;
     if (plan_.pollsAbort) shared_->raiseAbort();
 }
 
 bool BatchRunner::start() {
     BusyState busy(state_, ui_);
-    if (plan_.clearAbort) state_.AbortFlag = 0;
+    if (plan_.clearAbort) state_.AbortFlag = false;
     if (plan_.beforeCheck) plan_.beforeCheck();
     // An operation that ends before the busy state has ended: the next one may start.
     if (plan_.checkSelection && !busy.CheckSelection()) {
@@ -164,7 +164,7 @@ void BatchRunner::runInline() {
     bool ranThrough = true;
     for (int i = 0; i < batch_.size(); ++i) {
         ui_.setFileProgress(0);
-        if (plan_.pollsAbort && state_.AbortFlag == 1) {
+        if (plan_.pollsAbort && state_.AbortFlag) {
             ranThrough = false;
             break;
         }
@@ -487,7 +487,7 @@ void BatchRunner::pump() {
     // The console's Ctrl-C and the tests' clicks arrive here; the window's own events are
     // already running, since this is called from its loop.
     mode_->pumpStarts(*this);
-    if (plan_.pollsAbort && state_.AbortFlag == 1) sh.raiseAbort();
+    if (plan_.pollsAbort && state_.AbortFlag) sh.raiseAbort();
     mode_->releaseApplied(*this);
     answerQuestions();
     applyReady();
@@ -519,7 +519,7 @@ void BatchRunner::postRelease() {
     QMetaObject::invokeMethod(sh.waker.get(), [this, upTo] {
         releasePosted_ = false;
         Shared& shared = *shared_;
-        if (plan_.pollsAbort && state_.AbortFlag == 1) shared.raiseAbort();
+        if (plan_.pollsAbort && state_.AbortFlag) shared.raiseAbort();
         {
             std::lock_guard lock(shared.m);
             shared.queue.release(upTo);

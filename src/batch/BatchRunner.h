@@ -150,7 +150,7 @@ private:
 
 struct BatchPlan {
     // The optional steps of the contract.
-    bool clearAbort = true;      // AbortFlag := 0 at the start
+    bool clearAbort = true;      // AbortFlag cleared at the start
     bool checkSelection = true;  // refuse an empty batch with the warning box
     enum class Counters { Untouched, On, Off } counters = Counters::Untouched;
     bool pollsAbort = true;   // Abort stops the batch

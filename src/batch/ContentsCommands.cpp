@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "batch/AddtoZip.h"
 #include "batch/BatchSummary.h"
 #include "batch/BusyState.h"
 #include "batch/FileDialogs.h"
@@ -82,16 +83,6 @@ QString SelectedEntrySpec(const Ui& ui) {
     return spec;
 }
 
-QString PickedFilesSpec(const QString& dialogResult) {
-    QString spec;
-    const int count = CountDialogFiles(dialogResult);
-    for (int n = 1; n <= count; ++n) {
-        const QString path = DialogFileAt(dialogResult, n);
-        if (!path.isEmpty()) spec += path + QLatin1Char('\r');
-    }
-    return spec;
-}
-
 void UnzipSelected(Session& session, UnzipMode mode) {
     AppState& state = session.state;
     Ui& ui = session.ui;
@@ -115,10 +106,10 @@ void UnzipSelected(Session& session, UnzipMode mode) {
         }
         state.PickedDir = WithSeparator(workDir);
     } else {
-        state.AbortFlag = 0;
+        state.AbortFlag = false;
         PickDirectory(state, ui, QStringLiteral("Selete Directory to Unzip Files?"),
                       QStringLiteral("OK"));
-        if (state.AbortFlag == 1) return;
+        if (state.AbortFlag) return;
         if (!FileExists(state.PickedDir, &ui) && !EnsureDir(state.PickedDir, ui)) return;
     }
 
@@ -271,7 +262,7 @@ void AddFile(Session& session) {
     if (refusedAsNotZip(session)) return;
     const QString picked = PickAddFiles(ui, QStringLiteral("Add files"));
     if (picked.isEmpty()) return;
-    const QString spec = PickedFilesSpec(picked);
+    const QString spec = AddFilesSpec(picked);
     if (spec.isEmpty()) return;
     engine.FileSpec = spec;
 
@@ -295,7 +286,7 @@ void CreateNewArchive(Session& session) {
     const QString archive = PickNewArchive(ui);
     const QString picked = PickAddFiles(ui, QStringLiteral("Files to add to Zip"));
     if (archive.isEmpty() || picked.isEmpty()) return;
-    const QString spec = PickedFilesSpec(picked);
+    const QString spec = AddFilesSpec(picked);
     if (spec.isEmpty()) return;
     engine.FileSpec = spec;
 

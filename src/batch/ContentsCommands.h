@@ -29,8 +29,6 @@ QVector<int> SelectedRowIndexes(const Ui& ui, const QVector<ContentsRow>& rows);
 // The selected rows as the engine's file spec: the folder, '/', the name and CR for each,
 // so a top-level entry is anchored as "/name".
 QString SelectedEntrySpec(const Ui& ui);
-// The picked paths of a dialog result, each followed by CR.
-QString PickedFilesSpec(const QString& dialogResult);
 
 inline const QString kNoViewedArchiveText =
     QStringLiteral("No archive is being viewed; click one in the file list first.");

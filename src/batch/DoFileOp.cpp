@@ -188,12 +188,12 @@ void DoFileOp(Session& session, int kind) {
             return answer == MsgAnswer::Yes || answer == MsgAnswer::Discard;
         }
         const bool copy = kind == kCopyFiles;
-        state.AbortFlag = 0;
+        state.AbortFlag = false;
         PickDirectory(state, ui,
                       copy ? QStringLiteral("Selete Directory to Copy Files?")
                            : QStringLiteral("Selete Directory to Move Files?"),
                       copy ? QStringLiteral("Copy Files Now!") : QStringLiteral("Move Files Now!"));
-        if (state.AbortFlag == 1) return false;
+        if (state.AbortFlag) return false;
         if (!EnsureDir(state.PickedDir, ui)) return false;
         state.PickedDir = WithSeparator(state.PickedDir);
         return true;
@@ -202,7 +202,7 @@ void DoFileOp(Session& session, int kind) {
         const QString size = QString::number(state.Dolist.size());
         ui.setTotalText(size);
         ui.setFilesLeftText(size);
-        state.AbortFlag = 0;
+        state.AbortFlag = false;
         ui.setFileProgress(0);
     };
     plan.step = [run, toTrash](StepContext& ctx) { run->file(ctx); };

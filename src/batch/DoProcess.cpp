@@ -245,7 +245,7 @@ void DoProcess(Session& s) {
     plan.started = [&state, &ui] {
         ui.setGoodText(QStringLiteral("0"));
         ui.setBadText(QStringLiteral("0"));
-        state.AbortFlag = 0;
+        state.AbortFlag = false;
     };
     plan.step = [in](StepContext& ctx) { processOne(ctx, *in); };
     plan.applied = [&ui](int, const ArchiveRecord& record) {

@@ -107,7 +107,7 @@ void DoTest(Session& s) {
         if (ui.listedFileCount() > 0) ui.scrollToFileRow(1);
         ui.setBadText(QStringLiteral("0"));
         ui.setGoodText(QStringLiteral("0"));
-        state.AbortFlag = 0;
+        state.AbortFlag = false;
     };
     const bool listAfter = ui.showsContentsAfterBatch();
     plan.step = [shown, listAfter](StepContext& ctx) {

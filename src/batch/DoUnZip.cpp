@@ -132,7 +132,7 @@ void DoUnZip(Session& s) {
     plan.prepare = [&s, &state, &ui, choice, perArchive] {
         const std::optional<ExtractChoice> picked = ui.chooseExtract();
         const std::optional<EngineOptions> chosen = ApplyExtractChoice(s, picked);
-        state.AbortFlag = chosen ? 0 : 1;
+        state.AbortFlag = !chosen;
         if (!chosen) return false;
         *choice = *chosen;
         *perArchive = picked->folderPerArchive;

@@ -54,7 +54,7 @@ ContentsRow ContentsRowFor(const ListingEntry& entry, const ContentsRow* previou
 }
 
 void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReason) {
-    if (state.InPreview == 1) return;
+    if (state.InPreview) return;
     const QString message = QStringLiteral("Can't process '") + skippedName + QStringLiteral("', ") +
                             SkipReasonText(skipReason);
     state.statusOfFiles.messages << state.ZipName + QStringLiteral("  ") + message;

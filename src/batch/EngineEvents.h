@@ -44,7 +44,7 @@ MsgAnswer AskReplaceQuestion(Ui& ui, const QString& existingPath, ReplaceToAll& 
 // The contents-table row of one Listing event. Given the row made before it, texts equal to
 // that row's (the folder, the date, the time) share its strings instead of copies.
 ContentsRow ContentsRowFor(const ListingEntry& entry, const ContentsRow* previous = nullptr);
-// "Can't process '<name>', <reason>" appended to the message list, unless InPreview is 1.
+// "Can't process '<name>', <reason>" appended to the message list, unless InPreview is set.
 void OnSkippingFile(AppState& state, const QString& skippedName, qint16 skipReason);
 // The per-file bar follows PercentDone; pending events run so "Abort" gets through.
 void OnStatus(Ui& ui, const StatusInfo& status);

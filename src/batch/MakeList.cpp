@@ -263,11 +263,10 @@ void makeList(Session& session, std::optional<ListLayout> layout) {
             state.Dolist.clear();
             return false;
         }
-        state.AbortFlag = 0;
+        state.AbortFlag = false;
         return true;
     };
     plan.step = [run](StepContext& ctx) {
-        ctx.state.FirstDizLine = 1;
         ListArchive(ctx, run->layout);
     };
     plan.commit = [&ui, run](int, const ArchiveRecord& record) {

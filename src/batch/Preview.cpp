@@ -342,13 +342,13 @@ QString ReadDizText(Session& session) {
 void ClickPreview(Session& session) {
     AppState& state = session.state;
     Ui& ui = session.ui;
-    if (state.InPreview == 1) return;
+    if (state.InPreview) return;
 
     state.DizText.clear();
     const bool workDirFound = ClearWorkFiles(session);
     if (ui.listedFileCount() == 0) return;
 
-    state.InPreview = 1;
+    state.InPreview = true;
     state.NfoEntries.clear();
     state.ChosenNfo.clear();
     // The row with the focus frame is the one shown, highlighted or not (Ctrl+arrows move the
@@ -380,7 +380,7 @@ void ClickPreview(Session& session) {
     ui.showTextSource(TextKind::Description, state.DizSource);
     ui.processEvents();
 
-    state.InPreview = 0;
+    state.InPreview = false;
     finishStatus(session, workDirFound, unread);
 }
 

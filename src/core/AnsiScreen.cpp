@@ -307,15 +307,6 @@ private:
     quint32 fgRgb_ = 0, bgRgb_ = 0;
 };
 
-QString crLfLines(const QString& text) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!lines.isEmpty() && !lines.endsWith(QLatin1Char('\n'))) lines += QLatin1Char('\n');
-    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return lines;
-}
-
 }  // namespace
 
 Cell TextScreen::at(int row, int column) const {
@@ -412,13 +403,13 @@ int AnsiNaturalWidth(const QString& text) {
 }
 
 QString AnsiPlainText(const QString& text, int width) {
-    if (!HasAnsiEscapes(text)) return crLfLines(text);
+    if (!HasAnsiEscapes(text)) return CrLfLines(text);
     return PlayAnsi(text, width).plainText();
 }
 
 TextScreen PlainScreen(const QString& text, int width) {
     TextScreen screen(qMin(width, kMaxWidth));
-    const QStringList lines = crLfLines(text).split(QStringLiteral("\r\n"));
+    const QStringList lines = CrLfLines(text).split(QStringLiteral("\r\n"));
     for (int row = 0; row < lines.size() - 1 && row < TextScreen::kMaxRows; ++row) {
         screen.ensureRow(row);
         const QList<uint> chars = lines[row].toUcs4();

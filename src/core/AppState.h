@@ -27,13 +27,12 @@ struct AppState {
     QString WorkFile;
     QString ZipName;
     QString DizText;
-    qint16 AbortFlag = 0;
+    bool AbortFlag = false;
     QString PickedDir;
     // Wide enough for a table of 100,000 archives.
     int LastIndex = 0;
-    qint16 InPreview = 0;
+    bool InPreview = false;
     qint16 ReplaceAnswer = 0;
-    qint16 FirstDizLine = 0;
     // Worker threads of a batch ("batch/jobs"); 0 or less: one per core. The front ends
     // load the setting; a state built without it works sequentially.
     int BatchJobs = 1;

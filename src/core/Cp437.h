@@ -18,4 +18,8 @@ QByteArray unicodeToCp437(const QString& text, bool* lossless = nullptr);
 QString DosGlyphs(const QString& text);
 char16_t DosGlyph(char16_t c);
 
+// Lines ended by CR LF, a lone CR or a lone LF, each ended by CR LF as DOS texts are (the
+// last one too); an empty text stays empty.
+QString CrLfLines(const QString& text);
+
 }  // namespace quarrow

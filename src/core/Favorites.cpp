@@ -18,13 +18,9 @@ FavoriteOutcome GoToFavorite(const QString& chosen, const QString& currentDir, b
     // Created on request: the list stays where it is; choosing the entry again goes there.
     if (EnsureDir(chosen, ui)) return FavoriteOutcome::Created;
 
-    MessageBox ask;
-    ask.text = QStringLiteral("Do you wish to remove the ShortCut?");
-    ask.title = QStringLiteral("Remove Shortcut?");
-    ask.buttons = MsgButtons::YesNo;
-    ask.icon = MsgIcon::Critical;
-    ask.defaultButton = MsgAnswer::No;
-    if (ui.messageBox(ask) != MsgAnswer::Yes) return FavoriteOutcome::Nothing;
+    if (!AskYesNo(ui, QStringLiteral("Do you wish to remove the ShortCut?"),
+                  QStringLiteral("Remove Shortcut?")))
+        return FavoriteOutcome::Nothing;
     if (inPicker && chosen.size() <= 1) return FavoriteOutcome::Nothing;
     return FavoriteOutcome::RemoveEntry;
 }
@@ -59,7 +55,7 @@ void PickDirectory(AppState& state, Ui& ui, const QString& title, const QString&
     // Closing through the window frame counts as "CANCLE": the caller must not go on with
     // a directory picked earlier.
     if (!chosen) {
-        state.AbortFlag = 1;
+        state.AbortFlag = true;
         return;
     }
     state.PickedDir = WithSeparator(*chosen);

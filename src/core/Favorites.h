@@ -20,9 +20,9 @@ FavoriteOutcome GoToFavorite(const QString& chosen, const QString& currentDir, b
 void AddFavorite(AppState& state, StatusUi& ui, const QString& path);
 void ClearFavorites(AppState& state, StatusUi& ui);
 
-// The directory picker: sets AbortFlag to 1 when cancelled; when confirmed sets PickedDir
+// The directory picker: sets AbortFlag when cancelled; when confirmed sets PickedDir
 // and DefaultPath to the directory with a trailing separator and saves the configuration.
-// Callers set AbortFlag to 0 first.
+// Callers clear AbortFlag first.
 void PickDirectory(AppState& state, Ui& ui, const QString& title, const QString& confirmCaption);
 // Where the picker opens: DefaultPath when it exists, else the home directory.
 QString PickerStartDir(const AppState& state);

@@ -54,15 +54,21 @@ bool FileExists(const QString& path, StatusUi* ui) {
     return found;
 }
 
-bool EnsureDir(const QString& path, StatusUi& ui) {
-    if (FileExists(path, &ui)) return true;
+bool AskYesNo(StatusUi& ui, const QString& text, const QString& title) {
     MessageBox ask;
-    ask.text = QStringLiteral("Directory Not Found Do You Want to Create it?");
-    ask.title = QStringLiteral("Create Directory");
+    ask.text = text;
+    ask.title = title;
     ask.buttons = MsgButtons::YesNo;
     ask.icon = MsgIcon::Critical;
     ask.defaultButton = MsgAnswer::No;
-    if (ui.messageBox(ask) != MsgAnswer::Yes) return false;
+    return ui.messageBox(ask) == MsgAnswer::Yes;
+}
+
+bool EnsureDir(const QString& path, StatusUi& ui) {
+    if (FileExists(path, &ui)) return true;
+    if (!AskYesNo(ui, QStringLiteral("Directory Not Found Do You Want to Create it?"),
+                  QStringLiteral("Create Directory")))
+        return false;
 
     QString dir = path;
     while (dir.size() > 1 && dir.endsWith(kSep)) dir.chop(1);

@@ -6,6 +6,9 @@
 
 namespace quarrow {
 
+// The question with Yes and No, the stop icon and No by default; true for Yes.
+bool AskYesNo(StatusUi& ui, const QString& text, const QString& title);
+
 // True when the file or directory exists. Wildcards * and ? match the last component;
 // an exact name is tried first, then the last component without regard to letter case.
 // Dot files count as hidden and are not found. Pending window events run before and after

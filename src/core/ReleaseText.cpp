@@ -11,16 +11,6 @@ bool isWide(TextEncoding encoding) {
            encoding == TextEncoding::Utf32LE || encoding == TextEncoding::Utf32BE;
 }
 
-// Lines ended by CR LF, a lone CR or a lone LF, each followed by CR LF.
-QString crLfLines(const QString& text) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (!lines.isEmpty() && !lines.endsWith(QLatin1Char('\n'))) lines += QLatin1Char('\n');
-    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return lines;
-}
-
 struct Decoded {
     SauceSplit split;
     EncodingGuess guess;
@@ -65,7 +55,7 @@ ReleaseText ReadReleaseText(const QByteArray& raw, TextKind kind, EncodingChoice
         result.art = d.text;
         result.text = PlayAnsi(d.text, result.width).plainText();
     } else {
-        result.text = crLfLines(d.text);
+        result.text = CrLfLines(d.text);
         if (d.guess.encoding == TextEncoding::Cp437) result.text = DosGlyphs(result.text);
     }
     return result;

@@ -158,7 +158,7 @@ void MainWindow::connectCommands() {
             [this](const QPoint& at) { popUp(zipMenu_, at); });
     connect(contents_, &ContentsTable::rowDoubleClicked, this, &MainWindow::contentsDoubleClicked);
     connect(statusFrame_, &StatusFrame::abortRequested, this, [this] {
-        state_.AbortFlag = 1;
+        state_.AbortFlag = true;
         if (session_) session_->abortBatch();
     });
     connectCheckCommands();
@@ -386,7 +386,7 @@ void MainWindow::finishBatch() {
     } else {
         outcome.archives = batchArchives_;
         outcome.done = batchDone_;
-        outcome.aborted = state_.AbortFlag == 1 && batchDone_ < batchArchives_;
+        outcome.aborted = state_.AbortFlag && batchDone_ < batchArchives_;
         if (counted) {
             outcome.good = std::max(0, batchGood_);
             outcome.bad = std::max(0, batchBad_);

@@ -421,12 +421,12 @@ void SetupDialog::removeSelected(int tab) {
 }
 
 void SetupDialog::searchWorkPath() {
-    state_.AbortFlag = 0;
+    state_.AbortFlag = false;
     // The picker reads the favourites from their file when it opens; removals made on the
     // "Favorites" tab must not come back with it.
     if (state_.Favorites != favAtOpen_) WritePaths(state_, ui_);
     PickDirectory(state_, ui_, QString(), QStringLiteral("OK"));
-    if (state_.AbortFlag == 0) workPath_->setText(state_.PickedDir);
+    if (!state_.AbortFlag) workPath_->setText(state_.PickedDir);
     showLists();
 }
 

@@ -36,12 +36,12 @@ TEST(OnSkippingFile, NamesTheArchiveTheFileAndTheReason) {
 }
 
 TEST(OnSkippingFile, DroppedDuringThePreviewOnly) {
-    for (qint16 inPreview : {0, 1, 2}) {
+    for (bool inPreview : {false, true}) {
         SCOPED_TRACE(inPreview);
         AppState state;
         state.InPreview = inPreview;
         OnSkippingFile(state, QStringLiteral("a.nfo"), 0);
-        EXPECT_EQ(state.statusOfFiles.messages.size(), inPreview == 1 ? 0 : 1);
+        EXPECT_EQ(state.statusOfFiles.messages.size(), inPreview ? 0 : 1);
     }
 }
 

@@ -57,7 +57,7 @@ bool TerminalUi::interrupted() {
 
 void TerminalUi::SetStatus(const QString& text) {
     flushStatusOfFiles();
-    if (gInterrupted) state_.AbortFlag = 1;
+    if (gInterrupted) state_.AbortFlag = true;
     clearProgressLine();
     writeLine(stderr, OneLine(text));
 }
@@ -65,7 +65,7 @@ void TerminalUi::SetStatus(const QString& text) {
 void TerminalUi::processEvents() {
     // The batch loops read AbortFlag between entries; keep it set once Ctrl-C came, since
     // an operation clears it when it starts.
-    if (gInterrupted) state_.AbortFlag = 1;
+    if (gInterrupted) state_.AbortFlag = true;
     flushStatusOfFiles();
 }
 
