@@ -360,7 +360,7 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
     engine.ExtremeArchive = [this, ctx](qint64 total, qint64 archiveSize) {
         Ui& ui = ui_;
         const QString archive = ctx->archive;
-        return askOnWindow(ctx->worker_, [&ui, archive, total, archiveSize] {
+        return mode_->ask(*this, [&ui, archive, total, archiveSize] {
                    return int(ui.messageBox(ExtremeArchiveQuestion(archive, total, archiveSize)));
                }) == MsgAnswer::Yes;
     };
