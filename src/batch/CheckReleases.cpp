@@ -112,6 +112,26 @@ void lookUpInCatalogue(const CheckOptions& options, QVector<ReleaseFacts>& read,
     }
 }
 
+// A checked archive's own entries against the profile's archive rules, its folder's files
+// against its folder rules (one line of findings for the folder).
+void addProfileFindings(const ReleaseProfile& profile, const QVector<ReleaseFacts>& read, const QStringList& dirs,
+                        CheckReport& report) {
+    QHash<QString, const ReleaseFacts*> factsOf;
+    for (const ReleaseFacts& f : read) factsOf.insert(f.path, &f);
+    for (ArchiveFindings& a : report.archives) {
+        const ReleaseFacts* f = factsOf.value(a.path);
+        if (!f || !f->listed) continue;
+        QStringList entries;
+        for (const ContentEntry& e : f->contents) entries << e.name;
+        a.findings += ApplyProfile(profile, ProfileRule::Scope::Archive, entries);
+    }
+    for (const QString& dir : dirs) {
+        const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        const QVector<Finding> findings = ApplyProfile(profile, ProfileRule::Scope::Folder, files);
+        if (!findings.isEmpty()) report.archives.append({dir, findings});
+    }
+}
+
 }  // namespace
 
 QStringList PeerArchives(const QStringList& checked, const QString& patterns) {
@@ -212,6 +232,7 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
 
     outcome.report = EvaluateReleases(read, options.limits);
     addSfvFindings(dirs, checked, outcome.report, outcome.errors, crcs);
+    if (options.profile) addProfileFindings(*options.profile, read, dirs, outcome.report);
     return outcome;
 }
 

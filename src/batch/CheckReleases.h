@@ -13,6 +13,8 @@
 #include "core/FormatSettings.h"
 
 #include "core/ReleaseChecks.h"
+#include "core/ReleaseProfile.h"
+#include <optional>
 #include "batch/ReleaseFactsReader.h"
 #include "zip/ZipEngine.h"
 
@@ -30,6 +32,8 @@ struct CheckOptions {
     bool directoryPeers = true;
     // Which files of those directories are archives: the patterns the file table lists.
     QString archivePatterns = kDefaultArchivePatterns;
+    // The release profile whose rules each checked archive and its folder must keep.
+    std::optional<ReleaseProfile> profile;
 };
 
 struct CheckOutcome {

@@ -56,6 +56,9 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         run->options.limits = settings.limits;
         run->options.nfoList = state.NfoList;
         run->options.catalogPath = CatalogPath(state, settings);
+        QString profileError;
+        run->options.profile = ChosenProfile(state, settings, {}, &profileError);
+        if (!profileError.isEmpty()) state.statusOfFiles.messages << profileError;
         run->options.archivePatterns = ArchivePatterns(state);
         run->options.directoryPeers = false;  // read here, by the workers
         run->read.nfoList = state.NfoList;

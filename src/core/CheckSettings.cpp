@@ -1,6 +1,7 @@
 #include "core/CheckSettings.h"
 
 #include <QDir>
+#include <QFile>
 
 #include "core/UserSettings.h"
 
@@ -32,6 +33,8 @@ CheckSettings LoadCheckSettings(const AppState& state) {
     out.limits.ans.columns = positive(ini->value(QStringLiteral("ansColumns")), out.limits.ans.columns);
     out.limits.ans.lines = positive(ini->value(QStringLiteral("ansLines")), out.limits.ans.lines);
     out.catalogPath = ini->value(QStringLiteral("catalog")).toString();
+    out.profile = ini->value(QStringLiteral("profile")).toString().trimmed();
+    out.profilesFile = ini->value(QStringLiteral("profiles")).toString().trimmed();
     for (const QString& column : ini->value(QStringLiteral("columns")).toStringList())
         if (ReleaseColumnNames().contains(column) && !out.columns.contains(column)) out.columns << column;
     ini->endGroup();
@@ -66,6 +69,41 @@ QString CatalogPath(const AppState& state, const CheckSettings& settings) {
         return settings.catalogPath;
     if (!settings.catalogPath.isEmpty()) return QDir::cleanPath(QDir(state.ConfigDir).absoluteFilePath(settings.catalogPath));
     return state.ConfigDir + QStringLiteral("/catalogue.sqlite");
+}
+
+QVector<ReleaseProfile> UserProfiles(const AppState& state, const CheckSettings& settings, QStringList* errors) {
+    const QString path = QDir(state.ConfigDir).absoluteFilePath(
+        settings.profilesFile.isEmpty() ? QStringLiteral("profiles.ini") : settings.profilesFile);
+    QFile file(path);
+    if (!file.exists()) return {};
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errors) *errors << QStringLiteral("%1: %2").arg(path, file.errorString());
+        return {};
+    }
+    QStringList wrong;
+    QVector<ReleaseProfile> profiles = ParseProfiles(QString::fromUtf8(file.readAll()), &wrong);
+    if (errors)
+        for (const QString& w : std::as_const(wrong)) *errors << path + QStringLiteral(", ") + w;
+    return profiles;
+}
+
+std::optional<ReleaseProfile> ChosenProfile(const AppState& state, const CheckSettings& settings, const QString& name,
+                                            QString* error) {
+    const QString wanted = name.isEmpty() ? settings.profile : name;
+    if (wanted.isEmpty()) return std::nullopt;
+    QStringList errors;
+    const QVector<ReleaseProfile> own = UserProfiles(state, settings, &errors);
+    if (!errors.isEmpty()) {
+        if (error) *error = QStringLiteral("The release profiles cannot be read: ") + errors.join(QStringLiteral("; "));
+        return std::nullopt;
+    }
+    if (const ReleaseProfile* found = FindProfile(own, wanted)) return *found;
+    QStringList names;
+    for (const ReleaseProfile& p : own) names << p.name;
+    for (const ReleaseProfile& p : BuiltInProfiles()) names << p.name;
+    if (error)
+        *error = QStringLiteral("There is no release profile \"%1\"; there are: %2.").arg(wanted, names.join(QStringLiteral(", ")));
+    return std::nullopt;
 }
 
 }  // namespace quarrow

@@ -27,6 +27,7 @@ QString FindingKindName(FindingKind kind) {
         case FindingKind::SfvUnlisted: return QStringLiteral("sfv-unlisted");
         case FindingKind::SfvOutside: return QStringLiteral("sfv-outside");
         case FindingKind::SfvInner: return QStringLiteral("sfv-inner");
+        case FindingKind::ProfileRule: return QStringLiteral("profile");
     }
     return {};
 }

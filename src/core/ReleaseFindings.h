@@ -35,6 +35,7 @@ enum class FindingKind {
     SfvUnlisted,
     SfvOutside,
     SfvInner,
+    ProfileRule,
 };
 
 // The kind's name in the console's JSON lines ("diz-missing", "set-excess", ...).

@@ -71,6 +71,12 @@ int RunCheck(Command& cmd) {
     // consulted when it is there.
     options.catalogPath = catalog.isEmpty() ? CatalogPath(state, settings) : catalog;
     options.catalogRequired = !catalog.isEmpty();
+    QString profileError;
+    options.profile = ChosenProfile(state, settings, cmd.profile, &profileError);
+    if (!profileError.isEmpty()) {
+        printLine(stderr, OneLine(profileError));
+        return 2;
+    }
 
     // The archives are tested and read on the batch runner's workers, each into its own
     // slot, and after them the other archives of their directories that the window would

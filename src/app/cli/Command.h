@@ -33,6 +33,7 @@ struct Command {
     int scale = 1;                                    // render --scale
     bool transparent = false;                         // render --transparent
     QString catalog;                                  // check, catalog --catalog
+    QString profile;                                  // check --profile
     QString sfvVerify, sfvCreate;                     // sfv --verify, --create
     QString action;                                   // catalog: add or find
     ListLayout listLayout;                            // list --format

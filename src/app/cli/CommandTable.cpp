@@ -175,6 +175,10 @@ const Option kCatalog{"--catalog", "--catalog needs a database file",
                           cmd.catalog = v.contains(QLatin1String("://")) ? v : Absolute(v);
                           return QString();
                       }};
+const Option kProfile{"--profile", "--profile needs a profile's name", [](Command& cmd, const QString& v) {
+                          cmd.profile = v;
+                          return QString();
+                      }};
 const Option kSfvVerify{"--verify", "--verify needs an SFV file", [](Command& cmd, const QString& v) {
                             cmd.sfvVerify = Absolute(v);
                             return QString();
@@ -351,12 +355,12 @@ const std::vector<CommandSpec>& Commands() {
         {"copy", "  copy --to DIR ARCHIVE...\n", {kJobs, kTo}, nullptr, needsTo, RunCopy},
         {"move", "  move --to DIR ARCHIVE...\n", {kJobs, kTo}, nullptr, needsTo, RunMove},
         {"check",
-         "  check [--json] [--jobs N] [--catalog DB] ARCHIVE...\n"
+         "  check [--json] [--jobs N] [--catalog DB] [--profile NAME] ARCHIVE...\n"
          "                                  check the releases: description rules, NFO, test,\n"
          "                                  sets and disk counts, duplicates, SFV, catalogue;\n"
          "                                  --json: an archive's object also has the verdict,\n"
          "                                  code and messages of its test\n",
-         {kJson, kCatalog, kJobs}, checkedArchive, needsArchive, RunCheck},
+         {kJson, kCatalog, kJobs, kProfile}, checkedArchive, needsArchive, RunCheck},
         {"sfv",
          "  sfv --verify FILE               check the files an SFV file lists\n"
          "  sfv --create FILE ARCHIVE...    write an SFV file for the archives\n",
