@@ -10,6 +10,8 @@
 #   tar.gz test                     quarrow-cli test     / bsdtar -xOf of it (<= 1.1x)
 #   bzip2 ZIP test                  quarrow-cli test     / 7zz t of it (<= 1.2x)
 #   quarrow-cli --help              the median of RUNS starts (<= 5 ms)
+#   window first map                the median of RUNS starts of the main window on the batch's
+#                                   directory until its first paint under Xvfb (<= 25 ms)
 #   check N archives with SHA-256,  quarrow-cli check against a catalogue that holds them all
 #   all cores                       (the SHA-256 of every archive taken) / the test (<= 1.2x)
 #   catalog add N archives          quarrow-cli catalog add into a new catalogue / one
@@ -69,8 +71,8 @@ fi
 runs=${RUNS:-11}
 . "$root/bench/common.sh"
 
-bench_deps zip unzip time python3 7zip libarchive-tools
-bench_build quarrow-cli bench-floor bench-floor-zlib bench-engine bench-preview bench-preview-table bench-window
+bench_deps zip unzip time python3 7zip libarchive-tools xvfb
+bench_build quarrow-cli bench-firstmap bench-floor bench-floor-zlib bench-engine bench-preview bench-preview-table bench-window
 cli="$build/bin/quarrow-cli"
 floor="$build/bench/targets/bench-floor"
 floor_zlib="$build/bench/targets/bench-floor-zlib"
@@ -222,6 +224,7 @@ measure tgz_ref "$none" bsdtar -xOf "$tgz"
 measure bz2_q "$none" "$cli" --config-dir "$scratch/cfg" test "$bz2zip"
 measure bz2_ref "$none" 7zz t -bd "$bz2zip"
 runs_of "$runs" help_q "$none" "$cli" --help
+firstmap_ms=$(xvfb-run -a "$here/firstmap.sh" "$build/bench/targets/bench-firstmap" "$scratch/batch" "$runs" || true)
 echo "  tests done" >&2
 measure process_all "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/rel" "$cli" --config-dir "$scratch/cfg" process
 measure process_one "$fresh" sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/rel" "$cli" --config-dir "$scratch/cfg1" $one_worker process
@@ -359,6 +362,7 @@ if [ "$quick" != 1 ]; then
 fi
 row "tar.gz test ($(($(stat -c %s "$tgz") / 1048576)) MB)" "$(secs "$tgz_q_s")" "bsdtar -xOf $(secs "$tgz_ref_s")" "$tgz_q_s" "$tgz_ref_s" 1.1
 row "bzip2 ZIP test ($(($(stat -c %s "$bz2zip") / 1048576)) MB)" "$(secs "$bz2_q_s")" "7zz t $(secs "$bz2_ref_s")" "$bz2_q_s" "$bz2_ref_s" 1.2
+below "window first map ($n archives)" "${firstmap_ms:--} ms" "$firstmap_ms" "<=" 25 ms
 below "quarrow-cli --help" "$(awk -v s="$help_q_s" 'BEGIN { printf "%.1f", s * 1000 }') ms" "$(awk -v s="$help_q_s" 'BEGIN { printf "%.2f", s * 1000 }')" "<=" 5 ms
 row "process $n, all cores" "$(cpu "$process_all_s" "$process_all_cpu")" "Info-ZIP script $(secs "$process_zip_s")" "$process_all_s" "$process_zip_s" 0.10
 line "  bytes written" "$((process_all_w / 1048576)) MB" "batch $batch_mb MB (Info-ZIP $((process_zip_w / 1048576)) MB)" "${written_ratio}x" "<= 1.05x" \
