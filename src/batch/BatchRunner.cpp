@@ -592,11 +592,10 @@ void BatchRunner::finish() {
     if (plan_.emptyBatch) state_.Dolist.clear();
     finished_ = true;
     if (plan_.finished) plan_.finished(totals_);
-    ui_.batchEnded({totals_.size, totals_.done, totals_.good, totals_.bad, totals_.written,
-                    totals_.skipped, totals_.failedSteps, totals_.linesAdded,
-                    totals_.ranThrough, totals_.failedFiles, totals_.rowsAdded,
-                    totals_.unsupported, totals_.encrypted, totals_.notChangeable,
-                    totals_.failedEntries});
+    // The window keeps its sums, not the last listing's rows.
+    BatchTotals end = totals_;
+    end.lastContents.reset();
+    ui_.batchEnded(end);
 }
 
 }  // namespace quarrow

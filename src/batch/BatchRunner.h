@@ -67,25 +67,6 @@ struct ArchiveRecord {
     bool complete = true;
 };
 
-// Sums over the applied records.
-struct BatchTotals {
-    int size = 0;      // entries in the batch
-    int done = 0;      // entries worked on to their end
-    int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0, failedFiles = 0;
-    int unsupported = 0, encrypted = 0;
-    int linesAdded = 0;  // message lines added to the status-of-files model
-    int rowsAdded = 0;   // bad-archive rows added to it
-    int notChangeable = 0;   // entries left alone: a format the command cannot change
-    int failedEntries = 0;   // entries (not those) with a step that did not do what was asked
-    bool ranThrough = false;  // every entry was worked on (no abort, no stop)
-    // The contents rows of the last entry of the batch, when its step listed them.
-    std::optional<QVector<ContentsRow>> lastContents;
-    // The memory budget of the workers (0 with one worker), the largest sum of archive
-    // costs in work at once and the most steps that ran at once.
-    qint64 memoryBudget = 0;
-    qint64 mostInWork = 0;
-    int mostRunning = 0;
-};
 
 class BatchRunner;
 

@@ -44,19 +44,25 @@ public:
     virtual void configChanged() {}
 };
 
-// How a batch ended: sums over its entries, for the line the status bar keeps after it.
-struct BatchEnd {
-    int size = 0;  // entries in the batch
-    int done = 0;  // entries worked on to their end
-    int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0;
-    int linesAdded = 0;  // lines added to the status of files
+// How a batch ended: sums over its applied records, for the operation's ending, the line the
+// status bar keeps after it and the console's summary.
+struct BatchTotals {
+    int size = 0;      // entries in the batch
+    int done = 0;      // entries worked on to their end
+    int good = 0, bad = 0, written = 0, skipped = 0, failedSteps = 0, failedFiles = 0;
+    int unsupported = 0, encrypted = 0;
+    int linesAdded = 0;  // message lines added to the status-of-files model
+    int rowsAdded = 0;   // bad-archive rows added to it
+    int notChangeable = 0;   // entries left alone: a format the command cannot change
+    int failedEntries = 0;   // entries (not those) with a step that did not do what was asked
     bool ranThrough = false;  // every entry was worked on (no abort, no stop)
-    int failedFiles = 0;  // extraction: entries that could not be extracted
-    int rowsAdded = 0;    // bad-archive rows added to the status of files
-    int unsupported = 0;  // test: archives in a format or method that cannot be read
-    int encrypted = 0;    // test: archives whose encrypted files were left untested
-    int notChangeable = 0;  // entries of a format the command cannot change, left alone
-    int failedEntries = 0;  // other entries with a step that did not do what was asked
+    // The contents rows of the last entry of the batch, when its step listed them.
+    std::optional<QVector<ContentsRow>> lastContents;
+    // The memory budget of the workers (0 with one worker), the largest sum of archive
+    // costs in work at once and the most steps that ran at once.
+    qint64 memoryBudget = 0;
+    qint64 mostInWork = 0;
+    int mostRunning = 0;
 };
 
 // The "File Status" frame and the window's busy state. The texts are computed by the
@@ -65,7 +71,7 @@ class BusyUi {
 public:
     virtual ~BusyUi() = default;
     // A batch has ended (the window idle again, the batch list emptied).
-    virtual void batchEnded(const BatchEnd& end) { (void)end; }
+    virtual void batchEnded(const BatchTotals& end) { (void)end; }
     virtual void setOverallRange(int maximum) = 0;  // ProgressBar1, minimum 0
     virtual void setOverallValue(int value) = 0;
     virtual void setFileProgress(int percent) = 0;  // ProgressBar2, 0..100

@@ -123,7 +123,7 @@ public:
     void setStatusFrameVisible(bool visible) override;
     void setControlsEnabled(bool enabled) override;
     void scrollToFileRow(int row) override;
-    void batchEnded(const BatchEnd& end) override { lastBatchEnd_ = end; }
+    void batchEnded(const BatchTotals& end) override { lastBatchEnd_ = end; }
     // The work runs on the batch runner's workers; the window's own loop stays live.
     bool batchesRunInBackground() const override { return true; }
 
@@ -304,7 +304,7 @@ private:
     int batchDone_ = 0;
     int batchGood_ = -1;
     int batchBad_ = -1;
-    std::optional<BatchEnd> lastBatchEnd_;  // the runner's sums of the batch that ended
+    std::optional<BatchTotals> lastBatchEnd_;  // the runner's sums of the batch that ended
     qsizetype batchMessagesBefore_ = 0;
     qsizetype batchBadRowsBefore_ = 0;
     bool ending_ = false;

@@ -358,7 +358,7 @@ void MainWindow::finishBatch() {
     const qsizetype badRows = state_.statusOfFiles.badZips.size();
     const int newBadRows = int(std::max<qsizetype>(0, badRows - batchBadRowsBefore_));
     if (lastBatchEnd_) {
-        const BatchEnd& end = *lastBatchEnd_;
+        const BatchTotals& end = *lastBatchEnd_;
         outcome.archives = end.size;
         outcome.done = end.done;
         outcome.aborted = !end.ranThrough;

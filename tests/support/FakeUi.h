@@ -49,7 +49,7 @@ public:
     QStringList nfoCaptions;   // every "Nfo" caption set, in order
     ReleaseText descriptionSource, nfoSource;  // the last showTextSource of each kind
     int statusOfFilesShown = 0;
-    std::optional<BatchEnd> batchEnd;  // how the last batch ended
+    std::optional<BatchTotals> batchEnd;  // how the last batch ended
 
     QStringList directoryTitles;        // titles of the pickers shown
     QStringList openDialogTitles;       // titles of the open dialogs shown
@@ -112,7 +112,7 @@ public:
         nfoCaptions << caption;
     }
     void showStatusOfFiles() override { ++statusOfFilesShown; }
-    void batchEnded(const BatchEnd& end) override { batchEnd = end; }
+    void batchEnded(const BatchTotals& end) override { batchEnd = end; }
 
     std::optional<QString> chooseDirectory(const QString& title, const QString& confirmCaption,
                                            const QString& startDir) override;

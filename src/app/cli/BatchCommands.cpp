@@ -55,7 +55,7 @@ QString countsSummary(const TerminalUi& ui) {
         text += QStringLiteral("  Encrypted Files: %1").arg(ui.encryptedCount());
     // The rest of the batch, so that the counts add up to it: archives neither good nor bad
     // (a step of process not done), and those of a format that cannot be changed.
-    const BatchEnd& end = ui.lastBatch();
+    const BatchTotals& end = ui.lastBatch();
     const int withProblems = end.done - ui.goodCount() - ui.badCount() - ui.unsupportedCount() -
                              ui.encryptedCount() - end.notChangeable;
     if (withProblems > 0) text += QStringLiteral("  With Problems: %1").arg(withProblems);

@@ -51,13 +51,13 @@ public:
     MsgAnswer messageBox(const MessageBox& box) override;
 
     // --- BusyUi
-    void batchEnded(const BatchEnd& end) override {
+    void batchEnded(const BatchTotals& end) override {
         unsupported_ = end.unsupported;
         encrypted_ = end.encrypted;
         end_ = end;
     }
     // The sums of the batch that ended last.
-    const BatchEnd& lastBatch() const { return end_; }
+    const BatchTotals& lastBatch() const { return end_; }
     void setOverallRange(int maximum) override { overallMax_ = maximum; }
     void setOverallValue(int value) override;
     void setFileProgress(int percent) override;
@@ -130,7 +130,7 @@ private:
     int overallMax_ = 0, overallValue_ = 0, filePercent_ = 0;
     int good_ = 0, bad_ = 0, failures_ = 0;
     int unsupported_ = 0, encrypted_ = 0;
-    BatchEnd end_;
+    BatchTotals end_;
     qsizetype printedMessages_ = 0;
     qsizetype printedRows_ = 0;
     FILE* logOut_ = stdout;
