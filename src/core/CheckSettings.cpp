@@ -49,6 +49,16 @@ void SaveCheckColumns(const AppState& state, const QStringList& columns) {
     ini->endGroup();
 }
 
+void SaveProfileChoice(const AppState& state, const QString& name) {
+    const auto ini = OpenUserSettings(state);
+    ini->beginGroup(QStringLiteral("checks"));
+    if (name.trimmed().isEmpty())
+        ini->remove(QStringLiteral("profile"));
+    else
+        ini->setValue(QStringLiteral("profile"), name.trimmed());
+    ini->endGroup();
+}
+
 void SaveCatalogPath(const AppState& state, const QString& path) {
     const QString given = path.trimmed();
     const bool isDefault = given.isEmpty() || QDir::cleanPath(QDir(state.ConfigDir).absoluteFilePath(given)) ==

@@ -38,6 +38,9 @@ std::optional<ReleaseProfile> ChosenProfile(const AppState& state, const CheckSe
 // The user's own profiles (those of the profile file), with what is wrong in it.
 QVector<ReleaseProfile> UserProfiles(const AppState& state, const CheckSettings& settings, QStringList* errors);
 
+// The release profile the checks apply; empty: none.
+void SaveProfileChoice(const AppState& state, const QString& name);
+
 // The catalogue file the settings name, or the default beside the settings.
 QString CatalogPath(const AppState& state, const CheckSettings& settings);
 

@@ -1,6 +1,7 @@
 #include "ui/SetupDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -231,6 +232,17 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
                                      "overrides it for one run."));
     workers->addWidget(jobsLabel);
     workers->addWidget(jobs_);
+    workers->addSpacing(12);
+    // What a release folder and its archives must hold, for Check Releases.
+    auto* profileLabel = new QLabel(QStringLiteral("Release profile:"), misc);
+    profile_ = new QComboBox(misc);
+    profile_->setObjectName(QStringLiteral("CboProfile"));
+    profileLabel->setBuddy(profile_);
+    profile_->setToolTip(QStringLiteral("The rules Check Releases applies to each release folder and "
+                                        "archive (the built-in ones and yours from profiles.ini); "
+                                        "quarrow-cli check --profile overrides it for one run."));
+    workers->addWidget(profileLabel);
+    workers->addWidget(profile_);
     workers->addStretch();
     auto* miscLayout = new QVBoxLayout(misc);
     miscLayout->addLayout(paths);
@@ -348,6 +360,18 @@ void SetupDialog::showFields() {
     // An empty field shows where the default catalogue is.
     const CheckSettings checks = LoadCheckSettings(state_);
     catalogue_->setText(checks.catalogPath);
+    profile_->clear();
+    profile_->addItem(QStringLiteral("(none)"), QString());
+    QStringList names;
+    for (const ReleaseProfile& p : UserProfiles(state_, checks, nullptr)) names << p.name;
+    for (const ReleaseProfile& p : BuiltInProfiles()) names << p.name;
+    for (const QString& name : names)
+        if (profile_->findData(name) < 0) profile_->addItem(name, name);
+    // A chosen profile that is gone stays chosen: its name is shown as it is.
+    if (!checks.profile.isEmpty() && profile_->findData(checks.profile, Qt::UserRole, Qt::MatchFixedString) < 0)
+        profile_->addItem(checks.profile, checks.profile);
+    profile_->setCurrentIndex(
+        std::max(0, profile_->findData(checks.profile, Qt::UserRole, Qt::MatchFixedString)));
     catalogue_->setPlaceholderText(CatalogPath(state_, CheckSettings{}));
     safeZip_->setChecked(s.SafeZipMode == 1);
     includeDirs_->setChecked(s.IncludeDirs == 1);
@@ -468,6 +492,7 @@ void SetupDialog::apply() {
     SaveBatchSettings(state_);
     SaveArchivePatterns(state_, archivePatterns_->text());
     SaveCatalogPath(state_, catalogue_->text());
+    SaveProfileChoice(state_, profile_->currentData().toString());
     SaveConfig(state_, ui_);
     applied_ = true;
     accept();

@@ -7,6 +7,7 @@
 #include "core/Ui.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -73,6 +74,7 @@ private:
     QLineEdit* nfoFile_ = nullptr;
     QLineEdit* defaultPath_ = nullptr;
     QLineEdit* archivePatterns_ = nullptr;
+    QComboBox* profile_ = nullptr;  // "checks/profile": the release profile; the first item: none
     QLineEdit* catalogue_ = nullptr;  // "checks/catalog"; empty: the default beside the settings
     QCheckBox* safeZip_ = nullptr;
     QCheckBox* includeDirs_ = nullptr;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -437,6 +438,32 @@ TEST_F(SetupDialogTest, ClosingByTheFrameDropsFieldEditsAndKeepsListEdits) {
     EXPECT_EQ(state.NfoList, (QStringList{"a.nfo", "b.nfo"}));
     EXPECT_EQ(state.Shitlist, (QStringList{"y.exe"}));
     EXPECT_EQ(state.settings, before);
+}
+
+TEST_F(SetupDialogTest, TheReleaseProfileIsChosenAmongTheBuiltInAndTheUsersOwn) {
+    ASSERT_TRUE(test::WriteAll(configFile("profiles.ini"), "[profile Our site]\r\none NFO = folder 1 *.nfo\r\n"));
+    {
+        SetupDialog dialog(state, ui, SetupDialog::MiscSettings);
+        auto* box = Child<QComboBox>(dialog, "CboProfile");
+        ASSERT_NE(box, nullptr);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        EXPECT_EQ(items, (QStringList{"(none)", "Our site", "0-day ZIP release", "BBS file area", "scene disk set"}));
+        EXPECT_EQ(box->currentIndex(), 0);
+        box->setCurrentIndex(box->findText("scene disk set"));
+        Click(dialog, "CmdExitConfig");
+    }
+    EXPECT_EQ(LoadCheckSettings(state).profile, "scene disk set");
+    QString error;
+    EXPECT_EQ(ChosenProfile(state, LoadCheckSettings(state), {}, &error)->name, "scene disk set");
+    {
+        SetupDialog again(state, ui, SetupDialog::MiscSettings);
+        auto* box = Child<QComboBox>(again, "CboProfile");
+        EXPECT_EQ(box->currentText(), "scene disk set");
+        box->setCurrentIndex(0);
+        Click(again, "CmdExitConfig");
+    }
+    EXPECT_TRUE(LoadCheckSettings(state).profile.isEmpty());
 }
 
 TEST_F(SetupDialogTest, TheCataloguePathIsKeptInTheSettingsAndShownAgain) {
