@@ -17,8 +17,9 @@ QString ResultMessage(int code, const QString& word, bool multidiskMode) {
             return QStringLiteral("Could not find the archive file.");
         case 110:
         case 160:
-            // The engine's words, then what this program offers instead of that option.
-            return QStringLiteral("The archive file is corrupted. Try using the Fix option on it.\n"
+            // The engine's words, then what this program offers instead of that option; one
+            // line, since the status of files and the console's log keep a message a line.
+            return QStringLiteral("The archive file is corrupted. Try using the Fix option on it. "
                                   "%1").arg(kNoFixOptionLine);
         case 120:
             return QStringLiteral("Ran out of memory while ") + word + QStringLiteral(".");

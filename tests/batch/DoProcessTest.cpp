@@ -365,12 +365,12 @@ TEST_F(DoProcessTest, DamagedStructureIsCountedBadAndNeverRewritten) {
         EXPECT_EQ(
             lines.contains(a + QStringLiteral("  Test failed - Errors in the archive.")) ||
                 lines.contains(a + QStringLiteral("  The archive file is corrupted. Try using "
-                                                  "the Fix option on it.\nQuarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more.")),
+                                                  "the Fix option on it. Quarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more.")),
             true)
             << lines.join(QLatin1Char('\n')).toStdString();
         // Each refused change says so.
         const QString corrupted =
-            QStringLiteral("The archive file is corrupted. Try using the Fix option on it.\nQuarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more.");
+            QStringLiteral("The archive file is corrupted. Try using the Fix option on it. Quarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more.");
         EXPECT_TRUE(
             lines.contains(a + QStringLiteral("  Unwanted files not removed: ") + corrupted))
             << lines.join(QLatin1Char('\n')).toStdString();

@@ -435,7 +435,7 @@ TEST_F(DoUnZipTest, AFailedArchiveGetsItsLineARowAndTheBadCountAndTheWindowOpens
         {"disk full", ZipResult::DiskFull, "Disk full while extracting.", true},
         {"archive gone", ZipResult::ArchiveNotFound, "Could not find the archive file.", true},
         {"damaged", ZipResult::Corrupted,
-         "The archive file is corrupted. Try using the Fix option on it.\nQuarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more.", true},
+         "The archive file is corrupted. Try using the Fix option on it. Quarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more.", true},
         {"busy", ZipResult::Busy,
          "Another application is currently performing a similar task. Wait until the other "
          "application has completed its operation.",

@@ -36,7 +36,7 @@ TEST(ReportZipResult, AppendsThePathTwoBlanksAndTheCodesMessage) {
         {"skipped files", 40, "adding", false, "Some files were skipped while adding."},
         {"test failed", 200, "testing", false, "Test failed - Errors in the archive."},
         {"corrupted, second code", 160, "testing", false,
-         "The archive file is corrupted. Try using the Fix option on it.\nQuarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more."},
+         "The archive file is corrupted. Try using the Fix option on it. Quarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more."},
         {"code 30 is silent", 30, "testing", false, nullptr},
         {"code 10 is silent", 10, "adding", false, nullptr},
         {"code 140 is silent", 140, "adding", false, nullptr},

@@ -538,6 +538,17 @@ TEST_F(Cli, NamesWithControlCharactersStayOnTheirLineAndColumn) {
         EXPECT_FALSE(line.startsWith("Good Files: 9")) << line.toStdString();
 }
 
+// Our own messages are one line each: only names from an archive are shown escaped.
+TEST_F(Cli, TheDamagedArchiveMessageIsOneLine) {
+    ASSERT_TRUE(WriteAll(root + "/cut.zip", QByteArray("PK\x03\x04garbage")));
+    const Result r = run({"test", "cut.zip"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.contains(root + "/cut.zip  The archive file is corrupted. Try using the Fix "
+                                      "option on it. Quarrow has no Fix option: "))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains("\\x0a")) << r.out.toStdString();
+}
+
 TEST_F(Cli, ExtractReportsWhatItCouldNotExtractAndFails) {
     ASSERT_TRUE(QFile::copy(Corpus("libzip-regress/bogus.zip"), root + "/bogus.zip"));
     good("a.zip");

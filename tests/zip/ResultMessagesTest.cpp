@@ -15,10 +15,10 @@ TEST(ResultMessage, EveryCodeOfTheTable) {
         {40, "Some files were skipped while adding."},
         {50, "The Zip file is empty."},
         {100, "Could not find the archive file."},
-        {110, "The archive file is corrupted. Try using the Fix option on it.\nQuarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more."},
+        {110, "The archive file is corrupted. Try using the Fix option on it. Quarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more."},
         {120, "Ran out of memory while adding."},
         {150, "Disk full while adding."},
-        {160, "The archive file is corrupted. Try using the Fix option on it.\nQuarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more."},
+        {160, "The archive file is corrupted. Try using the Fix option on it. Quarrow has no Fix option: UNZIP extracts what can still be read, and another tool (7z t, unzip -t) may say more."},
         {180,
          "Another application is currently performing a similar task. Wait until the other "
          "application has completed its operation."},
