@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +23,7 @@
 #include "batch/Session.h"
 #include "core/AppState.h"
 #include "support/ZipFixtures.h"
+#include "ui/ContentsTable.h"
 #include "ui/DirectoryPane.h"
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
@@ -132,6 +134,7 @@ protected:
         state.ConfigDir = program.path();
         state.HomeDir = home.path();
         window = std::make_unique<TestWindow>(state, engine.get());
+        watchModels();
         window->messageBoxHook = [this](const MessageBox& box) {
             boxes << box;
             if (box.buttons == MsgButtons::Ok) return MsgAnswer::Ok;
@@ -145,6 +148,16 @@ protected:
         };
         window->aboutModalHook = [this] { ++aboutShown; };
         window->startUp({});
+    }
+
+    // Qt's own checks of the file table's and the contents table's models, through every
+    // change a test makes; a model that breaks its contract stops the test. Owned by the
+    // models, so a window made again gets its own.
+    void watchModels() {
+        for (QAbstractItemModel* model : {static_cast<QAbstractItemModel*>(fileModel()),
+                                          static_cast<QAbstractItemModel*>(window->contentsTable()->contents())})
+            new QAbstractItemModelTester(model, QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                         model);
     }
 
     QString statusText() const {
