@@ -117,6 +117,34 @@ qint16 ConfinedExtractor::writeFailed(const ExtractEntry& e, int err) {
     return ZipResult::Success;
 }
 
+qint16 ConfinedExtractor::extractHardLink(const ExtractEntry& e) {
+    // The content of the file this extraction wrote for the linked entry, as bsdtar
+    // writes it; never a link.
+    const auto found = written_.find(PlaceKey(e.hardLinkTarget));
+    if (found == written_.end()) {
+        skip(e.name, SkipReason::HardLinkNotWritten);
+        return ZipResult::Success;
+    }
+    const auto [folders, leaf] = found->second;
+    ExtractEntry copy = e;
+    copy.hardLinkTarget.clear();
+    return extract(copy, [this, folders = folders, leaf = leaf](const EntrySink& sink, qint16&) {
+        const Fd folder(OpenConfinedFolder(engine_.TargetDir, folders, false));
+        const Fd file(folder.valid() ? ::openat(folder.get(), QFile::encodeName(leaf).constData(),
+                                                O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                                     : -1);
+        if (!file.valid()) return ReadVerdict::CorruptData;
+        static thread_local char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return ReadVerdict::CorruptData;
+            if (n == 0) return ReadVerdict::Done;
+            if (!sink(buffer, size_t(n))) return ReadVerdict::WriteFailed;
+        }
+    });
+}
+
 qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read) {
     if (IsRootEntry(e.name)) return ZipResult::Success;
     const ConfinedName where = ConfineEntryName(e.name, engine_.KeepPaths);
@@ -149,33 +177,7 @@ qint16 ConfinedExtractor::extract(const ExtractEntry& e, const EntryReader& read
         skip(e.name, SkipReason::NotConfirmed);
         return ZipResult::Success;
     }
-    if (!e.hardLinkTarget.isEmpty()) {
-        // The content of the file this extraction wrote for the linked entry, as bsdtar
-        // writes it; never a link.
-        const auto found = written_.find(PlaceKey(e.hardLinkTarget));
-        if (found == written_.end()) {
-            skip(e.name, SkipReason::HardLinkNotWritten);
-            return ZipResult::Success;
-        }
-        const auto [folders, leaf] = found->second;
-        ExtractEntry copy = e;
-        copy.hardLinkTarget.clear();
-        return extract(copy, [this, folders = folders, leaf = leaf](const EntrySink& sink, qint16&) {
-            const Fd folder(OpenConfinedFolder(engine_.TargetDir, folders, false));
-            const Fd file(folder.valid() ? ::openat(folder.get(), QFile::encodeName(leaf).constData(),
-                                                    O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
-                                         : -1);
-            if (!file.valid()) return ReadVerdict::CorruptData;
-            static thread_local char buffer[64 * 1024];
-            for (;;) {
-                const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return ReadVerdict::CorruptData;
-                if (n == 0) return ReadVerdict::Done;
-                if (!sink(buffer, size_t(n))) return ReadVerdict::WriteFailed;
-            }
-        });
-    }
+    if (!e.hardLinkTarget.isEmpty()) return extractHardLink(e);
 
     const Fd folder(OpenConfinedFolder(engine_.TargetDir, where.folders, true));
     if (!folder.valid()) return writeFailed(e, errno);

@@ -108,6 +108,8 @@ public:
     void extremeConfirmed() { totalAsked_ = true; }
 
 private:
+    // A hard link's entry: the content of the file this extraction wrote for its target.
+    qint16 extractHardLink(const ExtractEntry& e);
     // The part of extract after the name and the existing file are settled.
     qint16 write(const ExtractEntry& e, int folderFd, const QStringList& folders,
                  const QString& leaf, const EntryReader& read);
