@@ -362,6 +362,37 @@ qint16 ArjEngine::ListContents() {
     return ZipResult::Success;
 }
 
+namespace {
+
+// The file arj wrote (fd, reached without following any link) fed to the sink, within
+// budget: past it the extraction stops with 260.
+ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, EntryProgress& progress,
+                            qint16& stop) {
+    const Fd file(fd);
+    if (!file.valid()) return ReadVerdict::CorruptData;
+    static thread_local char buffer[kBlockSize];
+    qint64 done = 0;
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadVerdict::CorruptData;
+        if (n == 0) return ReadVerdict::Done;
+        if (n > budget) {
+            stop = ZipResult::OverLimits;
+            return ReadVerdict::Stop;
+        }
+        budget -= n;
+        if (!sink(buffer, size_t(n))) return ReadVerdict::WriteFailed;
+        done += n;
+        if (!progress.chunk(done)) {
+            stop = ZipResult::Aborted;
+            return ReadVerdict::Stop;
+        }
+    }
+}
+
+}  // namespace
+
 qint16 ArjEngine::Extract(qint16) {
     CancelOperation = false;
     if (const qint16 code = CheckArchive(ArchivePath)) return code;
@@ -434,7 +465,6 @@ qint16 ArjEngine::Extract(qint16) {
     const QString outDir = ws.dir.filePath(kOutName);
     EntryProgress progress(*this, StatusOperation::Extracting, int(chosen.size()));
     qint64 budget = MaxUnpackedBytes;
-    bool overBudget = false;
     for (const size_t i : chosen) {
         const ArjEntry& a = entries[i];
         if (!progress.start(FactsOf(a))) return ZipResult::Aborted;
@@ -450,34 +480,11 @@ qint16 ArjEngine::Extract(qint16) {
             if (bounded) return print(ws, a, sink, budget, progress, stop);
             if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;
             if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
-            // The file arj wrote, reached without following any link.
-            const Fd file(OpenWrittenByArj(outDir, a.rawName));
-            if (!file.valid()) return ReadVerdict::CorruptData;
-            static thread_local char buffer[kBlockSize];
-            qint64 done = 0;
-            for (;;) {
-                const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) return ReadVerdict::CorruptData;
-                if (n == 0) return ReadVerdict::Done;
-                if (n > budget) {
-                    overBudget = true;
-                    stop = ZipResult::OverLimits;
-                    return ReadVerdict::Stop;
-                }
-                budget -= n;
-                if (!sink(buffer, size_t(n))) return ReadVerdict::WriteFailed;
-                done += n;
-                if (!progress.chunk(done)) {
-                    stop = ZipResult::Aborted;
-                    return ReadVerdict::Stop;
-                }
-            }
+            return ReadWrittenFile(OpenWrittenByArj(outDir, a.rawName), sink, budget, progress, stop);
         });
         if (code) return code;
         if (!progress.finish()) return ZipResult::Aborted;
     }
-    (void)overBudget;
     return target.finish();
 }
 
