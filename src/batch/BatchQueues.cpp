@@ -1,6 +1,6 @@
 #include "batch/BatchQueues.h"
 
-#include "batch/BatchRunner.h"
+#include "batch/ArchiveRecord.h"
 
 namespace quarrow {
 

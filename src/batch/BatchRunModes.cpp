@@ -1,12 +1,28 @@
 #include <QEventLoop>
 
+#include "batch/BatchRunner.h"
 #include "batch/BatchRunnerParts.h"
 
 namespace quarrow {
 
+void BatchRunMode::status(BatchRunner& r, int index, const QString& text) {
+    std::lock_guard lock(r.shared_->m);
+    r.shared_->records.addStatus(index, text);
+}
+
+void BatchRunMode::progress(BatchRunner& r, int worker, int percent, bool) {
+    r.shared_->percent[size_t(worker)] = percent;
+}
+
+MsgAnswer BatchRunMode::ask(BatchRunner& r, const std::function<int()>& question) {
+    BatchShared& sh = *r.shared_;
+    std::unique_lock lock(sh.m);
+    return sh.desk.ask(lock, sh.workerCv, question, [&sh] { sh.wakeWindow(); });
+}
+
 // One worker and a caller that blocks: every step on the calling thread, exactly as a
 // sequential loop, with the window's own engine.
-class InlineMode : public BatchRunner::Mode {
+class InlineMode : public BatchRunMode {
 public:
     void run(BatchRunner& r) override { r.runInline(); }
     void wait(BatchRunner&) override {}
@@ -26,7 +42,7 @@ public:
 
 // Workers while the caller blocks (the console, the tests' fake): the caller's thread waits,
 // answers and applies.
-class BlockingMode : public BatchRunner::Mode {
+class BlockingMode : public BatchRunMode {
 public:
     void run(BatchRunner& r) override {
         r.startWorkers();
@@ -35,7 +51,7 @@ public:
     void wait(BatchRunner& r) override { r.waitBlocking(); }
     void pumpStarts(BatchRunner& r) override { r.ui_.processEvents(); }
     void releaseApplied(BatchRunner& r) override {
-        BatchRunner::Shared& sh = *r.shared_;
+        BatchShared& sh = *r.shared_;
         {
             std::lock_guard lock(sh.m);
             sh.queue.release(sh.records.applied());
@@ -47,11 +63,11 @@ public:
 
 // Workers while the window's event loop goes on: pump runs from it, on a wake and on a
 // timer that draws the progress.
-class BackgroundMode : public BatchRunner::Mode {
+class BackgroundMode : public BatchRunMode {
 public:
     void run(BatchRunner& r) override {
         r.startWorkers();
-        BatchRunner::Shared& sh = *r.shared_;
+        BatchShared& sh = *r.shared_;
         sh.waker = std::make_unique<QObject>();
         sh.onWake = [&r] { r.pump(); };
         sh.timer = std::make_unique<QTimer>();
@@ -70,7 +86,7 @@ public:
     void nextTurn(BatchRunner& r) override { r.postRelease(); }
 };
 
-std::unique_ptr<BatchRunner::Mode> BatchRunner::MakeMode(bool background, int workers) {
+std::unique_ptr<BatchRunMode> BatchRunner::MakeMode(bool background, int workers) {
     if (background) return std::make_unique<BackgroundMode>();
     if (workers == 1) return std::make_unique<InlineMode>();
     return std::make_unique<BlockingMode>();

@@ -29,10 +29,12 @@ namespace quarrow {
 BatchRunner::BatchRunner(AppState& state, Ui& ui, ZipEngine& ownEngine, EngineFactory factory,
                          RecordListener listener, BatchPlan plan)
     : state_(state), ui_(ui), ownEngine_(ownEngine), factory_(std::move(factory)),
-      listener_(std::move(listener)), plan_(std::move(plan)), shared_(std::make_unique<Shared>()) {}
+      listener_(std::move(listener)), plan_(std::move(plan)), shared_(std::make_unique<BatchShared>()) {
+    shared_->graceMs = kAbortGraceMs;
+}
 
 BatchRunner::~BatchRunner() {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     {
         std::lock_guard lock(sh.m);
         sh.stop = true;
@@ -172,7 +174,7 @@ void BatchRunner::runInline() {
 }
 
 void BatchRunner::startWorkers() {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     std::vector<int> order(size_t(batch_.size()));
     std::iota(order.begin(), order.end(), 0);
     if (workers_ > 1) {
@@ -200,7 +202,7 @@ void BatchRunner::startWorkers() {
 }
 
 int BatchRunner::claimNext() {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     std::unique_lock lock(sh.m);
     // One worker works exactly as a sequential loop: the next entry starts once the previous
     // one has been applied, so an "Abort" given meanwhile counts.
@@ -210,7 +212,7 @@ int BatchRunner::claimNext() {
 }
 
 bool BatchRunner::admit(int worker, int index, qint64 cost) {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     std::unique_lock lock(sh.m);
     // Stop and Abort end the wait at once; the archive is then not started.
     const auto giveUp = [&] { return sh.stop || (plan_.pollsAbort && sh.abort.load()); };
@@ -226,7 +228,7 @@ bool BatchRunner::admit(int worker, int index, qint64 cost) {
 }
 
 void BatchRunner::workerLoop(int worker) {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     ZipEngine& engine = *sh.engines[size_t(worker)];
     for (int index = claimNext(); index >= 0; index = claimNext()) {
         // Read on this worker, not under the lock: the file's end record.
@@ -260,7 +262,7 @@ void BatchRunner::workerLoop(int worker) {
 }
 
 void BatchRunner::runStep(int worker, ZipEngine& engine, int index) {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     auto record = std::make_unique<ArchiveRecord>();
     AppState local = base_;
     local.ZipName = batch_[index];
@@ -298,7 +300,7 @@ void BatchRunner::connectEvents(int worker, ZipEngine& engine, StepContext* ctx)
         engine.LeftoverRemoved = nullptr;
         return;
     }
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     engine.Listing = [this, ctx](const ListingEntry& entry) {
         ctx->rows_ << ContentsRowFor(entry, ctx->rows_.isEmpty() ? nullptr : &ctx->rows_.last());
         if (ctx->liveRows_) ui_.addContentsRow(ctx->rows_.last());
@@ -363,7 +365,7 @@ void BatchRunner::wait() {
 }
 
 void BatchRunner::waitBlocking() {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     while (!finished_) {
         {
             std::unique_lock lock(sh.m);
@@ -377,7 +379,7 @@ void BatchRunner::waitBlocking() {
 
 void BatchRunner::answerQuestions() {
     // One at a time, in the order they came.
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     for (;;) {
         const std::function<int()>* question = nullptr;
         {
@@ -396,7 +398,7 @@ void BatchRunner::answerQuestions() {
 
 void BatchRunner::applyReady() {
     // The records that are done, in batch order.
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     for (;;) {
         int index = -1;
         {
@@ -428,7 +430,7 @@ void BatchRunner::applyReady() {
 
 int BatchRunner::drawProgress() {
     // The per-file bar follows the first entry still in work.
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     std::lock_guard lock(sh.m);
     int first = -1, firstWorker = -1;
     for (int w = 0; w < workers_; ++w) {
@@ -445,7 +447,7 @@ int BatchRunner::drawProgress() {
 void BatchRunner::endWorkers() {
     // An abort leaves gaps where entries were never started; what was done is applied all
     // the same, in batch order.
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     for (int i = sh.records.applied(); i < int(sh.records.size()); ++i) {
         showStatuses(i);
         if (sh.records.has(i)) {
@@ -465,7 +467,7 @@ void BatchRunner::endWorkers() {
 void BatchRunner::pump() {
     if (inPump_ || finished_) return;
     inPump_ = true;
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     // The console's Ctrl-C and the tests' clicks arrive here; the window's own events are
     // already running, since this is called from its loop.
     mode_->pumpStarts(*this);
@@ -496,11 +498,11 @@ void BatchRunner::postRelease() {
     // record was applied), so that it counts before the next entry starts.
     if (releasePosted_) return;
     releasePosted_ = true;
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     const int upTo = sh.records.applied();
     QMetaObject::invokeMethod(sh.waker.get(), [this, upTo] {
         releasePosted_ = false;
-        Shared& shared = *shared_;
+        BatchShared& shared = *shared_;
         if (plan_.pollsAbort && state_.AbortFlag) shared.raiseAbort();
         {
             std::lock_guard lock(shared.m);
@@ -512,7 +514,7 @@ void BatchRunner::postRelease() {
 }
 
 void BatchRunner::showStatuses(int index) {
-    Shared& sh = *shared_;
+    BatchShared& sh = *shared_;
     QStringList fresh;
     {
         std::lock_guard lock(sh.m);

@@ -27,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+#include "batch/ArchiveRecord.h"
 #include "batch/BatchBudget.h"
 #include "batch/Verdict.h"
 #include "core/AppState.h"
@@ -36,39 +37,11 @@
 
 namespace quarrow {
 
-// What one archive's step yields.
-struct ArchiveRecord {
-    // Message lines and bad-archive rows of this archive (its caption is set when a row was
-    // added), merged into the status-of-files model when the record is applied.
-    StatusOfFiles log;
-    int good = 0, bad = 0;    // the good/bad counters
-    int unsupported = 0, encrypted = 0;  // counted apart from both
-    int written = 0;          // files written (extraction)
-    int skipped = 0;          // files left alone: an existing one kept, an entry declined
-    int failedFiles = 0;      // entries that could not be extracted (damaged, unreadable)
-    int failedSteps = 0;      // steps that did not do what was asked
-    // A changing command met an archive of a format it cannot change; it was left alone.
-    bool notChangeable = false;
-    QVector<MessageBox> notices;  // OK boxes, shown when the record is applied
-    // Rows for the contents table, when the step listed for it.
-    std::optional<QVector<ContentsRow>> contents;
-    // What the operation writes for this archive into one output of the whole batch (the
-    // text listing's lines), written in batch order when the record is applied.
-    QByteArray output;
-    qint16 code = 0;  // the engine result that decided the verdict
-    // Unset when the step ended before it judged the archive.
-    std::optional<Verdict> verdict;
-    // The step's own result for its operation (the facts a check read, what the catalogue
-    // will record), taken from the record on the window's thread: no worker writes into
-    // anything the plan shares.
-    std::any result;
-    // False when the step did not run to its end (Abort inside the archive): the record
-    // is dropped, the archive counts as not done.
-    bool complete = true;
-};
 
 
 class BatchRunner;
+struct BatchShared;
+class BatchRunMode;
 
 // What a step has to work with. Everything here belongs to the archive's worker.
 class StepContext {
@@ -238,15 +211,11 @@ public:
 
 private:
     friend class StepContext;
+    friend class BatchRunMode;
     friend class InlineMode;
     friend class BlockingMode;
     friend class BackgroundMode;
-    // What the workers and the window's thread share (BatchRunnerParts.h).
-    struct Shared;
-    // Where the steps run and how the window hears of them: on the calling thread, on
-    // workers while the caller blocks, on workers while the window's loop runs.
-    class Mode;
-    static std::unique_ptr<Mode> MakeMode(bool background, int workers);
+    static std::unique_ptr<BatchRunMode> MakeMode(bool background, int workers);
     // A changing command's batch of which no entry can be changed: said, and false.
     bool refuseUnchangeable();
     void runInline();
@@ -283,8 +252,11 @@ private:
     AppState base_;  // the copy each step starts from
     QVector<int> numbers_;
     BatchTotals totals_;
-    std::unique_ptr<Shared> shared_;
-    std::unique_ptr<Mode> mode_;
+    // What the workers and the window's thread share (BatchRunnerParts.h).
+    std::unique_ptr<BatchShared> shared_;
+    // Where the steps run and how the window hears of them: on the calling thread, on
+    // workers while the caller blocks, on workers while the window's loop runs.
+    std::unique_ptr<BatchRunMode> mode_;
     bool inPump_ = false;
     bool finished_ = false;
     bool stoppedOnWindow_ = false;  // plan_.commit said no

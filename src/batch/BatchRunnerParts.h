@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "batch/BatchQueues.h"
-#include "batch/BatchRunner.h"
 #include "batch/EngineEvents.h"
+#include "zip/ZipEngine.h"
 
 namespace quarrow {
+
+class BatchRunner;
 
 // How often the window's progress is drawn while workers run.
 inline constexpr int kDrawEveryMs = 50;
@@ -29,7 +31,7 @@ inline qint64 nowMs() {
         .count();
 }
 
-struct BatchRunner::Shared {
+struct BatchShared {
     std::mutex m;  // guards the queue, the desk, the slots and the fields below
     std::condition_variable windowCv;  // the window's thread waits here (blocking mode)
     std::condition_variable workerCv;  // workers wait here (answers, their turn, room)
@@ -44,7 +46,7 @@ struct BatchRunner::Shared {
     std::atomic<bool> abort{false};
     std::atomic<qint64> abortAt{0};
     // Abort was asked for long enough ago that the archives in work are stopped inside.
-    qint64 graceMs = kAbortGraceMs;
+    qint64 graceMs = 0;  // set by the runner
     bool abortOverdue() const { return abort.load() && nowMs() - abortAt.load() >= graceMs; }
     void raiseAbort() {
         if (abort.exchange(true)) return;
@@ -78,9 +80,9 @@ struct BatchRunner::Shared {
 
 // How the entries run: the one strategy that decides where the steps run and how the
 // window's thread learns of them.
-class BatchRunner::Mode {
+class BatchRunMode {
 public:
-    virtual ~Mode() = default;
+    virtual ~BatchRunMode() = default;
     // Starts the entries: returns once the batch has ended, or (background) once it runs.
     virtual void run(BatchRunner& r) = 0;
     // Until the batch has ended.
@@ -89,18 +91,9 @@ public:
     virtual bool onWindowThread() const { return false; }
     // A step's status message, its per-file bar (fromEngine: the engine's Status event,
     // which lets the window's events run where the step runs on its thread) and a question.
-    virtual void status(BatchRunner& r, int index, const QString& text) {
-        std::lock_guard lock(r.shared_->m);
-        r.shared_->records.addStatus(index, text);
-    }
-    virtual void progress(BatchRunner& r, int worker, int percent, bool) {
-        r.shared_->percent[size_t(worker)] = percent;
-    }
-    virtual MsgAnswer ask(BatchRunner& r, const std::function<int()>& question) {
-        Shared& sh = *r.shared_;
-        std::unique_lock lock(sh.m);
-        return sh.desk.ask(lock, sh.workerCv, question, [&sh] { sh.wakeWindow(); });
-    }
+    virtual void status(BatchRunner& r, int index, const QString& text);
+    virtual void progress(BatchRunner& r, int worker, int percent, bool fromEngine);
+    virtual MsgAnswer ask(BatchRunner& r, const std::function<int()>& question);
     // pump's beginning: the window's events (a blocking caller's), then the entries applied
     // so far released to start.
     virtual void pumpStarts(BatchRunner&) {}

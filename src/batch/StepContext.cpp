@@ -1,3 +1,4 @@
+#include "batch/BatchRunner.h"
 #include "batch/BatchRunnerParts.h"
 
 namespace quarrow {
@@ -73,7 +74,7 @@ void StepContext::setCancellable(bool cancellable) {
 }
 
 void StepContext::stopBatch() {
-    BatchRunner::Shared& sh = *runner_.shared_;
+    BatchShared& sh = *runner_.shared_;
     std::lock_guard lock(sh.m);
     sh.stop = true;
 }
