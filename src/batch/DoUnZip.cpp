@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <memory>
 
@@ -87,6 +88,11 @@ namespace {
 // target's file system may. With a folder for each archive, only archives given the same
 // folder can meet.
 bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths, bool folderPerArchive) {
+    // With a folder each, archives of folders of their own cannot meet: only those that
+    // share a folder are listed (a listing of a compressed tar inflates it all).
+    QHash<QString, int> perFolder;
+    if (folderPerArchive)
+        for (const QString& archive : batch) ++perFolder[ArchiveFolderName(archive).toLower()];
     std::unique_ptr<ZipEngine> lister = s.makeEngine ? s.makeEngine() : createZipEngine();
     if (!lister) return true;
     QSet<QString> seen, mine;
@@ -95,6 +101,8 @@ bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths, bool f
         mine.insert((keepPaths ? entry.EntryName : FileNameOf(entry.EntryName)).toLower());
     };
     for (const QString& archive : batch) {
+        if (folderPerArchive && perFolder.value(ArchiveFolderName(archive).toLower()) < 2)
+            continue;
         mine.clear();
         lister->ArchivePath = archive;
         lister->FileSpec = QStringLiteral("*.*");
