@@ -66,7 +66,7 @@ public:
 class BackgroundMode : public BatchRunMode {
 public:
     void run(BatchRunner& r) override {
-        r.startWorkers();
+        // The waker first: a worker that finishes at once wakes the window through it.
         BatchShared& sh = *r.shared_;
         sh.waker = std::make_unique<QObject>();
         sh.onWake = [&r] { r.pump(); };
@@ -74,6 +74,7 @@ public:
         sh.timer->setInterval(kDrawEveryMs);
         QObject::connect(sh.timer.get(), &QTimer::timeout, sh.waker.get(), [&r] { r.pump(); });
         sh.timer->start();
+        r.startWorkers();
     }
     void wait(BatchRunner& r) override {
         // The window's own loop finishes the batch; run it until then.
