@@ -57,6 +57,26 @@ QByteArray Decode(const PackedEntry& e, size_t piece, size_t room) {
     return QByteArray();
 }
 
+// What a decoder gives for an entry that declares only half its bytes, and how it ends.
+std::pair<qsizetype, DecodeStatus> DecodeHalf(const PackedEntry& e, quint64 declared) {
+    Pieces source(e.packed, 1 << 20);
+    MethodParams params;
+    params.method = e.method;
+    params.flags = e.flags;
+    params.size = declared;
+    std::unique_ptr<MethodDecoder> decoder = MakeMethodDecoder(params, source);
+    if (!decoder) return {-1, DecodeStatus::Corrupt};
+    qsizetype total = 0;
+    std::vector<unsigned char> buffer(1 << 18);
+    for (int calls = 0; calls < (1 << 20); ++calls) {
+        size_t made = 0;
+        const DecodeStatus s = decoder->read(buffer.data(), buffer.size(), made);
+        total += qsizetype(made);
+        if (s != DecodeStatus::More) return {total, s};
+    }
+    return {total, DecodeStatus::More};
+}
+
 TEST(MethodDecoder, AnyPiecesAndAnyRoomGiveTheSameBytes) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -90,6 +110,13 @@ TEST(MethodDecoder, AnyPiecesAndAnyRoomGiveTheSameBytes) {
             EXPECT_EQ(got.size(), c.second.size());
             EXPECT_TRUE(got == c.second);
         }
+        // Never more than the entry declares: a stream that goes on past it is damage
+        // (or, for the methods without an end mark, ends there).
+        const quint64 half = quint64(c.second.size()) / 2;
+        const auto [given, status] = DecodeHalf(c.first, half);
+        EXPECT_LE(quint64(given), half);
+        EXPECT_TRUE(status == DecodeStatus::Corrupt || (status == DecodeStatus::End && quint64(given) == half))
+            << int(status);
     }
 }
 

@@ -1,6 +1,7 @@
 // Deflate64 (method 9): Deflate with a 64 KB window, length code 285 as a base of 3 with 16
 // extra bits, and distance codes 30 and 31 reaching back 32769 and 49153 with 14 extra bits.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -28,11 +29,19 @@ constexpr uint8_t kLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 1
 
 class Deflate64Decoder final : public MethodDecoder {
 public:
-    explicit Deflate64Decoder(CompressedSource& source)
-        : in_(source) {}
+    Deflate64Decoder(const MethodParams& params, CompressedSource& source)
+        : in_(source), size_(params.size) {}
 
     DecodeStatus read(unsigned char* out, size_t room, size_t& made) override {
         made = 0;
+        if (total_ >= size_) {
+            // Only the stream's end may follow the declared size; a byte more is damage.
+            unsigned char probe = 0;
+            size_t more = 0;
+            const DecodeStatus status = decode(&probe, 1, more);
+            return more > 0 ? DecodeStatus::Corrupt : status;
+        }
+        room = size_t(std::min<uint64_t>(room, size_ - total_));
         const DecodeStatus status = decode(out, room, made);
         window_.commit(out, made);
         total_ += made;
@@ -165,6 +174,7 @@ private:
     HuffmanTable literals_, distances_;
     State state_ = State::Header;
     bool last_ = false;
+    uint64_t size_;       // declared: never more is given out
     uint64_t total_ = 0;  // given out by earlier calls
     uint32_t storedLeft_ = 0;
     uint32_t matchLeft_ = 0;
@@ -173,8 +183,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MethodDecoder> MakeDeflate64Decoder(const MethodParams&, CompressedSource& source) {
-    return std::make_unique<Deflate64Decoder>(source);
+std::unique_ptr<MethodDecoder> MakeDeflate64Decoder(const MethodParams& params,
+                                                    CompressedSource& source) {
+    return std::make_unique<Deflate64Decoder>(params, source);
 }
 
 }  // namespace quarrow
