@@ -24,6 +24,7 @@
 #include "zip/LibzipEngine.h"
 #include "zip/ResultCodes.h"
 #include "zip/SafePath.h"
+#include "zip/ToolProcess.h"
 
 namespace quarrow {
 
@@ -87,19 +88,9 @@ void ArjEngine::skip(const QString& name, qint16 reason) {
 }
 
 bool ArjEngine::start(const Workspace& ws, const QStringList& args, QProcess& p) {
-    const QString program = ArjProgram.contains(QLatin1Char('/'))
-                                ? (QFileInfo(ArjProgram).isExecutable() ? ArjProgram : QString())
-                                : QStandardPaths::findExecutable(ArjProgram);
-    if (program.isEmpty()) return false;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setWorkingDirectory(ws.dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("ARJ_SW"));
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    return p.waitForStarted(30000);
+    return StartTool(ArjProgram, args, ws.dir.path(), env, p);
 }
 
 qint16 ArjEngine::run(const Workspace& ws, const QStringList& args, QByteArray& out, int& exitCode) {
@@ -171,16 +162,7 @@ ReadVerdict ArjEngine::print(const Workspace& ws, const ArjEntry& entry,
         stop = ZipResult::ToolMissing;
         return ReadVerdict::Stop;
     }
-    // Killed on every way out before arj has finished: nothing more of it is wanted.
-    struct Stopper {
-        QProcess& p;
-        ~Stopper() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } stopper{p};
+    const StopToolOnExit stopper{p};
 
     QElapsedTimer clock;
     clock.start();

@@ -22,6 +22,7 @@
 #include "zip/SafePath.h"
 #include "zip/UnarOutput.h"
 #include "zip/Workspace.h"
+#include "zip/ToolProcess.h"
 
 namespace quarrow {
 
@@ -108,20 +109,10 @@ void UnarEngine::skip(const QString& name, qint16 reason) {
 
 bool UnarEngine::start(const Workspace& ws, const QString& tool, const QStringList& args,
                        QProcess& p) {
-    const QString program = tool.contains(QLatin1Char('/'))
-                                ? (QFileInfo(tool).isExecutable() ? tool : QString())
-                                : QStandardPaths::findExecutable(tool);
-    if (program.isEmpty()) return false;
-    p.setProgram(program);
-    p.setArguments(args);
-    p.setWorkingDirectory(ws.dir.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // GNUstep keeps its defaults under HOME: nothing of a run is left behind.
     env.insert(QStringLiteral("HOME"), ws.dir.path());
-    p.setProcessEnvironment(env);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start();
-    return p.waitForStarted(30000);
+    return StartTool(tool, args, ws.dir.path(), env, p);
 }
 
 qint16 UnarEngine::run(const Workspace& ws, const QString& tool, const QStringList& args,
@@ -232,16 +223,7 @@ qint16 UnarEngine::stream(const Workspace& ws, const std::vector<UnarEntry>& ent
     for (const int i : order) args << QString::number(i);
     if (!start(ws, UnarProgram, args, p))
         return ToolFailed(QStringLiteral("unar could not be started; install it (Debian package unar)"));
-    // Killed on every way out before unar has finished: nothing more of it is wanted.
-    struct Stopper {
-        QProcess& p;
-        ~Stopper() {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(5000);
-            }
-        }
-    } stopper{p};
+    const StopToolOnExit stopper{p};
     QElapsedTimer clock;
     clock.start();
     size_t k = 0;
