@@ -133,24 +133,27 @@ void DoUnZip(Session& s) {
     AppState& state = s.state;
     Ui& ui = s.ui;
     // What the dialog chose, for every worker's engine.
-    auto choice = std::make_shared<EngineOptions>();
-    auto perArchive = std::make_shared<bool>(false);
+    struct Chosen {
+        EngineOptions options;
+        bool folderPerArchive = false;
+    };
+    auto choice = std::make_shared<Chosen>();
 
     BatchPlan plan;
-    plan.prepare = [&s, &state, &ui, choice, perArchive] {
+    plan.prepare = [&s, &state, &ui, choice] {
         const std::optional<ExtractChoice> picked = ui.chooseExtract();
         const std::optional<EngineOptions> chosen = ApplyExtractChoice(s, picked);
         state.AbortFlag = !chosen;
         if (!chosen) return false;
-        *choice = *chosen;
-        *perArchive = picked->folderPerArchive;
+        *choice = {*chosen, picked->folderPerArchive};
         BusyState(state, ui).ShowCounters(QStringLiteral("OFF"));
         state.statusOfFiles.badZips.clear();
         return true;
     };
-    plan.sequentialWhen = [&s, &state, choice, perArchive] {
+    plan.sequentialWhen = [&s, &state, choice] {
         if (WorkerCount(state.BatchJobs) < 2 || state.Dolist.size() < 2) return true;
-        return TargetsOverlap(s, state.Dolist, choice->KeepPaths, *perArchive);
+        return TargetsOverlap(s, state.Dolist, choice->options.KeepPaths,
+                              choice->folderPerArchive);
     };
     plan.started = [&state, &ui] {
         const QString size = QString::number(state.Dolist.size());
@@ -158,13 +161,13 @@ void DoUnZip(Session& s) {
         ui.setFilesLeftText(size);
     };
     // The user's choice decides, never what an earlier operation left in an engine.
-    plan.options = [choice] { return *choice; };
-    plan.step = [choice, perArchive](StepContext& ctx) {
+    plan.options = [choice] { return choice->options; };
+    plan.step = [choice](StepContext& ctx) {
         ctx.status(QStringLiteral("Unziping File:") + ctx.archive);
         ctx.engine.ArchivePath = ctx.archive;
-        if (*perArchive) {
+        if (choice->folderPerArchive) {
             const QString folder =
-                WithSeparator(choice->TargetDir + ArchiveFolderName(ctx.archive));
+                WithSeparator(choice->options.TargetDir + ArchiveFolderName(ctx.archive));
             // A folder that cannot be made leaves the target unusable: the engine says so.
             QDir().mkpath(folder);
             ctx.engine.TargetDir = folder;

@@ -43,13 +43,18 @@ QString GeneralTimeFormat(const QLocale& locale) {
 namespace {
 // The locale and formats of the table's texts, made once for a whole scan rather than once a
 // row (a directory of 100,000 archives built them 200,000 times).
+// The C locale leaves out group separators unless told otherwise.
+QLocale GroupingLocale() {
+    QLocale numbers;
+    numbers.setNumberOptions(numbers.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return numbers;
+}
+
 struct TableTexts {
     QLocale locale;
-    QLocale numbers;
+    QLocale numbers = GroupingLocale();
     QString dateTimeFormat;
     TableTexts() {
-        // The C locale leaves out group separators unless told otherwise.
-        numbers.setNumberOptions(numbers.numberOptions() & ~QLocale::OmitGroupSeparator);
         dateTimeFormat = locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
                          GeneralTimeFormat(locale);
     }
@@ -62,7 +67,7 @@ struct TableTexts {
 
 QString SizeText(qint64 n) {
     if (n == 0) return {};
-    return TableTexts().size(n);
+    return GroupingLocale().toString(n);
 }
 
 QString AttributeText(int attributes) {
