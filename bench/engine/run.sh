@@ -57,16 +57,6 @@ run() {
     fi
 }
 
-# figure NAME: "seconds MB" from the median time and the largest peak, or "failed".
-figure() {
-    if grep -q failed "$results/$1"; then
-        echo "failed -"
-        return
-    fi
-    sort -n "$results/$1" | awk '{ t[NR] = $1; if ($2 > m) m = $2 }
-        END { printf "%.3f %.1f\n", t[int((NR + 1) / 2)] / 1e6, m / 1024 }'
-}
-
 fresh='cp "$corpus/medium.zip" "$scratch/w.zip"'
 none=':'
 null=/dev/null
@@ -96,7 +86,7 @@ while [ "$round" -lt "$repeat" ]; do
     echo "  round $round of $repeat" >&2
 done
 for name in $(ls "$results"); do
-    set -- $(figure "$name")
+    set -- $(bench_figure "$name")
     eval "${name}_s=$1; ${name}_mb=$2"
 done
 

@@ -30,41 +30,19 @@ mkdir -p "$results"
 timing="$scratch/time.txt"
 cat "$corpus"/7z/*.7z "$corpus"/rar/*.rar >/dev/null
 
-# run NAME COMMAND...: appends "microseconds peak-KB" to results/NAME, or "failed" (with the
-# command's output) when it exits non-zero. The last output is kept in NAME.out.
-run() {
-    name=$1
-    shift
-    sync
-    start=$(date +%s%N)
-    if /usr/bin/time -f "%M" -o "$timing" "$@" >"$scratch/$name.out" 2>&1; then
-        end=$(date +%s%N)
-        echo "$(( (end - start) / 1000 )) $(tail -n 1 "$timing")" >>"$results/$name"
-    else
-        echo "failed" >>"$results/$name"
-    fi
-}
-figure() {
-    if grep -q failed "$results/$1"; then
-        echo "failed -"
-        return
-    fi
-    sort -n "$results/$1" | awk '{ t[NR] = $1; if ($2 > m) m = $2 }
-        END { printf "%.3f %.1f\n", t[int((NR + 1) / 2)] / 1e6, m / 1024 }'
-}
 
 echo "measuring: $repeat rounds; each figure is the median time and the largest peak" >&2
 round=0
 while [ "$round" -lt "$repeat" ]; do
-    run q7 "$driver" test "$corpus"/7z/*.7z
-    run z7 7zz t -bd -an "-ai!$corpus/7z/*.7z"
-    run qrar "$driver" test "$corpus"/rar/*.rar
-    run zrar 7zz t -bd -an "-ai!$corpus/rar/*.rar"
+    bench_run q7 "$driver" test "$corpus"/7z/*.7z
+    bench_run z7 7zz t -bd -an "-ai!$corpus/7z/*.7z"
+    bench_run qrar "$driver" test "$corpus"/rar/*.rar
+    bench_run zrar 7zz t -bd -an "-ai!$corpus/rar/*.rar"
     round=$((round + 1))
     echo "  round $round of $repeat" >&2
 done
 for name in q7 z7 qrar zrar; do
-    set -- $(figure "$name")
+    set -- $(bench_figure "$name")
     eval "${name}_s=$1; ${name}_mb=$2"
 done
 

@@ -28,45 +28,23 @@ mkdir -p "$results"
 timing="$scratch/time.txt"
 cat "$work"/dos/* "$work"/*.zip >/dev/null
 
-# run NAME COMMAND...: appends "microseconds peak-KB" to results/NAME, or "failed" when it
-# exits non-zero; the output is kept in NAME.out.
-run() {
-    name=$1
-    shift
-    sync
-    start=$(date +%s%N)
-    if /usr/bin/time -f "%M" -o "$timing" "$@" >"$scratch/$name.out" 2>&1; then
-        end=$(date +%s%N)
-        echo "$(( (end - start) / 1000 )) $(tail -n 1 "$timing")" >>"$results/$name"
-    else
-        echo "failed" >>"$results/$name"
-    fi
-}
-figure() {
-    if grep -q failed "$results/$1"; then
-        echo "failed -"
-        return
-    fi
-    sort -n "$results/$1" | awk '{ t[NR] = $1; if ($2 > m) m = $2 }
-        END { printf "%.3f %.1f\n", t[int((NR + 1) / 2)] / 1e6, m / 1024 }'
-}
 
 echo "measuring: $repeat rounds; each figure is the median time and the largest peak" >&2
 round=0
 while [ "$round" -lt "$repeat" ]; do
-    run qdos "$driver" test "$work"/dos
-    run zdos 7zz t -bd -an "-ai!$work/dos/*"
-    run udos unzip -tqq "$work/dos/*"
-    run qstored "$driver" test "$work/stored.zip"
+    bench_run qdos "$driver" test "$work"/dos
+    bench_run zdos 7zz t -bd -an "-ai!$work/dos/*"
+    bench_run udos unzip -tqq "$work/dos/*"
+    bench_run qstored "$driver" test "$work/stored.zip"
     for m in Deflate64 LZMA PPMd; do
-        run "q$m" "$driver" test "$work/big-$m.zip"
-        run "z$m" 7zz t -bd "$work/big-$m.zip"
+        bench_run "q$m" "$driver" test "$work/big-$m.zip"
+        bench_run "z$m" 7zz t -bd "$work/big-$m.zip"
     done
     round=$((round + 1))
     echo "  round $round of $repeat" >&2
 done
 for name in qdos zdos udos qstored qDeflate64 zDeflate64 qLZMA zLZMA qPPMd zPPMd; do
-    set -- $(figure "$name")
+    set -- $(bench_figure "$name")
     eval "${name}_s=$1; ${name}_mb=$2"
 done
 
