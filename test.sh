@@ -2,7 +2,7 @@
 # Installs what is missing, builds into build/ and runs every test through CTest.
 #   ./test.sh [ctest options]          the normal build
 #   ./test.sh --asan [ctest options]   under address and undefined behaviour sanitizers
-#                                      (clang, build-asan/), e.g. ./test.sh --asan -L 'zip|batch'
+#                                      (clang, build-asan/), e.g. ./test.sh --asan -L 'archive|batch'
 #   ./test.sh --tsan [ctest options]   under the thread sanitizer (clang, build-tsan/)
 set -eu
 cd "$(dirname "$0")"

@@ -14,7 +14,7 @@
 #include "QuietUi.h"
 #include "batch/DoProcess.h"
 #include "batch/Session.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 using namespace quarrow;
 

@@ -18,8 +18,8 @@
 #include <QFileInfo>
 #include <cstdio>
 
-#include "zip/LibzipEngine.h"
-#include "zip/ZipEngine.h"
+#include "archive/LibzipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #ifdef QUARROW_BENCH_TABLE
 #include "ui/ContentsTable.h"
 #endif
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 using namespace quarrow;
 

@@ -17,8 +17,8 @@
 #include "core/AppState.h"
 #include "core/Config.h"
 #include "ui/MainWindow.h"
-#include "zip/LibzipEngine.h"
-#include "zip/ZipEngine.h"
+#include "archive/LibzipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace {
 

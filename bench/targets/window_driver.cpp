@@ -36,7 +36,7 @@
 #include "ui/DirectoryPane.h"
 #include "ui/MainWindow.h"
 #include "ui/StatusFrame.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
 #include "ui/MainWindow.h"
-#include "zip/LibzipEngine.h"
-#include "zip/ZipEngine.h"
-#include "zip/Workspace.h"
+#include "archive/LibzipEngine.h"
+#include "archive/ZipEngine.h"
+#include "archive/Workspace.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <malloc.h>
 #endif
 
-#include "zip/ZipEngine.h"
-#include "zip/ZipFormat.h"
-#include "zip/ZipStructure.h"
+#include "archive/ZipEngine.h"
+#include "archive/ZipFormat.h"
+#include "archive/ZipStructure.h"
 
 namespace quarrow {
 

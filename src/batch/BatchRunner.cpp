@@ -20,7 +20,7 @@
 #include "batch/EngineEvents.h"
 #include "core/FileHelpers.h"
 #include "core/UserSettings.h"
-#include "zip/ArchiveKind.h"
+#include "archive/ArchiveKind.h"
 
 namespace quarrow {
 

@@ -33,7 +33,7 @@
 #include "core/AppState.h"
 #include "core/StatusOfFiles.h"
 #include "core/Ui.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 

@@ -16,7 +16,7 @@
 
 #include "batch/BatchQueues.h"
 #include "batch/EngineEvents.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 

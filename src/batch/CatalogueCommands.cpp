@@ -12,7 +12,7 @@
 #include "batch/Catalogue.h"
 #include "batch/ReleaseFactsReader.h"
 #include "core/ReleaseText.h"
-#include "zip/FileDigest.h"
+#include "archive/FileDigest.h"
 
 namespace quarrow {
 

@@ -8,7 +8,7 @@
 #include <QVector>
 #include <functional>
 
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 

@@ -16,7 +16,7 @@
 #include "core/ReleaseProfile.h"
 #include <optional>
 #include "batch/ReleaseFactsReader.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 

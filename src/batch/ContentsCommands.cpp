@@ -13,8 +13,8 @@
 #include "core/DialogResult.h"
 #include "core/Favorites.h"
 #include "core/FileHelpers.h"
-#include "zip/ArchiveKind.h"
-#include "zip/ResultMessages.h"
+#include "archive/ArchiveKind.h"
+#include "archive/ResultMessages.h"
 
 namespace quarrow {
 

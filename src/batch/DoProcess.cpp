@@ -12,7 +12,7 @@
 #include "core/ByteText.h"
 #include "core/FileHelpers.h"
 #include "core/Wildcard.h"
-#include "zip/ResultMessages.h"
+#include "archive/ResultMessages.h"
 
 namespace quarrow {
 

@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 
-#include "zip/ResultMessages.h"
+#include "archive/ResultMessages.h"
 
 namespace quarrow {
 

@@ -8,10 +8,10 @@
 #include "batch/Preview.h"
 #include "core/DescriptionRules.h"
 #include "core/Sfv.h"
-#include "zip/ArchiveKind.h"
-#include "zip/Crc32.h"
-#include "zip/FileDigest.h"
-#include "zip/ResultMessages.h"
+#include "archive/ArchiveKind.h"
+#include "archive/Crc32.h"
+#include "archive/FileDigest.h"
+#include "archive/ResultMessages.h"
 
 namespace quarrow {
 

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/ReleaseChecks.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 

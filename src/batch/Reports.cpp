@@ -1,6 +1,6 @@
 #include "batch/Reports.h"
 
-#include "zip/ResultMessages.h"
+#include "archive/ResultMessages.h"
 
 namespace quarrow {
 

@@ -8,7 +8,7 @@
 
 #include "core/AppState.h"
 #include "core/Ui.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "zip/ResultMessages.h"
+#include "archive/ResultMessages.h"
 
 namespace quarrow {
 

@@ -7,7 +7,7 @@
 #include "batch/EngineEvents.h"
 #include "core/AppState.h"
 #include "core/Ui.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 

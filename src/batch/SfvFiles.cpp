@@ -8,7 +8,7 @@
 
 #include "core/AppState.h"
 #include "core/Sfv.h"
-#include "zip/Crc32.h"
+#include "archive/Crc32.h"
 
 namespace quarrow {
 

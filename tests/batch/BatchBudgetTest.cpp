@@ -18,8 +18,8 @@
 #include "batch/Session.h"
 #include "support/FakeUi.h"
 #include "support/ZipFixtures.h"
-#include "zip/FormatEngine.h"
-#include "zip/LibzipEngine.h"
+#include "archive/FormatEngine.h"
+#include "archive/LibzipEngine.h"
 
 namespace quarrow {
 namespace {

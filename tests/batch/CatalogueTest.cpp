@@ -20,7 +20,7 @@
 #include "batch/Session.h"
 #include "support/FakeUi.h"
 #include "support/ZipFixtures.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 using namespace quarrow;
 using namespace quarrow::test;

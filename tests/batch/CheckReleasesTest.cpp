@@ -12,10 +12,10 @@
 #include <QTemporaryDir>
 
 #include "batch/CheckReleases.h"
-#include "zip/Crc32.h"
+#include "archive/Crc32.h"
 #include "batch/SfvFiles.h"
 #include "support/ZipFixtures.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 using namespace quarrow;
 using namespace quarrow::test;

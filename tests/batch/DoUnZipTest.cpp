@@ -11,7 +11,7 @@
 #include "batch/Preview.h"
 #include "core/DirectoryScan.h"
 #include "support/FormatFixtures.h"
-#include "zip/ResultMessages.h"
+#include "archive/ResultMessages.h"
 
 namespace quarrow {
 namespace {

@@ -379,8 +379,8 @@ TEST_F(MakeListTest, AHugeDescriptionIsReadOnlyInPart) {
 #include <atomic>
 
 #include "core/FileHelpers.h"
-#include "zip/FormatEngine.h"
-#include "zip/LibzipEngine.h"
+#include "archive/FormatEngine.h"
+#include "archive/LibzipEngine.h"
 
 namespace quarrow {
 namespace {

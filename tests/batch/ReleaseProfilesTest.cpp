@@ -10,7 +10,7 @@
 #include "batch/CheckReleases.h"
 #include "core/CheckSettings.h"
 #include "support/ZipFixtures.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 using namespace quarrow;
 using namespace quarrow::test;

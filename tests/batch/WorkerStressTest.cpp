@@ -26,7 +26,7 @@
 #include "batch/Session.h"
 #include "support/FakeUi.h"
 #include "support/ZipFixtures.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 namespace quarrow {
 namespace {

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "zip/Workspace.h"
+#include "archive/Workspace.h"
 
 #define FUZZ_CHECK(condition)                                                            \
     do {                                                                                 \

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "zip/ArchiveKind.h"
-#include "zip/ArjOutput.h"
-#include "zip/FormatEngine.h"
-#include "zip/LibzipEngine.h"
+#include "archive/ArchiveKind.h"
+#include "archive/ArjOutput.h"
+#include "archive/FormatEngine.h"
+#include "archive/LibzipEngine.h"
 
 using namespace quarrow;
 using namespace quarrow::fuzz;

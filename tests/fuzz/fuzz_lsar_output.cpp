@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "zip/UnarOutput.h"
+#include "archive/UnarOutput.h"
 
 using namespace quarrow;
 

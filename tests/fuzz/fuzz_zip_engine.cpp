@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "FuzzSupport.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 using namespace quarrow;
 using namespace quarrow::fuzz;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "zip/EntryStream.h"
-#include "zip/methods/MethodDecoder.h"
+#include "archive/EntryStream.h"
+#include "archive/methods/MethodDecoder.h"
 
 using namespace quarrow;
 

@@ -4,9 +4,9 @@
 #include "FuzzSupport.h"
 #include <fcntl.h>
 
-#include "zip/ArchiveRewriter.h"
-#include "zip/ZipFormat.h"
-#include "zip/ZipStructure.h"
+#include "archive/ArchiveRewriter.h"
+#include "archive/ZipFormat.h"
+#include "archive/ZipStructure.h"
 
 using namespace quarrow;
 using namespace quarrow::fuzz;

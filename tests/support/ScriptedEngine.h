@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow::test {
 

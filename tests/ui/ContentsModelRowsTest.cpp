@@ -10,7 +10,7 @@
 #include "batch/Session.h"
 #include "support/ZipFixtures.h"
 #include "ui/ContentsTable.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow {
 namespace {

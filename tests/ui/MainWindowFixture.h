@@ -28,7 +28,7 @@
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
 #include "ui/MainWindow.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow::test {
 

@@ -10,7 +10,7 @@
 #include "core/AppState.h"
 #include "core/Config.h"
 #include "ui/MainWindow.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 int main(int argc, char** argv) {
     quarrow::PrepareTimeZone();

@@ -23,7 +23,7 @@
 #include "core/Config.h"
 #include "core/FormatSettings.h"
 #include "core/JsonLine.h"
-#include "zip/LibzipEngine.h"
+#include "archive/LibzipEngine.h"
 
 namespace quarrow::cli {
 

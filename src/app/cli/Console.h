@@ -13,7 +13,7 @@
 #include "app/cli/TerminalUi.h"
 #include "batch/Session.h"
 #include "core/AppState.h"
-#include "zip/ZipEngine.h"
+#include "archive/ZipEngine.h"
 
 namespace quarrow::cli {
 

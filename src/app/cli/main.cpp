@@ -7,8 +7,8 @@
 
 #include "app/cli/CommandTable.h"
 #include "app/cli/TerminalUi.h"
-#include "zip/LibzipEngine.h"
-#include "zip/Workspace.h"
+#include "archive/LibzipEngine.h"
+#include "archive/Workspace.h"
 
 using namespace quarrow;
 using namespace quarrow::cli;
