@@ -1,19 +1,22 @@
 // The archives of a DOS-era file area through the program's engine: the corpus of
 // Defacto2 (archives of PKZIP 0.8-2.04, ARJ 0.20, RAR 2.50, LHarc 1.13, PAK 1.00, 7-Zip 4.65,
 // a cabinet, and the plain files they hold), ARC archives written by Debian's arc, a CP/M
-// library and an LHA with a name in CP437 bytes. Each gets its verdict, and a good one
-// extracts to the plain files byte for byte; damaged copies are bad; a format nothing here
-// reads, or a reader that crashes, is unsupported and never bad.
+// library, ZOO archives written from the format's layout and an LHA with a name in CP437
+// bytes. Each gets its verdict, and a good one extracts to the plain files byte for byte;
+// damaged copies are bad; a format nothing here reads, or a reader that crashes, is
+// unsupported and never bad.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <set>
 
+#include "support/DosFixtures.h"
 #include "support/FormatFixtures.h"
 #include "support/ZipFixtures.h"
 #include "archive/ArchiveKind.h"
@@ -237,6 +240,24 @@ QByteArray MakeLbr(const QVector<QPair<QByteArray, QByteArray>>& files) {
     return directory + data;
 }
 
+// Text of random words from a small vocabulary: compressible, but with many strings.
+QByteArray WordSoup(int size) {
+    QRandomGenerator random(1991);
+    QVector<QByteArray> vocabulary;
+    for (int i = 0; i < 2000; ++i) {
+        QByteArray w;
+        const int length = 2 + int(random.bounded(6));
+        for (int k = 0; k < length; ++k) w += char('a' + random.bounded(10));
+        vocabulary.push_back(w);
+    }
+    QByteArray text;
+    while (text.size() < size) {
+        text += vocabulary[int(random.bounded(2000))];
+        text += random.bounded(12) == 0 ? "\r\n" : " ";
+    }
+    return text;
+}
+
 struct MadeCase {
     const char* name;
     QString file;
@@ -273,7 +294,29 @@ TEST_F(DosFormats, ToolMadeAndHandMadeArchivesOfEachFormatTestGoodAndExtractWhol
     QFile::setPermissions(lha, QFile::ReadOwner | QFile::WriteOwner);
     ASSERT_TRUE(PatchLhaName(lha, 0, "T\x84STDAT1.TXT"));
 
+    // ZOO: stored, with a folder and a long name, and LZW over enough words to fill the code
+    // table (8,192 codes) more than once.
+    const QByteArray words = WordSoup(60000);
+    QVector<qint64> zooData;
+    const QString zoo = path(QStringLiteral("made.zoo"));
+    ASSERT_TRUE(WriteAll(zoo, MakeZoo({{"README.TXT", text},
+                                       {"NOTES.DOC", runs, false, "DOCS/OLD"},
+                                       {"LONGNA~1.TXT", "kept long\r\n", false, {}, "Long name of 1991.txt"},
+                                       {"WORDS.TXT", words, true}},
+                                      &zooData)));
+    const QString zooLzw = path(QStringLiteral("lzw.zoo"));
+    QVector<qint64> lzwData;
+    ASSERT_TRUE(WriteAll(zooLzw, MakeZoo({{"WORDS.TXT", words, true}, {"FILE_ID.DIZ", "ZOO 2.10\r\n", true}},
+                                         &lzwData)));
+    ASSERT_GT(ReadAll(zooLzw).size(), 8192 * 13 / 8) << "the LZW table is never full";
+
     const MadeCase cases[] = {
+        {"ZOO stored and LZW", zoo, ArchiveKind::Zoo,
+         {{"README.TXT", text}, {"DOCS/OLD/NOTES.DOC", runs},
+          {"Long name of 1991.txt", "kept long\r\n"}, {"WORDS.TXT", words}},
+         zooData[0] + 100},
+        {"ZOO LZW", zooLzw, ArchiveKind::Zoo,
+         {{"WORDS.TXT", words}, {"FILE_ID.DIZ", "ZOO 2.10\r\n"}}, lzwData[0] + 5000},
         {"ARC of arc's own choice", arc, ArchiveKind::Arc,
          {{"TEXT.TXT", text}, {"RUNS.DAT", runs}, {"NOISE.BIN", noise},
           {"FILE_ID.DIZ", "A release of 1991\r\n"}},
@@ -310,6 +353,9 @@ TEST_F(DosFormats, ToolMadeAndHandMadeArchivesOfEachFormatTestGoodAndExtractWhol
         const QString flipped = c.file + QStringLiteral(".flipped");
         ASSERT_TRUE(WriteFlipped(c.file, flipped, c.flipAt));
         EXPECT_STREQ(Name(Judge(*engine, flipped)), "bad");
+        const QString cut = c.file + QStringLiteral(".cut");
+        ASSERT_TRUE(WriteCut(c.file, cut));
+        EXPECT_STREQ(Name(Judge(*engine, cut)), "bad");
     }
 }
 
@@ -349,18 +395,29 @@ TEST_F(DosFormats, AFormatNothingReadsOrAReaderThatFailsIsUnsupportedNeverBad) {
         {"lsar missing", path(QStringLiteral("none/lsar")), QStringLiteral("unar"), "could not be started"},
         {"lsar never ends", sleeper, QStringLiteral("unar"), "did not finish in time"},
     };
-    for (const Tool& t : tools) {
-        SCOPED_TRACE(t.name);
+    const QString zoo = path(QStringLiteral("good.zoo"));
+    ASSERT_TRUE(WriteAll(zoo, MakeZoo({{"FILE_ID.DIZ", "A good ZOO\r\n", true}})));
+    const QPair<QString, ArchiveKind> archives[] = {
+        {Dos(QStringLiteral("PAK100.PAK")), ArchiveKind::Arc}, {zoo, ArchiveKind::Zoo}};
+    for (const auto& [archive, kind] : archives) {
+        for (const Tool& t : tools) {
+            SCOPED_TRACE(t.name);
+            SCOPED_TRACE(archive.toStdString());
+            UnarEngine engine;
+            engine.Kind = kind;
+            engine.LsarProgram = t.lsar;
+            engine.UnarProgram = t.unar;
+            engine.TimeLimitMs = 1000;
+            engine.ArchivePath = archive;
+            TakeFailureReason();
+            EXPECT_EQ(engine.TestArchive(0), ZipResult::Unsupported);
+            const QString reason = TakeFailureReason();
+            EXPECT_TRUE(reason.contains(QLatin1String(t.reason))) << reason.toStdString();
+        }
+        // With its tools it is good.
         UnarEngine engine;
-        engine.Kind = ArchiveKind::Arc;
-        engine.LsarProgram = t.lsar;
-        engine.UnarProgram = t.unar;
-        engine.TimeLimitMs = 1000;
-        engine.ArchivePath = Dos(QStringLiteral("PAK100.PAK"));
-        TakeFailureReason();
-        EXPECT_EQ(engine.TestArchive(0), ZipResult::Unsupported);
-        const QString reason = TakeFailureReason();
-        EXPECT_TRUE(reason.contains(QLatin1String(t.reason))) << reason.toStdString();
+        engine.Kind = kind;
+        EXPECT_STREQ(Name(Judge(engine, archive)), "good");
     }
 }
 
