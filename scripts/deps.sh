@@ -24,6 +24,8 @@ PACKAGES="$PACKAGES unar arc"
 # clang, libclang-rt-14-dev, libfuzzer-14-dev: the "asan" and "fuzz" presets (sanitizer
 # runtimes and libFuzzer; the normal build replays the fuzz inputs without them).
 PACKAGES="$PACKAGES clang libclang-rt-14-dev libfuzzer-14-dev"
+# clang-tidy: scripts/complexity.sh measures the functions' cognitive complexity with it.
+PACKAGES="$PACKAGES clang-tidy"
 # xvfb, xdotool, imagemagick: scripts/screenshots drives the window on a virtual display and
 # grabs the README's pictures.
 PACKAGES="$PACKAGES xvfb xdotool imagemagick"
