@@ -115,6 +115,33 @@ TEST_F(Cli, HelpPrintsTheUsage) {
         EXPECT_TRUE(out.contains(QString("  ") + command + " ")) << command;
 }
 
+// The executable prints --help by itself from a copy of the command table's usage made at
+// build time; the program prints it after a usage error and for --help behind options it
+// checks. All of them are the same text.
+TEST_F(Cli, HelpIsTheSameTextWhicheverPartPrintsIt) {
+    const auto run = [](const QStringList& args, int& code) {
+        QProcess p;
+        p.start(kCli, args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        code = p.exitCode();
+        return std::make_pair(QString::fromUtf8(p.readAllStandardOutput()),
+                              QString::fromUtf8(p.readAllStandardError()));
+    };
+    int code = -1;
+    const QString usage = run({"--help"}, code).first;
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(usage.startsWith("usage: quarrow-cli")) << usage.toStdString();
+    for (const QStringList& args : {QStringList{"--yes", "--help"},
+                                    QStringList{"--jobs", "2", "--help"},
+                                    QStringList{"--config-dir", config, "--yes", "--help"}}) {
+        EXPECT_EQ(run(args, code).first, usage) << args.join(' ').toStdString();
+        EXPECT_EQ(code, 0) << args.join(' ').toStdString();
+    }
+    const QString error = run({"frobnicate"}, code).second;
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(error, "quarrow-cli: unknown command frobnicate\n\n" + usage);
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwoAndAReason) {
     struct Case {
         QStringList args;

@@ -1,6 +1,9 @@
 // quarrow-cli: the batch operations of Quarrow from a terminal and from scripts. It runs the
 // very same operations as the desktop program, through a terminal implementation of the
 // window interface. The commands and their options are the table of CommandTable.cpp.
+//
+// This is the body of the program, a module the small quarrow-cli executable opens
+// (src/app/launcher): the executable prints the usage by itself, without loading Qt.
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -33,7 +36,7 @@ bool AsksForHelpOnly(int argc, char** argv) {
     return ParseGlobalOptions(args, cmd, help).isEmpty() && help;
 }
 
-int main(int argc, char** argv) {
+extern "C" __attribute__((visibility("default"))) int quarrow_cli_main(int argc, char** argv) {
     if (AsksForHelpOnly(argc, argv)) {
         std::fputs(UsageText().toUtf8().constData(), stdout);
         return 0;
