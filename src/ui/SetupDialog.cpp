@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -149,6 +150,22 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
                 {"Default Path:", defaultPath_, nullptr},
                 {"Archives:", archivePatterns_, nullptr},
                 {"Catalogue:", catalogue_, searchCat}};
+    // What a release folder and its archives must hold, for Check Releases: with the other
+    // settings of the checks, and a note of what the chosen profile asks.
+    profile_ = new QComboBox(misc);
+    profile_->setObjectName(QStringLiteral("CboProfile"));
+    profile_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    profile_->setToolTip(QStringLiteral("The rules Check Releases applies to each release folder and "
+                                        "archive (the built-in ones and yours from profiles.ini); "
+                                        "quarrow-cli check --profile overrides it for one run."));
+    profileNote_ = new QLabel(misc);
+    profileNote_->setObjectName(QStringLiteral("LbProfileNote"));
+    profileNote_->setForegroundRole(QPalette::PlaceholderText);
+    profileNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long list of rules is cut, not the window widened.
+    profileNote_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    profileNote_->setWordWrap(true);
+    connect(profile_, &QComboBox::currentIndexChanged, this, [this] { showProfileNote(); });
     int row = 0;
     for (const auto& r : rows) {
         auto* label = new QLabel(QString::fromLatin1(r.caption), misc);
@@ -159,6 +176,14 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
         if (r.search) paths->addWidget(r.search, row, 2);
         ++row;
     }
+    auto* profileLabel = new QLabel(QStringLiteral("Release profile:"), misc);
+    profileLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    profileLabel->setBuddy(profile_);
+    auto* profileRow = new QHBoxLayout;
+    profileRow->addWidget(profile_);
+    profileRow->addWidget(profileNote_, 1);
+    paths->addWidget(profileLabel, row, 0);
+    paths->addLayout(profileRow, row, 1, 1, 2);
     paths->setColumnStretch(1, 1);
 
     auto* toggles = new QGroupBox(QStringLiteral("Toggles"), misc);
@@ -232,17 +257,6 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
                                      "overrides it for one run."));
     workers->addWidget(jobsLabel);
     workers->addWidget(jobs_);
-    workers->addSpacing(12);
-    // What a release folder and its archives must hold, for Check Releases.
-    auto* profileLabel = new QLabel(QStringLiteral("Release profile:"), misc);
-    profile_ = new QComboBox(misc);
-    profile_->setObjectName(QStringLiteral("CboProfile"));
-    profileLabel->setBuddy(profile_);
-    profile_->setToolTip(QStringLiteral("The rules Check Releases applies to each release folder and "
-                                        "archive (the built-in ones and yours from profiles.ini); "
-                                        "quarrow-cli check --profile overrides it for one run."));
-    workers->addWidget(profileLabel);
-    workers->addWidget(profile_);
     workers->addStretch();
     auto* miscLayout = new QVBoxLayout(misc);
     miscLayout->addLayout(paths);
@@ -360,18 +374,35 @@ void SetupDialog::showFields() {
     // An empty field shows where the default catalogue is.
     const CheckSettings checks = LoadCheckSettings(state_);
     catalogue_->setText(checks.catalogPath);
+    const QSignalBlocker quiet(profile_);
     profile_->clear();
     profile_->addItem(QStringLiteral("(none)"), QString());
-    QStringList names;
-    for (const ReleaseProfile& p : UserProfiles(state_, checks, nullptr)) names << p.name;
-    for (const ReleaseProfile& p : BuiltInProfiles()) names << p.name;
-    for (const QString& name : names)
-        if (profile_->findData(name) < 0) profile_->addItem(name, name);
+    profileErrors_.clear();
+    QVector<ReleaseProfile> profiles = UserProfiles(state_, checks, &profileErrors_);
+    const qsizetype own = profiles.size();
+    profiles += BuiltInProfiles();
+    profileRules_.clear();
+    for (qsizetype i = 0; i < profiles.size(); ++i) {
+        const ReleaseProfile& p = profiles[i];
+        if (profile_->findData(p.name) >= 0) continue;  // the user's own shadows a built-in one
+        QStringList rules;
+        for (const ProfileRule& r : p.rules) rules << r.name;
+        profileRules_.insert(p.name, rules.join(QStringLiteral(", ")));
+        profile_->addItem(p.name, p.name);
+        profile_->setItemData(profile_->count() - 1,
+                              (i < own ? QStringLiteral("Yours, from profiles.ini: ") : QStringLiteral("Built in: ")) +
+                                  profileRules_.value(p.name),
+                              Qt::ToolTipRole);
+    }
     // A chosen profile that is gone stays chosen: its name is shown as it is.
     if (!checks.profile.isEmpty() && profile_->findData(checks.profile, Qt::UserRole, Qt::MatchFixedString) < 0)
         profile_->addItem(checks.profile, checks.profile);
     profile_->setCurrentIndex(
         std::max(0, profile_->findData(checks.profile, Qt::UserRole, Qt::MatchFixedString)));
+    showProfileNote();
+    // A long path or pattern list shows its start, not its end.
+    for (QLineEdit* field : {workPath_, commentFile_, nfoFile_, defaultPath_, archivePatterns_, catalogue_})
+        field->setCursorPosition(0);
     catalogue_->setPlaceholderText(CatalogPath(state_, CheckSettings{}));
     safeZip_->setChecked(s.SafeZipMode == 1);
     includeDirs_->setChecked(s.IncludeDirs == 1);
@@ -385,6 +416,21 @@ void SetupDialog::showFields() {
         if (s.CompressLevel == kLevels[i]) option = i;
     }
     level_[option]->setChecked(true);
+}
+
+void SetupDialog::showProfileNote() {
+    const QString name = profile_->currentData().toString();
+    QString note;
+    if (!profileErrors_.isEmpty())
+        note = QStringLiteral("profiles.ini cannot be read: ") + profileErrors_.join(QStringLiteral("; "));
+    else if (name.isEmpty())
+        note = QStringLiteral("no rules: Check Releases checks descriptions, sets and duplicates only");
+    else if (!profileRules_.contains(name))
+        note = QStringLiteral("not in profiles.ini or among the built-in ones: Check Releases will say so");
+    else
+        note = profileRules_.value(name);
+    profileNote_->setText(note);
+    profileNote_->setToolTip(note);
 }
 
 void SetupDialog::showLists() {

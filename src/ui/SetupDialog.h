@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 
 #include "core/AppState.h"
@@ -8,6 +9,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -43,6 +45,7 @@ public:
 private:
     void buildListTab(int tab);
     void showFields();
+    void showProfileNote();
     void enterEntry(int tab);
     void leaveEntry(int tab);
     void addToList(int tab);
@@ -75,6 +78,9 @@ private:
     QLineEdit* defaultPath_ = nullptr;
     QLineEdit* archivePatterns_ = nullptr;
     QComboBox* profile_ = nullptr;  // "checks/profile": the release profile; the first item: none
+    QLabel* profileNote_ = nullptr;  // what the chosen profile checks, or why it cannot
+    QHash<QString, QString> profileRules_;  // by profile name: its rules' names
+    QStringList profileErrors_;             // what is wrong in profiles.ini
     QLineEdit* catalogue_ = nullptr;  // "checks/catalog"; empty: the default beside the settings
     QCheckBox* safeZip_ = nullptr;
     QCheckBox* includeDirs_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QComboBox>
@@ -464,6 +465,55 @@ TEST_F(SetupDialogTest, TheReleaseProfileIsChosenAmongTheBuiltInAndTheUsersOwn) 
         Click(again, "CmdExitConfig");
     }
     EXPECT_TRUE(LoadCheckSettings(state).profile.isEmpty());
+}
+
+TEST_F(SetupDialogTest, TheProfileRowSaysWhatTheChosenProfileChecksOrWhyItCannot) {
+    struct Row {
+        const char* name;
+        QByteArray profilesIni;  // empty: no file
+        QString chosen;          // checks/profile before the window opens
+        QString noteHas;         // what the note beside the combo says
+        QString tipHas;          // the chosen item's tooltip
+    } rows[] = {
+        {"a built-in profile lists its rules", {}, "scene disk set", "one SFV, one NFO, volumes", "Built in: "},
+        {"the user's own profile lists its rules", "[profile Our site]\r\nwanted NFO = folder 1 *.nfo\r\n",
+         "Our site", "wanted NFO", "Yours, from profiles.ini: wanted NFO"},
+        {"no profile says that no rules apply", {}, "", "no rules", ""},
+        {"a profile that is gone stays chosen and is named as missing", {}, "Old site", "not in profiles.ini", ""},
+        {"a damaged profiles.ini is told", "nothing = here\r\n", "", "profiles.ini cannot be read: ", ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QFile::remove(configFile("profiles.ini"));
+        if (!r.profilesIni.isEmpty()) ASSERT_TRUE(test::WriteAll(configFile("profiles.ini"), r.profilesIni));
+        SaveProfileChoice(state, r.chosen);
+        SetupDialog dialog(state, ui, SetupDialog::MiscSettings);
+        auto* box = Child<QComboBox>(dialog, "CboProfile");
+        auto* note = Child<QLabel>(dialog, "LbProfileNote");
+        ASSERT_TRUE(box && note);
+        EXPECT_EQ(box->currentData().toString(), r.chosen);
+        EXPECT_TRUE(note->text().contains(r.noteHas)) << note->text().toStdString();
+        EXPECT_TRUE(box->itemData(box->currentIndex(), Qt::ToolTipRole).toString().contains(r.tipHas));
+    }
+    // Another choice changes the note at once.
+    SaveProfileChoice(state, {});
+    QFile::remove(configFile("profiles.ini"));
+    SetupDialog dialog(state, ui, SetupDialog::MiscSettings);
+    auto* box = Child<QComboBox>(dialog, "CboProfile");
+    box->setCurrentIndex(box->findText("BBS file area"));
+    EXPECT_TRUE(Child<QLabel>(dialog, "LbProfileNote")->text().startsWith("one description, at most one NFO"));
+}
+
+TEST_F(SetupDialogTest, ALongPathOrPatternListShowsItsStart) {
+    state.settings.WorkPath = "/srv/" + QString(300, QLatin1Char('w'));
+    SetupDialog dialog(state, ui, SetupDialog::MiscSettings);
+    dialog.show();
+    for (const char* name : {"TxtTempPath", "TxtArchivePatterns"}) {
+        SCOPED_TRACE(name);
+        auto* field = Child<QLineEdit>(dialog, name);
+        EXPECT_GT(field->text().size(), 40);
+        EXPECT_EQ(field->cursorPosition(), 0);
+    }
 }
 
 TEST_F(SetupDialogTest, TheCataloguePathIsKeptInTheSettingsAndShownAgain) {
