@@ -33,10 +33,24 @@ bool Session::runBatch(BatchPlan plan) {
     // One batch at a time: the window's commands are off while one runs.
     if (batchRunning()) return false;
     runner_.reset();
+    plan.finished = [this, finished = std::move(plan.finished)](const BatchTotals& totals) {
+        lastBatch_ = totals;
+        lastBatch_->lastContents.reset();
+        if (finished) finished(totals);
+    };
     runner_ = std::make_unique<BatchRunner>(state, ui, engine, makeEngine, recordListener,
                                             std::move(plan));
     runner_->setAbortGrace(abortGraceMs);
     return runner_->start();
+}
+
+SessionOutcome Session::outcome() const {
+    SessionOutcome outcome;
+    outcome.lastBatch = lastBatch_;
+    outcome.failureLines = state.statusOfFiles.failureLines();
+    outcome.badRows = state.statusOfFiles.badZips.size();
+    outcome.notDone = ui.notDone();
+    return outcome;
 }
 
 void Session::waitForBatch() {

@@ -11,6 +11,18 @@
 
 namespace quarrow {
 
+// How a session's work went, in one value: what the console sums up in its exit status.
+struct SessionOutcome {
+    // The runner's sums of the batch that ended last (without its listing); none when no
+    // batch reached its end.
+    std::optional<BatchTotals> lastBatch;
+    qsizetype failureLines = 0;  // status-of-files lines that report a failure
+    qsizetype badRows = 0;       // bad-archive rows of the status of files
+    // Errors the window was told of and questions no one could answer: what was asked and
+    // not done.
+    int notDone = 0;
+};
+
 // Everything an operation works with: the program state, the window and the one engine,
 // whose events are connected to their handlers for as long as the session lives.
 class Session {
@@ -47,8 +59,12 @@ public:
     // The engine events' default handlers (the window's views and prompts).
     void connectEngineEvents();
 
+    // The outcome of everything this session did so far.
+    SessionOutcome outcome() const;
+
 private:
     std::unique_ptr<BatchRunner> runner_;
+    std::optional<BatchTotals> lastBatch_;
 };
 
 }  // namespace quarrow

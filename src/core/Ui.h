@@ -39,6 +39,10 @@ public:
     // Let pending window events run.
     virtual void processEvents() = 0;
     virtual MsgAnswer messageBox(const MessageBox& box) = 0;
+    // How many of the boxes shown were errors or warnings the user had to take note of, or
+    // questions no one was there to answer: what was asked and not done (a console's exit
+    // status). A window that only shows them keeps no count.
+    virtual int notDone() const { return 0; }
     // The name lists or settings were reloaded or changed: refill the favourites boxes and
     // any open setup window.
     virtual void configChanged() {}

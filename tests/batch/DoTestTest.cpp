@@ -51,6 +51,36 @@ TEST_F(DoTestTest, TwoGoodArchivesCountTwoAndListTheSecond) {
     expectIdle();
 }
 
+// The session keeps how its last batch ended, with what the status of files gathered, as
+// the one value the console's exit status comes from.
+TEST_F(DoTestTest, SessionKeepsTheOutcomeOfTheLastBatch) {
+    EXPECT_FALSE(session->outcome().lastBatch.has_value());
+    const QString good = goodArchive(QStringLiteral("GOOD.ZIP"));
+    const QString bad =
+        copyCorpus(QStringLiteral("libzip-regress/broken.zip"), QStringLiteral("BROKEN.ZIP"));
+    state.Dolist = {good, bad};
+
+    DoTest(*session);
+
+    const SessionOutcome first = session->outcome();
+    ASSERT_TRUE(first.lastBatch.has_value());
+    EXPECT_EQ(first.lastBatch->size, 2);
+    EXPECT_EQ(first.lastBatch->good, 1);
+    EXPECT_EQ(first.lastBatch->bad, 1);
+    EXPECT_FALSE(first.lastBatch->lastContents.has_value());
+    EXPECT_EQ(first.badRows, 1);
+    EXPECT_EQ(first.failureLines, state.statusOfFiles.failureLines());
+    EXPECT_GT(first.failureLines, 0);
+
+    // A second batch's sums replace the first's.
+    state.Dolist = {good};
+    DoTest(*session);
+    ASSERT_TRUE(session->outcome().lastBatch.has_value());
+    EXPECT_EQ(session->outcome().lastBatch->size, 1);
+    EXPECT_EQ(session->outcome().lastBatch->good, 1);
+    EXPECT_EQ(session->outcome().lastBatch->bad, 0);
+}
+
 TEST_F(DoTestTest, FailedTestGivesARowALineAndTheBadCaption) {
     const QString good = goodArchive(QStringLiteral("GOOD.ZIP"));
     const QString bad =

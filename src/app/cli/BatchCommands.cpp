@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "app/cli/Console.h"
+#include "app/cli/ExitStatus.h"
 #include "batch/AddtoZip.h"
 #include "batch/DoDizs.h"
 #include "batch/DoFileOp.h"
@@ -46,18 +47,14 @@ QString recordJson(const QString& archive, const ArchiveRecord& record) {
 
 // "Good Files: 3  Bad Files: 1", with the archives counted apart from both after them when
 // there are any: "  Unsupported Files: 1  Encrypted Files: 2".
-QString countsSummary(const TerminalUi& ui) {
-    QString text =
-        QStringLiteral("Good Files: %1  Bad Files: %2").arg(ui.goodCount()).arg(ui.badCount());
-    if (ui.unsupportedCount() > 0)
-        text += QStringLiteral("  Unsupported Files: %1").arg(ui.unsupportedCount());
-    if (ui.encryptedCount() > 0)
-        text += QStringLiteral("  Encrypted Files: %1").arg(ui.encryptedCount());
+QString countsSummary(const BatchTotals& end) {
+    QString text = QStringLiteral("Good Files: %1  Bad Files: %2").arg(end.good).arg(end.bad);
+    if (end.unsupported > 0) text += QStringLiteral("  Unsupported Files: %1").arg(end.unsupported);
+    if (end.encrypted > 0) text += QStringLiteral("  Encrypted Files: %1").arg(end.encrypted);
     // The rest of the batch, so that the counts add up to it: archives neither good nor bad
     // (a step of process not done), and those of a format that cannot be changed.
-    const BatchTotals& end = ui.lastBatch();
-    const int withProblems = end.done - ui.goodCount() - ui.badCount() - ui.unsupportedCount() -
-                             ui.encryptedCount() - end.notChangeable;
+    const int withProblems =
+        end.done - end.good - end.bad - end.unsupported - end.encrypted - end.notChangeable;
     if (withProblems > 0) text += QStringLiteral("  With Problems: %1").arg(withProblems);
     if (end.notChangeable > 0)
         text += QStringLiteral("  Skipped: %1 (only ZIP archives can be changed)")
@@ -90,19 +87,20 @@ Session& prepare(Console& console, const Command& cmd) {
 // The command's archives as the batch of operation.
 int runBatch(Command& cmd, const std::function<void(Session&)>& operation, Summary summary) {
     Console console(cmd, cmd.answers);
-    AppState& state = console.state;
     TerminalUi& ui = console.ui;
     Session& session = prepare(console, cmd);
     operation(session);
     ui.flushStatusOfFiles();
-    if (summary == Summary::BadFiles && ui.badCount() > 0)
-        printLine(QStringLiteral("Bad Files: %1").arg(ui.badCount()));
+    const SessionOutcome outcome = session.outcome();
+    const BatchTotals end = outcome.lastBatch.value_or(BatchTotals{});
+    if (summary == Summary::BadFiles && end.bad > 0)
+        printLine(QStringLiteral("Bad Files: %1").arg(end.bad));
     // Existing files kept (--overwrite never, a No) are counted, not taken for failures.
-    if (summary == Summary::BadFiles && ui.lastBatch().skipped > 0)
-        printLine(QStringLiteral("Kept Files: %1").arg(ui.lastBatch().skipped));
+    if (summary == Summary::BadFiles && end.skipped > 0)
+        printLine(QStringLiteral("Kept Files: %1").arg(end.skipped));
     const bool counts = summary == Summary::Counts;
     if (counts) {
-        const QString text = countsSummary(ui);
+        const QString text = countsSummary(end);
         if (cmd.json) {
             std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         } else {
@@ -110,11 +108,8 @@ int runBatch(Command& cmd, const std::function<void(Session&)>& operation, Summa
         }
     }
     std::fflush(stdout);
-    const bool failed = ui.badCount() > 0 || state.statusOfFiles.failureLines() > 0 ||
-                        !state.statusOfFiles.badZips.isEmpty() || ui.failures() > 0 ||
-                        (counts && ui.goodCount() < cmd.archives.size()) ||
-                        TerminalUi::interrupted();
-    return failed ? 1 : 0;
+    return ExitStatus(outcome, {.mustBeGood = counts ? int(cmd.archives.size()) : -1,
+                                 .interrupted = TerminalUi::interrupted()});
 }
 
 // Each archive previewed and its description's or NFO's picture written; 1 when any archive

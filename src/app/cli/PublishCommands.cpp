@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/cli/Console.h"
+#include "app/cli/ExitStatus.h"
 #include "batch/ImportDescriptions.h"
 #include "batch/WebPages.h"
 #include "core/FileLists.h"
@@ -38,12 +39,11 @@ QString CompleteImportDescriptions(Command& cmd) {
 int RunImportDescriptions(Command& cmd) {
     Console console(cmd, cmd.answers);
     TerminalUi::installInterruptHandler();
-    ImportDescriptions(console.session(), cmd.archives[0], cmd.archives[1], cmd.importLayout);
+    Session& session = console.session();
+    ImportDescriptions(session, cmd.archives[0], cmd.archives[1], cmd.importLayout);
     console.ui.flushStatusOfFiles();
     std::fflush(stdout);
-    const bool failed = console.state.statusOfFiles.failureLines() > 0 || console.ui.failures() > 0 ||
-                        TerminalUi::interrupted();
-    return failed ? 1 : 0;
+    return ExitStatus(session.outcome(), {.badArchivesFail = false, .interrupted = TerminalUi::interrupted()});
 }
 
 QString CompleteHtml(Command& cmd) {
@@ -56,12 +56,11 @@ QString CompleteHtml(Command& cmd) {
 int RunHtml(Command& cmd) {
     Console console(cmd, cmd.answers);
     TerminalUi::installInterruptHandler();
-    const bool ran = PublishWebPages(console.session(), cmd.archives[0], cmd.htmlOut);
+    Session& session = console.session();
+    const bool ran = PublishWebPages(session, cmd.archives[0], cmd.htmlOut);
     console.ui.flushStatusOfFiles();
     std::fflush(stdout);
-    const bool failed = !ran || console.state.statusOfFiles.failureLines() > 0 || console.ui.failures() > 0 ||
-                        TerminalUi::interrupted();
-    return failed ? 1 : 0;
+    return ran ? ExitStatus(session.outcome(), {.badArchivesFail = false, .interrupted = TerminalUi::interrupted()}) : 1;
 }
 
 }  // namespace quarrow::cli

@@ -73,7 +73,7 @@ MsgAnswer TerminalUi::messageBox(const MessageBox& box) {
     flushStatusOfFiles();
     clearProgressLine();
     if (box.buttons == MsgButtons::Ok) {
-        if (box.icon == MsgIcon::Critical || box.icon == MsgIcon::Warning) ++failures_;
+        if (box.icon == MsgIcon::Critical || box.icon == MsgIcon::Warning) ++notDone_;
         writeLine(stderr,
                   box.title.isEmpty() ? box.text : box.title + QStringLiteral(": ") + box.text);
         return MsgAnswer::Ok;
@@ -87,7 +87,7 @@ bool TerminalUi::askYesNo(const QString& question) {
     if (answers_.yes) return true;
     if (::isatty(STDIN_FILENO) != 1) {
         // What was asked for was not done: the command does not count as a success.
-        ++failures_;
+        ++notDone_;
         writeLine(stderr, question + QStringLiteral(" [y/N] no (no terminal)"));
         return false;
     }

@@ -49,23 +49,17 @@ public:
     void SetStatus(const QString& text) override;
     void processEvents() override;
     MsgAnswer messageBox(const MessageBox& box) override;
+    int notDone() const override { return notDone_; }
 
     // --- BusyUi
-    void batchEnded(const BatchTotals& end) override {
-        unsupported_ = end.unsupported;
-        encrypted_ = end.encrypted;
-        end_ = end;
-    }
-    // The sums of the batch that ended last.
-    const BatchTotals& lastBatch() const { return end_; }
     void setOverallRange(int maximum) override { overallMax_ = maximum; }
     void setOverallValue(int value) override;
     void setFileProgress(int percent) override;
     void setProgressBarsVisible(bool) override {}
     void setTotalText(const QString&) override {}
     void setFilesLeftText(const QString&) override {}
-    void setGoodText(const QString& text) override { good_ = text.trimmed().toInt(); }
-    void setBadText(const QString& text) override { bad_ = text.trimmed().toInt(); }
+    void setGoodText(const QString&) override {}
+    void setBadText(const QString&) override {}
     void setCountersVisible(bool) override {}
     void setStatusFrameVisible(bool visible) override;
     void setControlsEnabled(bool) override {}
@@ -103,12 +97,6 @@ public:
     bool openWithDesktop(const QString& path) override;
 
     // What the command showed.
-    int goodCount() const { return good_; }
-    int badCount() const { return bad_; }
-    // Archives of the last batch that could not be read, or held files that need a password.
-    int unsupportedCount() const { return unsupported_; }
-    int encryptedCount() const { return encrypted_; }
-    int failures() const { return failures_; }
     QString nfoCaption() const { return nfoCaption_; }
     QString nfoText() const { return nfo_; }
 
@@ -128,9 +116,7 @@ private:
     ContentsStore contents_;
     QString description_, nfo_, nfoCaption_;
     int overallMax_ = 0, overallValue_ = 0, filePercent_ = 0;
-    int good_ = 0, bad_ = 0, failures_ = 0;
-    int unsupported_ = 0, encrypted_ = 0;
-    BatchTotals end_;
+    int notDone_ = 0;
     qsizetype printedMessages_ = 0;
     qsizetype printedRows_ = 0;
     FILE* logOut_ = stdout;
