@@ -210,6 +210,8 @@ std::unique_ptr<Catalogue> Catalogue::open(const QString& path, Mode mode, QStri
 }
 
 Catalogue::~Catalogue() {
+    byHash_.reset();
+    byContent_.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
         db.close();
@@ -234,24 +236,35 @@ std::optional<CatalogueEntry> Catalogue::find(const QString& sha256, const QStri
 }
 
 std::optional<CatalogueEntry> Catalogue::findBy(const QString& column, const QString& value, QString* error) const {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    QSqlQuery query(db);
-    // column is one of two names of ours, never the user's text.
-    query.prepare(QStringLiteral("SELECT name, size, sha256, description, added FROM releases "
-                                 "WHERE %1 = ? ORDER BY added, id LIMIT 1")
-                      .arg(column));
-    query.addBindValue(value);
+    std::unique_ptr<QSqlQuery>& prepared = column == QLatin1String("sha256") ? byHash_ : byContent_;
+    if (!prepared) {
+        auto made = std::make_unique<QSqlQuery>(QSqlDatabase::database(connection_, false));
+        // column is one of two names of ours, never the user's text.
+        if (!made->prepare(QStringLiteral("SELECT name, size, sha256, description, added FROM releases "
+                                          "WHERE %1 = ? ORDER BY added, id LIMIT 1")
+                               .arg(column))) {
+            if (error) *error = explain(path_, made->lastError());
+            return std::nullopt;
+        }
+        prepared = std::move(made);
+    }
+    QSqlQuery& query = *prepared;
+    query.bindValue(0, value);
     if (!query.exec()) {
         if (error) *error = explain(path_, query.lastError());
         return std::nullopt;
     }
-    if (!query.next()) return std::nullopt;
+    if (!query.next()) {
+        query.finish();
+        return std::nullopt;
+    }
     CatalogueEntry entry;
     entry.name = query.value(0).toString();
     entry.size = query.value(1).toLongLong();
     entry.sha256 = query.value(2).toString();
     entry.description = query.value(3).toString();
     entry.added = QDateTime::fromString(query.value(4).toString(), Qt::ISODate);
+    query.finish();  // the statement stays prepared, its read of the table ends
     return entry;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlQuery>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -80,6 +81,9 @@ private:
     bool hasCrc_ = true;  // a catalogue opened read-only from before the column has none
     std::optional<CatalogueEntry> findBy(const QString& column, const QString& value, QString* error) const;
     mutable std::optional<QSet<qint64>> sizes_;
+    // The look-ups prepared once: a check asks once or twice for each of its archives.
+    mutable std::unique_ptr<QSqlQuery> byHash_;
+    mutable std::unique_ptr<QSqlQuery> byContent_;
 };
 
 }  // namespace quarrow

@@ -161,10 +161,14 @@ CheckHashes PrepareCheckHashes(const CheckOptions& options, const QStringList& c
         if (const auto catalogue = Catalogue::open(options.catalogPath, Catalogue::Mode::ReadOnly, &error))
             hashes.catalogSizes = catalogue->sizes(&error).value_or(QSet<qint64>());
     }
+    // Each folder is listed once, not once for each of its archives (a folder of 300 without
+    // an SFV file was read 300 times before the workers started).
+    QSet<QString> looked;
     for (const QString& archive : checked) {
         const QString dir = dirOf(archive);
-        if (!hashes.sfvDirs.contains(dir) && !ListFiles(dir, QStringLiteral("*.sfv")).isEmpty())
-            hashes.sfvDirs.insert(dir);
+        if (looked.contains(dir)) continue;
+        looked.insert(dir);
+        if (!ListFiles(dir, QStringLiteral("*.sfv")).isEmpty()) hashes.sfvDirs.insert(dir);
     }
     return hashes;
 }
