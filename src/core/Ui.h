@@ -220,4 +220,55 @@ public:
 // The whole window interface.
 class Ui : public StatusUi, public BusyUi, public ViewUi, public DialogUi {};
 
+// The window interface with nothing behind it: every call does nothing, every question gets
+// its default answer, every picker is cancelled and the views are empty. The console, the
+// benchmark drivers and the tests' fake override only what they show, keep or answer.
+class NullUi : public Ui {
+public:
+    void SetStatus(const QString&) override {}
+    void processEvents() override {}
+    MsgAnswer messageBox(const MessageBox& box) override { return box.defaultButton; }
+
+    void setOverallRange(int) override {}
+    void setOverallValue(int) override {}
+    void setFileProgress(int) override {}
+    void setProgressBarsVisible(bool) override {}
+    void setTotalText(const QString&) override {}
+    void setFilesLeftText(const QString&) override {}
+    void setGoodText(const QString&) override {}
+    void setBadText(const QString&) override {}
+    void setCountersVisible(bool) override {}
+    void setStatusFrameVisible(bool) override {}
+    void setControlsEnabled(bool) override {}
+    void scrollToFileRow(int) override {}
+
+    QString currentDir() const override { return {}; }
+    void rescanDirectory() override {}
+    void removeSelectedFileRows() override {}
+    QString rebuildSelection() override { return {}; }
+    int listedFileCount() const override { return 0; }
+    void clearContents() override {}
+    void addContentsRow(const ContentsRow&) override {}
+    QVector<ContentsRow> contentsRows() const override { return {}; }
+    QVector<int> selectedContentsRows() const override { return {}; }
+    void removeContentsRow(int) override {}
+    void setContentsVisible(bool) override {}
+    QString descriptionText() const override { return {}; }
+    void setDescriptionText(const QString&) override {}
+    void setNfoText(const QString&) override {}
+    void setViewZipCaption(const QString&) override {}
+    void setNfoCaption(const QString&) override {}
+    void showStatusOfFiles() override {}
+
+    std::optional<QString> chooseDirectory(const QString&, const QString&,
+                                           const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<ExtractChoice> chooseExtract() override { return std::nullopt; }
+    int askFileExists(const FileFacts&, const FileFacts&) override { return 0; }
+    QStringList chooseOpenFiles(const QString&, const QString&, bool) override { return {}; }
+    QString chooseSaveFile(const QString&, const QString&) override { return {}; }
+    bool openWithDesktop(const QString&) override { return false; }
+};
+
 }  // namespace quarrow

@@ -15,7 +15,7 @@
 
 namespace quarrow::test {
 
-class FakeUi : public Ui {
+class FakeUi : public NullUi {
 public:
     // --- recorded ---
     QStringList statuses;               // every SetStatus text, in order

@@ -36,7 +36,7 @@ struct Answers {
     QString description;                   // add-diz: the description box's text
 };
 
-class TerminalUi : public Ui {
+class TerminalUi : public NullUi {
 public:
     TerminalUi(AppState& state, Answers answers);
 
@@ -55,36 +55,21 @@ public:
     void setOverallRange(int maximum) override { overallMax_ = maximum; }
     void setOverallValue(int value) override;
     void setFileProgress(int percent) override;
-    void setProgressBarsVisible(bool) override {}
-    void setTotalText(const QString&) override {}
-    void setFilesLeftText(const QString&) override {}
-    void setGoodText(const QString&) override {}
-    void setBadText(const QString&) override {}
-    void setCountersVisible(bool) override {}
     void setStatusFrameVisible(bool visible) override;
-    void setControlsEnabled(bool) override {}
-    void scrollToFileRow(int) override {}
 
     // --- ViewUi
     QString currentDir() const override;
-    void rescanDirectory() override {}
-    void removeSelectedFileRows() override {}
-    QString rebuildSelection() override { return {}; }
     int listedFileCount() const override { return 1; }
     bool showsContentsAfterBatch() const override { return false; }
     void clearContents() override { contents_.clear(); }
     void addContentsRow(const ContentsRow& row) override { contents_.append(row); }
     QVector<ContentsRow> contentsRows() const override { return contents_.toVector(); }
     const ContentsStore& contents() const { return contents_; }
-    QVector<int> selectedContentsRows() const override { return {}; }
     void removeContentsRow(int index) override;
-    void setContentsVisible(bool) override {}
     QString descriptionText() const override { return description_; }
     void setDescriptionText(const QString& text) override { description_ = text; }
     void setNfoText(const QString& text) override { nfo_ = text; }
-    void setViewZipCaption(const QString&) override {}
     void setNfoCaption(const QString& caption) override { nfoCaption_ = caption; }
-    void showStatusOfFiles() override {}
 
     // --- DialogUi
     std::optional<QString> chooseDirectory(const QString& title, const QString& confirmCaption,
