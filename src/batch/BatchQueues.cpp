@@ -4,11 +4,47 @@
 
 namespace quarrow {
 
-void ClaimQueue::reset(std::vector<int> order, bool lockstep) {
-    order_ = std::move(order);
+void ClaimQueue::reset(std::vector<int> order, bool lockstep, const std::vector<int>& after) {
     next_ = 0;
     released_ = 0;
     lockstep_ = lockstep;
+    unlocked_.clear();
+    held_ = 0;
+    successor_.assign(order.size(), -1);
+    if (!lockstep && !after.empty()) {
+        // Only the first of each chain is in the order; the others follow their predecessor.
+        std::vector<int> free;
+        free.reserve(order.size());
+        for (const int entry : order) {
+            const int before = entry < int(after.size()) ? after[size_t(entry)] : -1;
+            if (before >= 0 && before < entry) {
+                successor_[size_t(before)] = entry;
+                ++held_;
+            } else {
+                free.push_back(entry);
+            }
+        }
+        order = std::move(free);
+    }
+    order_ = std::move(order);
+}
+
+int ClaimQueue::claim() {
+    if (!unlocked_.empty()) {
+        const int entry = unlocked_.front();
+        unlocked_.pop_front();
+        return entry;
+    }
+    return order_[next_++];
+}
+
+void ClaimQueue::stepEnded(int index) {
+    if (index < 0 || index >= int(successor_.size())) return;
+    const int next = successor_[size_t(index)];
+    if (next < 0) return;
+    successor_[size_t(index)] = -1;
+    unlocked_.push_back(next);
+    --held_;
 }
 
 MsgAnswer QuestionDesk::ask(std::unique_lock<std::mutex>& lock, std::condition_variable& cv,

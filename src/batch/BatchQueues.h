@@ -24,18 +24,27 @@ namespace quarrow {
 
 struct ArchiveRecord;
 
-// Invariant: the entries are claimed in order(), each once. In lockstep (one worker, which
-// must work exactly as a sequential loop) order()[next] is claimed only once the window has
-// released it: every entry before it applied and one turn of the window's event loop
-// passed, so that an "Abort" click that came meanwhile counts.
+// Invariant: the entries are claimed in order(), each once, except that an entry with a
+// predecessor (after[entry] >= 0) is held back until its predecessor's step has ended and is
+// then claimed before the rest: a chain of entries runs one after another in its order while
+// the others run beside it. In lockstep (one worker, which must work exactly as a sequential
+// loop) order()[next] is claimed only once the window has released it: every entry before it
+// applied and one turn of the window's event loop passed, so that an "Abort" click that came
+// meanwhile counts. A predecessor always comes before its entry in the batch, so lockstep
+// keeps every chain by itself.
 class ClaimQueue {
 public:
-    void reset(std::vector<int> order, bool lockstep);
+    void reset(std::vector<int> order, bool lockstep, const std::vector<int>& after = {});
     bool lockstep() const { return lockstep_; }
-    bool exhausted() const { return next_ >= order_.size(); }
+    bool exhausted() const { return next_ >= order_.size() && unlocked_.empty() && held_ == 0; }
     // Whether a worker may look for its next entry now (one may be claimed, or none is left).
-    bool ready() const { return !lockstep_ || exhausted() || released_ >= order_[next_]; }
-    int claim() { return order_[next_++]; }
+    bool ready() const {
+        if (lockstep_) return exhausted() || released_ >= order_[next_];
+        return exhausted() || !unlocked_.empty() || next_ < order_.size();
+    }
+    int claim();
+    // The step of index has ended: an entry chained after it may be claimed.
+    void stepEnded(int index);
     // The entries below upTo may start (lockstep).
     void release(int upTo) { released_ = std::max(released_, upTo); }
     int released() const { return released_; }
@@ -48,6 +57,9 @@ private:
     size_t next_ = 0;
     int released_ = 0;
     bool lockstep_ = false;
+    std::vector<int> successor_;  // the entry chained after each, -1 none
+    std::deque<int> unlocked_;    // chained entries whose predecessor has ended
+    size_t held_ = 0;             // chained entries still waiting for their predecessor
     MemoryBudget budget_;
 };
 

@@ -113,6 +113,7 @@ bool BatchRunner::start() {
     const bool sequential = plan_.sequential || (plan_.sequentialWhen && plan_.sequentialWhen());
     workers_ = sequential ? 1 : WorkerCount(state_.BatchJobs);
     workers_ = std::max(1, std::min(workers_, int(batch_.size())));
+    if (workers_ > 1 && plan_.after) after_ = plan_.after();
     mode_ = MakeMode(ui_.batchesRunInBackground(), workers_);
     mode_->run(*this);
     return true;
@@ -182,10 +183,18 @@ void BatchRunner::startWorkers() {
         // core busy while the others wait; the output still comes in batch order.
         std::vector<qint64> sizes(size_t(batch_.size()));
         for (int i = 0; i < batch_.size(); ++i) sizes[size_t(i)] = QFileInfo(batch_[i]).size();
-        std::stable_sort(order.begin(), order.end(),
-                         [&](int a, int b) { return sizes[size_t(a)] > sizes[size_t(b)]; });
+        // A chain of entries that must run one after another is the longest path: it starts
+        // first.
+        std::vector<bool> chained(size_t(batch_.size()), false);
+        for (size_t i = 0; i < after_.size() && i < chained.size(); ++i)
+            if (after_[i] >= 0 && after_[i] < int(chained.size()))
+                chained[i] = chained[size_t(after_[i])] = true;
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            if (chained[size_t(a)] != chained[size_t(b)]) return bool(chained[size_t(a)]);
+            return sizes[size_t(a)] > sizes[size_t(b)];
+        });
     }
-    sh.queue.reset(std::move(order), workers_ == 1);
+    sh.queue.reset(std::move(order), workers_ == 1, after_);
     sh.current.assign(size_t(workers_), -1);
     // One worker runs one archive at a time whatever it costs.
     if (!sh.queue.lockstep())
@@ -206,7 +215,11 @@ int BatchRunner::claimNext() {
     std::unique_lock lock(sh.m);
     // One worker works exactly as a sequential loop: the next entry starts once the previous
     // one has been applied, so an "Abort" given meanwhile counts.
-    sh.workerCv.wait(lock, [&] { return sh.stop || sh.queue.ready(); });
+    // An Abort ends the wait too: an entry chained after one that is then not started would
+    // wait for ever.
+    sh.workerCv.wait(lock, [&] {
+        return sh.stop || sh.queue.ready() || (plan_.pollsAbort && sh.abort.load());
+    });
     if (sh.stop || sh.queue.exhausted() || (plan_.pollsAbort && sh.abort.load())) return -1;
     return sh.queue.claim();
 }
@@ -244,6 +257,7 @@ void BatchRunner::workerLoop(int worker) {
         {
             std::lock_guard lock(sh.m);
             sh.current[size_t(worker)] = -1;
+            sh.queue.stepEnded(index);
             sh.queue.budget().stepEnded();
             sh.queue.budget().release(cost - sh.records.held(index));
         }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "batch/ArchiveRecord.h"
 #include "batch/BatchBudget.h"
@@ -115,6 +116,10 @@ struct BatchPlan {
     // Asked after prepare: true runs this batch on one worker (what prepare found makes the
     // archives' steps depend on each other).
     std::function<bool()> sequentialWhen;
+    // Asked after sequentialWhen when the batch runs on several workers: for each entry the
+    // entry before it in the batch whose step must have ended before its own starts (-1: none).
+    // Entries chained like this run one after another in batch order, the rest beside them.
+    std::function<std::vector<int>()> after;
     // The busy state (status frame, controls off, progress reset, in that order) is entered
     // before prepare, whose dialog then shows over the frame; a prepare that says no leaves
     // it again. Otherwise prepare comes after the progress reset and before the busy state.
@@ -251,6 +256,7 @@ private:
     QStringList batch_;
     AppState base_;  // the copy each step starts from
     QVector<int> numbers_;
+    std::vector<int> after_;  // the plan's chains, when several workers run
     BatchTotals totals_;
     // What the workers and the window's thread share (BatchRunnerParts.h).
     std::unique_ptr<BatchShared> shared_;

@@ -82,40 +82,101 @@ QString ArchiveFolderName(const QString& archive) {
 
 namespace {
 
-// Whether two archives of the batch hold a file of the same name for the target: the later
-// one then replaces it or asks about it, so their order decides, and they are extracted one
-// after another. Folder entries do not count; names are compared without case, as the
-// target's file system may. With a folder for each archive, only archives given the same
-// folder can meet.
-bool TargetsOverlap(Session& s, const QStringList& batch, bool keepPaths, bool folderPerArchive) {
-    // With a folder each, archives of folders of their own cannot meet: only those that
-    // share a folder are listed (a listing of a compressed tar inflates it all).
+// Files already in the target, by their names without case (the engine asks about each
+// one it meets), each folder listed once.
+class ExistingNames {
+public:
+    explicit ExistingNames(const QString& target) : target_(target) {}
+    bool contains(const QString& lowerPath) {
+        const qsizetype slash = lowerPath.lastIndexOf(QLatin1Char('/'));
+        const QString folder = slash < 0 ? QString() : lowerPath.left(slash);
+        auto it = folders_.find(folder);
+        if (it == folders_.end()) it = folders_.insert(folder, list(folder));
+        return it->contains(lowerPath.mid(slash + 1));
+    }
+
+private:
+    QSet<QString> list(const QString& lowerFolder) const {
+        // The folder as the file system spells it: each step found without case.
+        QString path = target_;
+        for (const QString& part : lowerFolder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const QString found = FindExisting(WithSeparator(path) + part);
+            if (found.isEmpty() || !QFileInfo(found).isDir()) return {};
+            path = found;
+        }
+        QSet<QString> names;
+        const QStringList entries =
+            QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : entries) names.insert(name.toLower());
+        return names;
+    }
+
+    QString target_;
+    QHash<QString, QSet<QString>> folders_;
+};
+
+}  // namespace
+
+// Under "ask" an archive that writes a name already in the target asks too: the questions
+// come in batch order only if it runs in that order.
+std::optional<std::vector<int>> PlanExtractChain(Session& s, const QStringList& batch,
+                                                 const EngineOptions& options,
+                                                 bool folderPerArchive) {
+    const bool keepPaths = options.KeepPaths;
+    const bool asks = options.OverwriteMode == Overwrite::Ask;
+    // With a folder each, archives of folders of their own cannot meet each other: only
+    // those that share a folder are listed (a listing of a compressed tar inflates it all),
+    // unless a question about the files already there may come.
     QHash<QString, int> perFolder;
     if (folderPerArchive)
         for (const QString& archive : batch) ++perFolder[ArchiveFolderName(archive).toLower()];
     std::unique_ptr<ZipEngine> lister = s.makeEngine ? s.makeEngine() : createZipEngine();
-    if (!lister) return true;
-    QSet<QString> seen, mine;
+    if (!lister) return std::nullopt;
+    ExistingNames existing(options.TargetDir);
+    QSet<QString> mine;
     lister->Listing = [&](const ListingEntry& entry) {
         if (entry.IsDirectory) return;
-        mine.insert((keepPaths ? entry.EntryName : FileNameOf(entry.EntryName)).toLower());
+        QString name = entry.EntryName;
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        mine.insert((keepPaths ? name : FileNameOf(name)).toLower());
     };
-    for (const QString& archive : batch) {
-        if (folderPerArchive && perFolder.value(ArchiveFolderName(archive).toLower()) < 2)
-            continue;
+    QHash<QString, int> firstWriter;  // name -> the first archive that writes it
+    std::vector<bool> meets(size_t(batch.size()), false);
+    bool any = false;
+    for (int i = 0; i < batch.size(); ++i) {
+        const QString& archive = batch[i];
+        const QString folderName = ArchiveFolderName(archive).toLower();
+        const bool ownFolder = folderPerArchive && perFolder.value(folderName) < 2;
+        if (ownFolder && !asks) continue;
         mine.clear();
         lister->ArchivePath = archive;
-        lister->FileSpec = QStringLiteral("*.*");
+        lister->FileSpec = options.FileSpec.isEmpty() ? QStringLiteral("*.*") : options.FileSpec;
         lister->ListContents();
-        const QString folder =
-            folderPerArchive ? ArchiveFolderName(archive).toLower() + QLatin1Char('/') : QString();
+        const QString folder = folderPerArchive ? folderName + QLatin1Char('/') : QString();
         for (const QString& name : std::as_const(mine)) {
-            if (seen.contains(folder + name)) return true;
-            seen.insert(folder + name);
+            if (asks && existing.contains(folder + name)) meets[size_t(i)] = true;
+            if (ownFolder) continue;
+            const auto it = firstWriter.constFind(folder + name);
+            if (it == firstWriter.constEnd()) {
+                firstWriter.insert(folder + name, i);
+            } else {
+                meets[size_t(i)] = meets[size_t(*it)] = true;
+            }
         }
+        any = any || meets[size_t(i)];
     }
-    return false;
+    if (!any) return std::vector<int>();
+    std::vector<int> after(size_t(batch.size()), -1);
+    int previous = -1;
+    for (int i = 0; i < batch.size(); ++i) {
+        if (!meets[size_t(i)]) continue;
+        after[size_t(i)] = previous;
+        previous = i;
+    }
+    return after;
 }
+
+namespace {
 
 // One archive's result: its message line, and for a failure (not the user's Cancel in the
 // replace question) a row "Had an Error!" and one more bad archive.
@@ -150,11 +211,14 @@ void DoUnZip(Session& s) {
         state.statusOfFiles.badZips.clear();
         return true;
     };
-    plan.sequentialWhen = [&s, &state, choice] {
+    // The names are planned first; archives that meet run in batch order, the rest at once.
+    auto chain = std::make_shared<std::optional<std::vector<int>>>();
+    plan.sequentialWhen = [&s, &state, choice, chain] {
         if (WorkerCount(state.BatchJobs) < 2 || state.Dolist.size() < 2) return true;
-        return TargetsOverlap(s, state.Dolist, choice->options.KeepPaths,
-                              choice->folderPerArchive);
+        *chain = PlanExtractChain(s, state.Dolist, choice->options, choice->folderPerArchive);
+        return !chain->has_value();
     };
+    plan.after = [chain] { return chain->value_or(std::vector<int>()); };
     plan.started = [&state, &ui] {
         const QString size = QString::number(state.Dolist.size());
         ui.setTotalText(size);

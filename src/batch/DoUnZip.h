@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 #include "batch/Session.h"
 
@@ -21,6 +22,18 @@ std::optional<EngineOptions> ApplyExtractChoice(Session& session,
 // name without the extension ("x.zip", "x.tar.gz" and "x.tgz" into "x"); a name that is all
 // extension keeps it.
 QString ArchiveFolderName(const QString& archive);
+
+// The plan of an extraction on several workers, made from the names each archive of the batch
+// writes before any is extracted: for each archive the one before it in the chain of
+// archives that meet (-1: none). Archives meet when they write a name another one of the
+// batch writes (without case; folder entries do not count; with a folder for each archive,
+// only archives given the same folder), and under "ask" also when they write a name that
+// is already in the target. The chain runs in batch order, so the overwrite rule and the
+// questions come as one worker gives them; the rest runs beside it. Empty: nothing meets;
+// nullopt: the names could not be listed.
+std::optional<std::vector<int>> PlanExtractChain(Session& session, const QStringList& batch,
+                                                 const EngineOptions& options,
+                                                 bool folderPerArchive);
 
 // The "Files" text as a file spec: names and wildcards separated by blanks, commas or
 // semicolons, a name with blanks in double quotes, each followed by CR. No name at all

@@ -39,6 +39,56 @@ TEST(ClaimQueue, SeveralWorkersClaimInOrderWithoutWaiting) {
     EXPECT_TRUE(q.exhausted());
 }
 
+TEST(ClaimQueue, AChainedEntryWaitsForItsPredecessorWhileTheOthersAreClaimed) {
+    // 0 -> 3 -> 4 form a chain; 1, 2 and 5 are free. The order puts the chain's head first.
+    ClaimQueue q;
+    q.reset({0, 5, 1, 3, 2, 4}, false, {-1, -1, -1, 0, 3, -1});
+    ASSERT_TRUE(q.ready());
+    EXPECT_EQ(q.claim(), 0);
+    // 3 and 4 are held back: the free ones come in their order meanwhile.
+    for (int expected : {5, 1, 2}) {
+        ASSERT_TRUE(q.ready());
+        EXPECT_EQ(q.claim(), expected);
+    }
+    EXPECT_FALSE(q.exhausted());
+    EXPECT_FALSE(q.ready()) << "entry 3 would start before entry 0 has ended";
+    q.stepEnded(5);  // a free entry's end releases nothing
+    EXPECT_FALSE(q.ready());
+    q.stepEnded(0);
+    ASSERT_TRUE(q.ready());
+    EXPECT_EQ(q.claim(), 3);
+    EXPECT_FALSE(q.ready());
+    q.stepEnded(3);
+    ASSERT_TRUE(q.ready());
+    EXPECT_EQ(q.claim(), 4);
+    EXPECT_TRUE(q.exhausted());
+    EXPECT_TRUE(q.ready());
+}
+
+TEST(ClaimQueue, AReleasedChainMemberComesBeforeTheFreeEntriesLeft) {
+    ClaimQueue q;
+    q.reset({0, 1, 2, 3}, false, {-1, -1, 0, -1});
+    EXPECT_EQ(q.claim(), 0);
+    q.stepEnded(0);
+    EXPECT_EQ(q.claim(), 2);  // the chain is the longest path
+    EXPECT_EQ(q.claim(), 1);
+    EXPECT_EQ(q.claim(), 3);
+    EXPECT_TRUE(q.exhausted());
+}
+
+TEST(ClaimQueue, InLockstepChainsNeedNoHolding) {
+    // One worker runs the batch in its order, which keeps every chain.
+    ClaimQueue q;
+    q.reset({0, 1, 2}, true, {-1, 0, 1});
+    EXPECT_EQ(q.claim(), 0);
+    q.release(1);
+    ASSERT_TRUE(q.ready());
+    EXPECT_EQ(q.claim(), 1);
+    q.release(2);
+    EXPECT_EQ(q.claim(), 2);
+    EXPECT_TRUE(q.exhausted());
+}
+
 TEST(QuestionDesk, QuestionsAreAnsweredOnceInTheOrderTheyCameAndCancelOnceClosed) {
     std::mutex m;
     std::condition_variable cv;

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -340,6 +342,177 @@ TEST(BatchWorkers, ArchivesThatShareANameAreExtractedInBatchOrder) {
     DoUnZip(session);
     EXPECT_EQ(ReadAll(out + QStringLiteral("/readme.txt")), "3");
     EXPECT_EQ(ReadAll(out + QStringLiteral("/pad.bin")), QByteArray(50000, char('p' + 3)));
+}
+
+// A window fake that answers the replace questions Yes, No, Yes, ... in the order they come
+// and notes them.
+class TurnTakingUi : public FakeUi {
+public:
+    MsgAnswer messageBox(const MessageBox& box) override {
+        asked << box.text;
+        return asked.size() % 2 == 1 ? MsgAnswer::Yes : MsgAnswer::No;
+    }
+    QStringList asked;
+};
+
+// Every file under dir with its bytes.
+QMap<QString, QByteArray> FilesUnder(const QString& dir) {
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        files.insert(QDir(dir).relativeFilePath(p), ReadAll(p));
+    }
+    return files;
+}
+
+struct ExtractOutcome {
+    QMap<QString, QByteArray> files;
+    QStringList asked, messages;
+    QString good, bad;
+    int overall = 0;
+    bool operator==(const ExtractOutcome&) const = default;
+};
+
+// A batch where some archives write the same names (readme.txt, shared.txt, one file that
+// is already in the target) and the others write names of their own, extracted on jobs
+// workers.
+ExtractOutcome ExtractMeetingBatch(int jobs, ExtractChoice::Overwrite overwrite) {
+    QTemporaryDir dir;
+    EXPECT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    EXPECT_TRUE(WriteAll(out + QStringLiteral("/e4.txt"), "old"));
+    struct Archive {
+        const char* name;
+        QVector<FixtureEntry> entries;
+    };
+    // Large free archives first in size, so that several workers start them first.
+    const QByteArray pad(300000, 'p');
+    const QVector<Archive> archives = {
+        {"M0.ZIP", {{"readme.txt", "0"}, {"m0.txt", "m0"}}},
+        {"F1.ZIP", {{"f1.txt", "f1"}, {"f1.bin", pad}}},
+        {"M2.ZIP", {{"readme.txt", "2"}}},
+        {"F3.ZIP", {{"f3.txt", "f3"}, {"f3.bin", pad}}},
+        {"E4.ZIP", {{"e4.txt", "new e4"}}},
+        {"M5.ZIP", {{"readme.txt", "5"}, {"shared.txt", "5"}}},
+        {"F6.ZIP", {{"f6.txt", "f6"}, {"f6.bin", pad}}},
+        {"M7.ZIP", {{"docs/shared.txt", "7"}}},
+    };
+    AppState state;
+    TurnTakingUi ui;
+    ui.state = &state;
+    state.HomeDir = dir.path();
+    state.BatchJobs = jobs;
+    for (const Archive& a : archives) {
+        const QString p = dir.filePath(QString::fromLatin1(a.name));
+        EXPECT_TRUE(MakeZip(p, a.entries));
+        state.Dolist << p;
+    }
+    ExtractChoice choice;
+    choice.target = out;
+    choice.overwrite = overwrite;
+    ui.extracts.push_back(choice);
+    auto engine = createZipEngine();
+    Session session(state, ui, *engine);
+    DoUnZip(session);
+    session.waitForBatch();
+    ExtractOutcome o{FilesUnder(out), ui.asked, state.statusOfFiles.messages, ui.goodText,
+                     ui.badText, ui.overallValue};
+    // The temporary folder's path differs from run to run.
+    for (QString& line : o.asked) line.replace(dir.path(), QStringLiteral("DIR"));
+    for (QString& line : o.messages) line.replace(dir.path(), QStringLiteral("DIR"));
+    return o;
+}
+
+TEST(BatchWorkers, ArchivesThatMeetKeepTheOverwriteRuleAndTheQuestionsInBatchOrder) {
+    struct Case {
+        ExtractChoice::Overwrite overwrite;
+        const char* readme;  // the readme.txt left in the target
+        const char* shared;
+        const char* e4;
+        int questions;
+    };
+    // Under ask, answered Yes, No, Yes, No: M2's readme.txt (replaced), E4's e4.txt (kept),
+    // M5's readme.txt (replaced), M7's shared.txt, written without its folder (M5's kept).
+    const Case cases[] = {
+        {ExtractChoice::Overwrite::Always, "5", "7", "new e4", 0},
+        {ExtractChoice::Overwrite::Never, "0", "5", "old", 0},
+        {ExtractChoice::Overwrite::Ask, "5", "5", "old", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.overwrite));
+        const ExtractOutcome one = ExtractMeetingBatch(1, c.overwrite);
+        for (const int jobs : {4, 8}) {
+            SCOPED_TRACE(jobs);
+            EXPECT_EQ(ExtractMeetingBatch(jobs, c.overwrite), one);
+        }
+        EXPECT_EQ(one.files.value(QStringLiteral("readme.txt")), c.readme);
+        EXPECT_EQ(one.files.value(QStringLiteral("shared.txt")), c.shared);
+        EXPECT_EQ(one.files.value(QStringLiteral("e4.txt")), c.e4);
+        EXPECT_EQ(one.asked.size(), c.questions) << one.asked.join('\n').toStdString();
+        for (const char* free : {"f1.txt", "f3.txt", "f6.txt", "m0.txt"})
+            EXPECT_TRUE(one.files.contains(QString::fromLatin1(free))) << free;
+        EXPECT_EQ(one.overall, 8);
+    }
+}
+
+TEST(BatchWorkers, TheExtractionPlanChainsOnlyTheArchivesThatMeet) {
+    struct Case {
+        const char* what;
+        QVector<QVector<FixtureEntry>> archives;
+        bool keepPaths = false;
+        bool folderPerArchive = false;
+        bool ask = false;
+        std::vector<int> after;  // empty: nothing meets
+    };
+    const Case cases[] = {
+        {"names of their own", {{{"a.txt", "a"}}, {{"b.txt", "b"}}, {{"c.txt", "c"}}}, false, false,
+         false, {}},
+        {"two of four meet, without case",
+         {{{"READ.ME", "0"}}, {{"b.txt", "b"}}, {{"read.me", "2"}}, {{"d.txt", "d"}}}, false, false,
+         false, {-1, -1, 0, -1}},
+        {"two pairs on different names form one chain",
+         {{{"x.txt", "0"}}, {{"y.txt", "1"}}, {{"x.txt", "2"}}, {{"y.txt", "3"}}}, false, false,
+         false, {-1, 0, 1, 2}},
+        {"without paths a/x and b/x meet", {{{"a/x.txt", "0"}}, {{"b/x.txt", "1"}}}, false, false,
+         false, {-1, 0}},
+        {"with paths they do not", {{{"a/x.txt", "0"}}, {{"b/x.txt", "1"}}}, true, false, false,
+         {}},
+        {"a folder each: the same names never meet", {{{"x.txt", "0"}}, {{"x.txt", "1"}}}, false,
+         true, false, {}},
+        {"under ask, the files already there", {{{"there.txt", "0"}}, {{"b.txt", "1"}},
+                                                 {{"THERE.TXT", "2"}}, {{"d.txt", "3"}}},
+         false, false, true, {-1, -1, 0, -1}},
+        {"under ask, one already there and a folder each",
+         {{{"a.txt", "0"}}, {{"there.txt", "1"}}}, false, true, true, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString out = dir.filePath(QStringLiteral("out")) + QLatin1Char('/');
+        ASSERT_TRUE(WriteAll(out + QStringLiteral("there.txt"), "old"));
+        ASSERT_TRUE(WriteAll(out + QStringLiteral("A1/there.txt"), "old"));
+        QStringList batch;
+        for (int i = 0; i < c.archives.size(); ++i) {
+            batch << dir.filePath(QStringLiteral("A%1.ZIP").arg(i));
+            ASSERT_TRUE(MakeZip(batch.last(), c.archives[i]));
+        }
+        AppState state;
+        FakeUi ui;
+        ui.state = &state;
+        auto engine = createZipEngine();
+        Session session(state, ui, *engine);
+        EngineOptions options;
+        options.TargetDir = out;
+        options.KeepPaths = c.keepPaths;
+        options.FileSpec = QStringLiteral("*.*");
+        options.OverwriteMode = c.ask ? Overwrite::Ask : Overwrite::Always;
+        const std::optional<std::vector<int>> after =
+            PlanExtractChain(session, batch, options, c.folderPerArchive);
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(*after, c.after);
+    }
 }
 
 TEST(BatchWorkers, AbortStopsInsideTheArchivesAndLeavesEachAsItWasOrFullyProcessed) {
