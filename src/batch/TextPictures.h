@@ -3,6 +3,7 @@
 // Pictures of the previewed archive's description and NFO, as PNG files.
 
 #include <QString>
+#include <QVector>
 
 #include "batch/Session.h"
 #include "core/ReleaseText.h"
@@ -24,8 +25,18 @@ QString WriteTextPicture(const ReleaseText& source, const QString& path, const P
 // when the settings keep it), the settings' background and scale.
 PictureOptions PictureOptionsOf(const AppState& state, const ReleaseText& source);
 
-// "Save as PNG..." of the preview: asks for the file and writes the picture there; a failure
-// or a text that is not there is told in a message box.
+// The pictures of every text the previewed archive has, into dir: DIR/NAME.png of its
+// description (else of its NFO), and DIR/NAME.nfo.png of its NFO when it has both. NAME is
+// the archive's name without its extension.
+struct PagePicture {
+    ReleaseText source;
+    QString path;
+};
+QVector<PagePicture> PagePictures(const Session& session, const QString& archive, const QString& dir);
+
+// "Save as PNG..." of the preview: asks what to write (the text into a file, or every text of
+// the archive into a folder; scale and background, kept as the text settings) and writes it;
+// a failure or a text that is not there is told in a message box.
 void SaveTextPicture(Session& session, TextKind kind);
 
 }  // namespace quarrow

@@ -155,6 +155,22 @@ void drawOver(const GdLibrary& gd, gdImagePtr image, const TextScreen& screen, i
     }
 }
 
+// The black background of the cells libansilove drew, left out. Its own transparent mode
+// clears a palette slot that, in a scaled picture, can hold the text's ink instead of black.
+void clearBackground(const GdLibrary& gd, gdImagePtr image, const TextScreen& screen, int rows,
+                     const PictureOptions& o, int spacing) {
+    const int height = o.font.cellHeight;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < screen.width(); ++c) {
+            const Cell cell = screen.at(r, c);
+            if (drawnOver(cell, o.iceColors, o.font.latin1) || CellBackground(cell, o.iceColors) != 0) continue;
+            for (int y = r * height; y < (r + 1) * height; ++y)
+                for (int x = c * spacing; x < (c + 1) * spacing; ++x)
+                    if ((gd.gdImageGetTrueColorPixel(image, x, y) & 0xFFFFFF) == 0)
+                        gd.gdImageSetPixel(image, x, y, gdColour(0, true));
+        }
+}
+
 }  // namespace
 
 QString FallbackFontFile() {
@@ -266,8 +282,8 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
     }
     QString missing;
     const AnsiloveLibrary* lib = Ansilove(&missing);
-    const GdLibrary* gdLib = over ? Gd(&missing) : nullptr;
-    if (!lib || (over && !gdLib)) {
+    const GdLibrary* gdLib = over || options.transparent ? Gd(&missing) : nullptr;
+    if (!lib || ((over || options.transparent) && !gdLib)) {
         setError(error, QStringLiteral("The picture could not be drawn: ") + missing);
         return {};
     }
@@ -282,10 +298,11 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
     a.options.bits = quint8(spacing);
     a.options.icecolors = options.iceColors;
     a.options.font = quint8(options.font.id);
-    a.options.mode = options.transparent ? ANSILOVE_MODE_TRANSPARENT : 0;
-    // What is drawn over is drawn before the aspect and the scale.
-    a.options.dos = options.dosAspect && !over;
-    a.options.scale_factor = quint8(scale == 1 || over ? 0 : scale);  // 0: no scaling; 1 is refused
+    // What is drawn over, and the background left out, is done before the aspect and the scale.
+    const bool finished = over || options.transparent;
+    a.options.mode = 0;
+    a.options.dos = options.dosAspect && !finished;
+    a.options.scale_factor = quint8(scale == 1 || finished ? 0 : scale);  // 0: no scaling; 1 is refused
     if (lib->loadfile(&a.ctx, path.constData()) != 0 || lib->binary(&a.ctx, &a.options) != 0 ||
         !a.ctx.png.buffer || a.ctx.png.length <= 0) {
         const char* why = lib->error(&a.ctx);
@@ -294,7 +311,7 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
                                  : QStringLiteral(".")));
         return {};
     }
-    if (!over) return QByteArray(reinterpret_cast<const char*>(a.ctx.png.buffer), a.ctx.png.length);
+    if (!finished) return QByteArray(reinterpret_cast<const char*>(a.ctx.png.buffer), a.ctx.png.length);
 
     const GdLibrary& gd = *gdLib;
     GdImage drawn(gd, gd.gdImageCreateFromPngPtr(a.ctx.png.length, a.ctx.png.buffer));
@@ -304,7 +321,8 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
     }
     gd.gdImageAlphaBlending(drawn.image, 0);
     gd.gdImageSaveAlpha(drawn.image, 1);
-    drawOver(gd, drawn.image, screen, rows, options, spacing, fontFile);
+    if (over) drawOver(gd, drawn.image, screen, rows, options, spacing, fontFile);
+    if (options.transparent) clearBackground(gd, drawn.image, screen, rows, options, spacing);
     gdImagePtr result = drawn.image;
     GdImage sized(gd, nullptr);
     if (scale > 1 || options.dosAspect) {

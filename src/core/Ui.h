@@ -176,6 +176,15 @@ struct FileFacts {
     QString date;
 };
 
+// What "Save as PNG..." is to write: the shown text's picture into a file, or every text of
+// the archive (its description and its NFO) into a folder, at a scale and background.
+struct PictureChoice {
+    bool everyPage = false;  // every text into the folder path, else the one text into the file path
+    QString path;
+    int scale = 1;           // 1..8
+    bool transparent = false;
+};
+
 // Dialogs and prompts. Each returns what the user chose; the logic that acts on the
 // choice lives in core/ and batch/.
 class DialogUi {
@@ -196,6 +205,18 @@ public:
                                         bool multiSelect) = 0;
     // Save dialog; empty when cancelled.
     virtual QString chooseSaveFile(const QString& title, const QString& filter) = 0;
+    // The choices of "Save as PNG...", starting from start (everyPage offered only with
+    // bothTexts); nullopt when cancelled. Without a dialog of its own: the save dialog for
+    // the one text's file, the rest as start says.
+    virtual std::optional<PictureChoice> choosePicture(const PictureChoice& start, bool bothTexts) {
+        (void)bothTexts;
+        const QString path = chooseSaveFile(QStringLiteral("Save as PNG"), QStringLiteral("PNG pictures (*.png)"));
+        if (path.isEmpty()) return std::nullopt;
+        PictureChoice choice = start;
+        choice.everyPage = false;
+        choice.path = path;
+        return choice;
+    }
     // Save dialog for a file that is appended to, so choosing an existing one asks nothing.
     virtual QString chooseAppendFile(const QString& title, const QString& filter) {
         return chooseSaveFile(title, filter);

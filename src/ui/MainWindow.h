@@ -160,6 +160,7 @@ public:
     QStringList chooseOpenFiles(const QString& title, const QString& filter,
                                 bool multiSelect) override;
     QString chooseSaveFile(const QString& title, const QString& filter) override;
+    std::optional<PictureChoice> choosePicture(const PictureChoice& start, bool bothTexts) override;
     QString chooseAppendFile(const QString& title, const QString& filter) override;
     QString chooseListingFile(const QString& title, const QStringList& types, int* chosenType) override;
     QString chooseOpenFileOfType(const QString& title, const QStringList& types, int* chosenType) override;

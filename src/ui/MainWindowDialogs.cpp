@@ -9,6 +9,7 @@
 #include "ui/AboutDialog.h"
 #include "ui/DirectoryPicker.h"
 #include "ui/ExtractDialog.h"
+#include "ui/PictureDialog.h"
 #include "ui/FileExistsDialog.h"
 #include "ui/HelpWindow.h"
 #include "ui/MainWindow.h"
@@ -26,6 +27,10 @@ std::optional<QString> MainWindow::chooseDirectory(const QString& title,
 
 std::optional<ExtractChoice> MainWindow::chooseExtract() {
     return ExtractDialog::choose(state_, *this, this);
+}
+
+std::optional<PictureChoice> MainWindow::choosePicture(const PictureChoice& start, bool bothTexts) {
+    return PictureDialog::choose(*this, start, bothTexts, this);
 }
 
 int MainWindow::askFileExists(const FileFacts& existing, const FileFacts& incoming) {

@@ -3,13 +3,24 @@
 // character sets and picture, and an untouched description added back byte for byte.
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 
 #include "batch/DoDizs.h"
+#include "core/TextPicture.h"
+#include "core/TextSettings.h"
 #include "support/SauceFixtures.h"
 #include "ui/MainWindowFixture.h"
+#include "ui/PictureDialog.h"
 #include "ui/ReleaseTextBox.h"
 #include "ui/TextScreenView.h"
 
@@ -48,6 +59,30 @@ protected:
         return window->findChild<QPlainTextEdit*>(QString::fromLatin1(name));
     }
     QLabel* info() const { return window->findChild<QLabel*>(QStringLiteral("TextInfo")); }
+    // "Save as PNG..." of the box, its dialog driven by act as a user would; the dialog is
+    // cancelled after act unless act closed it.
+    void saveAsPng(ReleaseTextBox* textBox, QPlainTextEdit* on, const std::function<void(PictureDialog&)>& act) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<PictureDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            opened = true;
+            act(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        std::unique_ptr<QMenu> menu(textBox->createContextMenu(on));
+        find(menu.get(), "Save as PNG...")->trigger();
+        EXPECT_TRUE(opened) << "no picture dialog";
+    }
+    template <typename T>
+    static T* control(PictureDialog& dialog, const char* name) {
+        T* found = dialog.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    static void clickSave(PictureDialog& dialog) {
+        control<QDialogButtonBox>(dialog, "PictureButtons")->button(QDialogButtonBox::Save)->click();
+    }
     // The action of that text (its accelerator and shortcut left out) in the menu or its
     // submenus, or null.
     static QAction* find(QMenu* menu, const QString& text) {
@@ -140,6 +175,13 @@ TEST_F(ReleaseTextBoxTest, TheContextMenuChoosesTheCharacterSetAndSavesAPicture)
 
     menu.reset(window->nfoBox()->createContextMenu(box("TxtNfo")));
     EXPECT_TRUE(find(menu.get(), "CP437")->isChecked());
+    // Its dialog's "Browse..." is the window's save dialog.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<PictureDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>(QStringLiteral("PictureBrowse"))->click();
+        dialog->reject();
+    });
     find(menu.get(), "Save as PNG...")->trigger();
     EXPECT_EQ(window->saveTitles, QStringList{"Save as PNG"});
 
@@ -206,6 +248,91 @@ TEST_F(ReleaseTextBoxTest, DraftDescriptionFillsTheDescriptionPageFromTheNfo) {
     find(menu.get(), "Draft Description")->trigger();
     EXPECT_EQ(boxTexts(), (QStringList{"This archive has a file_id.diz already.",
                                        "There is no NFO to draft a description from."}));
+}
+
+// The picture as the window's choices draw it: the text's own picture at scale 1, each pixel
+// drawn scale x scale, its black background left out when transparent.
+void ExpectPicture(const QString& file, const ReleaseText& text, int scale, bool transparent) {
+    const QImage got = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(got.isNull()) << file.toStdString();
+    const QImage plain = QImage::fromData(ReleaseTextPicturePng(text, PictureOptionsFor(text)))
+                             .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_EQ(got.size(), plain.size() * scale) << file.toStdString();
+    int clear = 0, ink = 0, wrong = 0;
+    for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb want = plain.pixel(x / scale, y / scale), have = got.pixel(x, y);
+            const bool background = (want & 0xFFFFFF) == 0;
+            if (transparent && background) {
+                clear += qAlpha(have) == 0;
+                wrong += qAlpha(have) != 0;
+            } else {
+                ink += !background;
+                wrong += qAlpha(have) != 255 || (have & 0xFFFFFF) != (want & 0xFFFFFF);
+            }
+        }
+    EXPECT_EQ(wrong, 0) << file.toStdString();
+    EXPECT_GT(ink, 0);
+    if (transparent) EXPECT_GT(clear, 0);
+}
+
+TEST_F(ReleaseTextBoxTest, SaveAsPngWritesTheTextOrEveryTextAtTheChosenScaleAndBackground) {
+    SauceFields sauce;
+    sauce.width = 16;
+    const QByteArray diz = QByteArray("\xDA\xC4\xC4\xBF TOOL\r\n\xC0\xC4\xC4\xD9\r\n") + SauceTrailer(sauce);
+    preview("Tool.zip", {{"file_id.diz", diz}, {"release.nfo", "\xDB\xDB\xB1 the NFO\r\nline two\r\n"}});
+    const QString pics = home.filePath("pics/tool");
+    saveAsPng(window->nfoBox(), box("TxtNfo"), [&](PictureDialog& d) {
+        EXPECT_EQ(control<QLineEdit>(d, "PicturePath")->text(), inDir("Tool.nfo.png"));
+        EXPECT_TRUE(control<QRadioButton>(d, "PictureOneText")->isChecked());
+        EXPECT_TRUE(control<QRadioButton>(d, "PictureEveryPage")->isEnabled());
+        EXPECT_EQ(control<QSpinBox>(d, "PictureScale")->value(), 1);
+        EXPECT_FALSE(control<QCheckBox>(d, "PictureTransparent")->isChecked());
+        control<QRadioButton>(d, "PictureEveryPage")->click();
+        EXPECT_EQ(control<QLineEdit>(d, "PicturePath")->text(), dir.path()) << "the file's folder";
+        control<QLineEdit>(d, "PicturePath")->setText(pics);
+        control<QSpinBox>(d, "PictureScale")->setValue(2);
+        control<QCheckBox>(d, "PictureTransparent")->click();
+        clickSave(d);
+    });
+    EXPECT_TRUE(boxes.isEmpty()) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(QDir(pics).entryList(QDir::Files), (QStringList{"Tool.nfo.png", "Tool.png"}));
+    ExpectPicture(pics + "/Tool.png", state.DizSource, 2, true);
+    ExpectPicture(pics + "/Tool.nfo.png", state.NfoSource, 2, true);
+    EXPECT_EQ(QImage(pics + "/Tool.png").width(), 16 * 8 * 2) << "the SAUCE width kept";
+    EXPECT_TRUE(statusText().startsWith("Saved the pictures ")) << statusText().toStdString();
+
+    // The choices are kept for the next picture; the one text into a file typed in, which is
+    // replaced only on Yes.
+    EXPECT_EQ(LoadTextSettings(state).scale, 2);
+    EXPECT_TRUE(LoadTextSettings(state).transparent);
+    const QString mine = home.filePath("mine.png");
+    ASSERT_TRUE(WriteAll(mine, "mine"));
+    answers = {MsgAnswer::No, MsgAnswer::Yes};
+    for (int attempt = 0; attempt < 2; ++attempt)
+        saveAsPng(window->descriptionBox(), box("txtRtn"), [&](PictureDialog& d) {
+            EXPECT_EQ(control<QLineEdit>(d, "PicturePath")->text(), inDir("Tool.png"));
+            EXPECT_EQ(control<QSpinBox>(d, "PictureScale")->value(), 2);
+            EXPECT_TRUE(control<QCheckBox>(d, "PictureTransparent")->isChecked());
+            control<QLineEdit>(d, "PicturePath")->setText(mine);
+            control<QSpinBox>(d, "PictureScale")->setValue(3);
+            control<QCheckBox>(d, "PictureTransparent")->click();
+            clickSave(d);
+        });
+    ASSERT_EQ(boxTexts().size(), 2);
+    EXPECT_EQ(boxTexts().first(), "The file " + mine + " already exists. Do you want to replace it?");
+    ExpectPicture(mine, state.DizSource, 3, false);
+    EXPECT_FALSE(QFile::exists(inDir("Tool.png"))) << "only the file named is written";
+
+    // An archive with one text offers no folder of every text.
+    boxes.clear();
+    preview("Only.zip", {{"release.nfo", "just this\r\n"}});
+    saveAsPng(window->nfoBox(), box("TxtNfo"), [&](PictureDialog& d) {
+        EXPECT_FALSE(control<QRadioButton>(d, "PictureEveryPage")->isEnabled());
+        EXPECT_EQ(control<QLineEdit>(d, "PicturePath")->text(), inDir("Only.png"));
+    });
+    EXPECT_FALSE(QFile::exists(inDir("Only.png"))) << "cancelled";
 }
 
 }  // namespace

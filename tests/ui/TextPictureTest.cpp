@@ -135,16 +135,50 @@ TEST(TextPicture, TransparentLeavesOnlyTheBlackBackgroundOut) {
                                   QByteArray("\x1b[44m \x1b[0m \xDB\x1b[38;2;1;2;3mX\r\n")}) {
         SCOPED_TRACE(art.size());
         const ReleaseText nfo = ReadReleaseText(art, TextKind::Nfo);
-        for (const bool transparent : {false, true}) {
+        for (const bool transparent : {false, true})
+            for (const int scale : {1, 2, 3}) {
+                SCOPED_TRACE(scale);
+                PictureOptions options = PictureOptionsFor(nfo);
+                options.transparent = transparent;
+                options.scale = scale;
+                QImage image;
+                ASSERT_TRUE(image.loadFromData(ReleaseTextPicturePng(nfo, options), "PNG"));
+                image = image.convertToFormat(QImage::Format_ARGB32);
+                const auto at = [&](int x, int y) { return image.pixel(x * scale, y * scale); };
+                EXPECT_EQ(qAlpha(at(4, 8)), 255) << "a blue background stays";
+                EXPECT_EQ(qAlpha(at(8 + 4, 8)), transparent ? 0 : 255) << "the black one";
+                EXPECT_EQ(qAlpha(at(16 + 4, 8)), 255) << "a grey block stays";
+                EXPECT_EQ(at(16 + 4, 8) & 0xFFFFFF, kGrey);
+            }
+    }
+    // A text whose first cell is ink: scaled, libansilove's own transparent mode took the ink
+    // for the background and left the black.
+    SauceFields sauce;
+    sauce.width = 4;
+    for (const quint8 flags : {quint8(0), quint8(0x08)}) {
+        const ReleaseText nfo = ReadReleaseText("\xDB \xDB\r\n" + SauceTrailer([&] {
+                                                    SauceFields f = sauce;
+                                                    f.flags = flags;
+                                                    return f;
+                                                }()),
+                                                TextKind::Nfo);
+        for (const int scale : {1, 2, 4}) {
+            SCOPED_TRACE(QString("flags %1 scale %2").arg(flags).arg(scale).toStdString());
             PictureOptions options = PictureOptionsFor(nfo);
-            options.transparent = transparent;
+            options.transparent = true;
+            options.scale = scale;
             QImage image;
             ASSERT_TRUE(image.loadFromData(ReleaseTextPicturePng(nfo, options), "PNG"));
             image = image.convertToFormat(QImage::Format_ARGB32);
-            EXPECT_EQ(qAlpha(image.pixel(4, 8)), 255) << "a blue background stays";
-            EXPECT_EQ(qAlpha(image.pixel(8 + 4, 8)), transparent ? 0 : 255) << "the black one";
-            EXPECT_EQ(qAlpha(image.pixel(16 + 4, 8)), 255) << "a grey block stays";
-            EXPECT_EQ(image.pixel(16 + 4, 8) & 0xFFFFFF, kGrey);
+            const int rowHeight = image.height();  // one row
+            ASSERT_EQ(image.width(), 4 * 8 * scale);
+            EXPECT_EQ(rowHeight, flags ? int(16 * 1.35) * scale : 16 * scale);
+            for (const int y : {1, rowHeight / 2, rowHeight - 2}) {
+                EXPECT_EQ(image.pixel(4 * scale, y), 0xFF000000 | kGrey) << "the first block, row " << y;
+                EXPECT_EQ(qAlpha(image.pixel(12 * scale, y)), 0) << "the blank between, row " << y;
+                EXPECT_EQ(image.pixel(20 * scale, y), 0xFF000000 | kGrey) << "the second block, row " << y;
+                EXPECT_EQ(qAlpha(image.pixel(28 * scale, y)), 0) << "the rest of the row, row " << y;
+            }
         }
     }
 }

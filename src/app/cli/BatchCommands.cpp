@@ -162,10 +162,13 @@ int renderPictures(const Command& cmd, Session& session) {
             else
                 printLine(OneLine(path));
         };
-        draw(source, out);
         // Every page of the archive's texts at once: the NFO beside the description.
-        if (!cmd.pngDir.isEmpty() && !cmd.pictureOf && !state.DizSource.isNull() && !state.NfoSource.isNull())
-            draw(PictureSource(session, TextKind::Nfo), base + QStringLiteral(".nfo.png"));
+        if (!cmd.pngDir.isEmpty() && !cmd.pictureOf) {
+            for (const PagePicture& picture : PagePictures(session, archive, cmd.pngDir))
+                draw(picture.source, picture.path);
+        } else {
+            draw(source, out);
+        }
     }
     ui.flushStatusOfFiles();
     std::fflush(stdout);
