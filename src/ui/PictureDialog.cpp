@@ -56,7 +56,10 @@ PictureDialog::PictureDialog(Ui& ui, const PictureChoice& start, bool bothTexts,
     auto* where = new QLabel(QStringLiteral("&Where:"), this);
     where->setBuddy(path_);
     form->addRow(where, pathRow);
-    form->addRow(QStringLiteral("Scale:"), scale_);
+    auto* scaleRow = new QHBoxLayout;
+    scaleRow->addWidget(scale_);
+    scaleRow->addStretch(1);
+    form->addRow(QStringLiteral("Scale:"), scaleRow);
     form->addRow(QString(), transparent_);
     auto* note = new QLabel(QStringLiteral("Each picture is as wide as its text's SAUCE record says, "
                                            "in the font, letter spacing and aspect it names."), this);
