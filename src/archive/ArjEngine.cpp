@@ -32,7 +32,6 @@ namespace {
 
 // arj's own report is small; more than this is not arj talking.
 constexpr qint64 kMaxOutput = qint64(64) << 20;
-constexpr size_t kBlockSize = 64 * 1024;
 const QString kLinkName = QStringLiteral("a.arj");
 const QString kOutName = QStringLiteral("out");
 
@@ -49,24 +48,6 @@ EntryFacts FactsOf(const ArjEntry& e) {
     f.size = e.size;
     f.packedSize = e.packedSize;
     return f;
-}
-
-// The file arj wrote for an entry into outDir, found by the bytes of its stored name (arj
-// writes them as they are, a DOS code page's included), following no link; -1 when it is
-// not there.
-int OpenWrittenByArj(const QString& outDir, const QByteArray& rawName) {
-    Fd folder(::open(QFile::encodeName(outDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    QList<QByteArray> parts;
-    for (const QByteArray& part : QByteArray(rawName).replace('\\', '/').split('/'))
-        if (!part.isEmpty() && part != ".") parts << part;
-    if (parts.isEmpty()) return -1;
-    const QByteArray leaf = parts.takeLast();
-    for (const QByteArray& part : parts) {
-        if (!folder.valid() || part == "..") return -1;
-        folder = Fd(::openat(folder.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    }
-    if (!folder.valid() || leaf == "..") return -1;
-    return ::openat(folder.get(), leaf.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 }  // namespace
@@ -344,36 +325,6 @@ qint16 ArjEngine::ListContents() {
     return ZipResult::Success;
 }
 
-namespace {
-
-// The file arj wrote (fd, reached without following any link) fed to the sink, within
-// budget: past it the extraction stops with 260.
-ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, EntryProgress& progress,
-                            qint16& stop) {
-    const Fd file(fd);
-    if (!file.valid()) return ReadVerdict::CorruptData;
-    static thread_local char buffer[kBlockSize];
-    qint64 done = 0;
-    for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return ReadVerdict::CorruptData;
-        if (n == 0) return ReadVerdict::Done;
-        if (n > budget) {
-            stop = ZipResult::OverLimits;
-            return ReadVerdict::Stop;
-        }
-        budget -= n;
-        if (!sink(buffer, size_t(n))) return ReadVerdict::WriteFailed;
-        done += n;
-        if (!progress.chunk(done)) {
-            stop = ZipResult::Aborted;
-            return ReadVerdict::Stop;
-        }
-    }
-}
-
-}  // namespace
 
 qint16 ArjEngine::Extract(qint16) {
     CancelOperation = false;
@@ -462,7 +413,7 @@ qint16 ArjEngine::Extract(qint16) {
             if (bounded) return print(ws, a, sink, budget, progress, stop);
             if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;
             if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
-            return ReadWrittenFile(OpenWrittenByArj(outDir, a.rawName), sink, budget, progress, stop);
+            return ReadWrittenFile(OpenWrittenByTool(outDir, a.rawName), sink, budget, progress, stop);
         });
         if (code) return code;
         if (!progress.finish()) return ZipResult::Aborted;

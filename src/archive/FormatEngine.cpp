@@ -16,6 +16,7 @@ FormatEngine::FormatEngine(std::unique_ptr<ZipEngine> zip) : zip_(std::move(zip)
     connect(libarchive_);
     connect(arj_);
     connect(unar_);
+    connect(ace_);
     connect(unsupported_);
 }
 
@@ -85,9 +86,7 @@ ZipEngine& FormatEngine::pick() {
             if (!fd.valid() || !LhaNeedsOtherReader(fd.get())) return libarchive_;
             unar_.Kind = lastKind_;
             return unar_;
-        case ArchiveKind::Ace:
-            unsupported_.FormatName = QStringLiteral("ACE");
-            return unsupported_;
+        case ArchiveKind::Ace: return ace_;
         case ArchiveKind::Unreadable: {
             QByteArray head(64, '\0');
             const ssize_t got = fd.valid() ? ::pread(fd.get(), head.data(), 64, 0) : 0;
@@ -194,6 +193,7 @@ void FormatEngine::releaseArchive() {
     libarchive_.releaseArchive();
     arj_.releaseArchive();
     unar_.releaseArchive();
+    ace_.releaseArchive();
 }
 
 ChangeCodes FormatEngine::ApplyChanges(const ArchiveChanges& changes) {

@@ -4,13 +4,14 @@
 // call, with this engine's properties, to the engine of that format — libzip for ZIP (and
 // for anything unrecognised, missing or new), libarchive for 7z, RAR, LHA, CAB, ISO and tar,
 // the arj program for ARJ, lsar and unar for ARC, PAK, ZOO, LBR, RAR before 2.9 and LHA
-// with names in 8-bit bytes; a format known by its signature and read by none of them is
+// with names in 8-bit bytes, unace for ACE; a format known by its signature and read by none of them is
 // reported unsupported (450). Their events come out here. Changes (comment, add, remove) are
 // refused with 440 for an existing archive of another format, which is left untouched.
 
 #include <memory>
 
 #include "core/NameEncoding.h"
+#include "archive/AceEngine.h"
 #include "archive/ArchiveKind.h"
 #include "archive/ArjEngine.h"
 #include "archive/LibarchiveEngine.h"
@@ -48,6 +49,7 @@ public:
     LibarchiveEngine& libarchive() { return libarchive_; }
     ArjEngine& arj() { return arj_; }
     UnarEngine& unar() { return unar_; }
+    AceEngine& ace() { return ace_; }
 
 private:
     void connect(ZipEngine& inner);
@@ -62,6 +64,7 @@ private:
     LibarchiveEngine libarchive_;
     ArjEngine arj_;
     UnarEngine unar_;
+    AceEngine ace_;
     UnsupportedEngine unsupported_;
     ArchiveKind lastKind_ = ArchiveKind::Zip;
     NameCodePage lastPage_ = NameCodePage::Cp437;

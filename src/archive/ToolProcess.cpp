@@ -1,7 +1,17 @@
 #include "archive/ToolProcess.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QStandardPaths>
+#include <cerrno>
+
+#include "archive/EntryProgress.h"
+#include "archive/ZipEngine.h"
+#include "core/Handles.h"
 
 namespace quarrow {
 
@@ -18,6 +28,47 @@ bool StartTool(const QString& tool, const QStringList& args, const QString& work
     p.setStandardInputFile(QProcess::nullDevice());
     p.start();
     return p.waitForStarted(30000);
+}
+
+int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName) {
+    Fd folder(::open(QFile::encodeName(outDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    QList<QByteArray> parts;
+    for (const QByteArray& part : QByteArray(rawName).replace('\\', '/').split('/'))
+        if (!part.isEmpty() && part != ".") parts << part;
+    if (parts.isEmpty()) return -1;
+    const QByteArray leaf = parts.takeLast();
+    for (const QByteArray& part : parts) {
+        if (!folder.valid() || part == "..") return -1;
+        folder = Fd(::openat(folder.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    if (!folder.valid() || leaf == "..") return -1;
+    return ::openat(folder.get(), leaf.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, EntryProgress& progress,
+                            qint16& stop) {
+    const Fd file(fd);
+    if (!file.valid()) return ReadVerdict::CorruptData;
+    constexpr size_t kBlockSize = 64 * 1024;
+    static thread_local char buffer[kBlockSize];
+    qint64 done = 0;
+    for (;;) {
+        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadVerdict::CorruptData;
+        if (n == 0) return ReadVerdict::Done;
+        if (n > budget) {
+            stop = ZipResult::OverLimits;
+            return ReadVerdict::Stop;
+        }
+        budget -= n;
+        if (!sink(buffer, size_t(n))) return ReadVerdict::WriteFailed;
+        done += n;
+        if (!progress.chunk(done)) {
+            stop = ZipResult::Aborted;
+            return ReadVerdict::Stop;
+        }
+    }
 }
 
 }  // namespace quarrow

@@ -1,6 +1,6 @@
 #pragma once
 
-// The outside programs the read-only engines run (arj, lsar, unar): found on PATH or by
+// The outside programs the read-only engines run (arj, lsar, unar, unace): found on PATH or by
 // their path, started without a shell in the engine's private folder, with no input.
 
 #include <QProcess>
@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "archive/ConfinedExtract.h"
+
 namespace quarrow {
+
+class EntryProgress;
 
 // Starts tool (a name looked up on PATH, or a path) with args in workDir under env; false
 // when it is not there or does not start.
@@ -26,5 +30,15 @@ struct StopToolOnExit {
         }
     }
 };
+
+// The file a tool wrote for an entry into outDir, found by the bytes of its stored name (the
+// tools write them as they are, a DOS code page's included), following no link; -1 when it
+// is not there.
+int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName);
+
+// The file a tool wrote (fd, reached without following any link, closed here) fed to the
+// sink, within budget: past it the extraction stops with 260.
+ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, EntryProgress& progress,
+                            qint16& stop);
 
 }  // namespace quarrow

@@ -1,5 +1,7 @@
 #include "support/DosFixtures.h"
 
+#include <zlib.h>
+
 #include <QHash>
 
 namespace quarrow::test {
@@ -144,6 +146,57 @@ QByteArray MakeZoo(const QVector<ZooFile>& files, QVector<qint64>* dataAt) {
     }
     zoo += ZooEntry(0, 0, 0, 0, 0, 0, {}, 0, true);
     return zoo;
+}
+
+namespace {
+
+quint32 AceCrc(const QByteArray& b) {
+    return ~quint32(crc32(0, reinterpret_cast<const Bytef*>(b.constData()), uInt(b.size())));
+}
+
+QByteArray AceHeader(const QByteArray& body) {
+    QByteArray h;
+    Put16(h, quint16(AceCrc(body) & 0xffff));
+    Put16(h, quint16(body.size()));
+    return h + body;
+}
+
+}  // namespace
+
+QByteArray MakeAce(const QVector<AceFile>& files, QVector<qint64>* headerAt) {
+    constexpr quint32 kDosTimeDate = quint32(kDosDate) << 16 | kDosTime;
+    QByteArray main;
+    main += char(0);  // main header
+    Put16(main, 0);
+    main += "**ACE**";
+    main += char(10);  // version needed: 1.0
+    main += char(10);  // made by 1.0
+    main += char(0);   // on MS-DOS
+    main += char(0);   // first volume
+    Put32(main, kDosTimeDate);
+    main += QByteArray(8, '\0');
+    main += char(0);  // no authenticity string (unace refuses a main header without its size)
+    QByteArray ace = AceHeader(main);
+    for (const AceFile& f : files) {
+        QByteArray body;
+        body += char(1);  // file header
+        Put16(body, quint16(0x0001 | f.flags));  // ADDSIZE: the packed size follows
+        Put32(body, quint32(f.data.size()));
+        Put32(body, quint32(f.data.size()));
+        Put32(body, kDosTimeDate);
+        Put32(body, f.folder ? 0x10 : 0x20);
+        Put32(body, AceCrc(f.data));
+        body += char(f.method);
+        body += char(f.method ? 2 : 0);  // quality
+        Put16(body, f.method ? 0x0a : 0);  // dictionary bits - 10
+        Put16(body, 0);                     // reserved
+        Put16(body, quint16(f.name.size()));
+        body += f.name;
+        body += QByteArray(4, '\0');
+        if (headerAt) headerAt->push_back(ace.size());
+        ace += AceHeader(body) + f.data;
+    }
+    return ace;
 }
 
 }  // namespace quarrow::test

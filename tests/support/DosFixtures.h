@@ -34,4 +34,24 @@ QByteArray MakeZoo(const QVector<ZooFile>& files, QVector<qint64>* dataAt = null
 // first and whenever it is full), 257 ends the data.
 QByteArray ZooLzw(const QByteArray& data);
 
+// One file of an ACE archive.
+struct AceFile {
+    AceFile(QByteArray name, QByteArray data, quint8 method = 0, quint16 flags = 0,
+            bool folder = false)
+        : name(std::move(name)), data(std::move(data)), method(method), flags(flags),
+          folder(folder) {}
+    QByteArray name;  // stored as given, '\\' between folders
+    QByteArray data;  // stored as given, whatever the method says
+    quint8 method = 0;   // 0 stored, 1 ACE 1.0's LZ77, 2 ACE 2.0's blocked method
+    quint16 flags = 0;   // beyond ADDSIZE: 0x4000 password, 0x8000 solid
+    bool folder = false;
+};
+
+// An ACE 1.0 archive: the main header, then each file's header and data. Every header's
+// CRC is the low 16 bits of a CRC-32 left without its final inversion, as is each file's
+// CRC (of data); where each file's header starts is put in headerAt. (unace 1.2 wants at
+// least four bytes after the name inside a file header, zeros here, else it ends the
+// archive there without a word; and its header CRC is no plain CRC-32's.)
+QByteArray MakeAce(const QVector<AceFile>& files, QVector<qint64>* headerAt = nullptr);
+
 }  // namespace quarrow::test
