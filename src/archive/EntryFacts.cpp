@@ -14,7 +14,7 @@
 #include "archive/Crc32.h"
 #include "archive/ZipFormat.h"
 #include "archive/ZipStructure.h"
-#include "archive/methods/MethodDecoder.h"
+#include "archive/methods/MethodDecoders.h"
 
 namespace quarrow {
 

@@ -12,7 +12,7 @@
 #include <new>
 
 #include "archive/Crc32.h"
-#include "archive/methods/MethodDecoder.h"
+#include "archive/methods/MethodDecoders.h"
 
 namespace quarrow {
 

@@ -8,7 +8,7 @@
 
 #include "core/Handles.h"
 #include "archive/Crc32.h"
-#include "archive/methods/MethodDecoder.h"
+#include "archive/methods/MethodDecoders.h"
 
 namespace quarrow {
 

@@ -10,7 +10,7 @@
 #include "support/FormatFixtures.h"
 #include "support/MethodFixtures.h"
 #include "support/ZipFixtures.h"
-#include "archive/methods/MethodDecoder.h"
+#include "archive/methods/MethodDecoders.h"
 
 using namespace quarrow;
 using namespace quarrow::test;

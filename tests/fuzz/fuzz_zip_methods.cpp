@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "archive/EntryStream.h"
-#include "archive/methods/MethodDecoder.h"
+#include "archive/methods/MethodDecoders.h"
 
 using namespace quarrow;
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "archive/methods/MethodDecoder.h"
 #include "archive/methods/MethodDecoders.h"
 
 namespace quarrow {

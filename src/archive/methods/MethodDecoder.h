@@ -2,9 +2,10 @@
 
 // Decoders for the ZIP compression methods libzip 1.7.3 cannot decompress: the ones of
 // PKZIP 0.8-1.10 (Shrink, Reduce, Implode) and the ones 7-Zip and others write today
-// (Deflate64, LZMA, XZ, Zstandard). Each pulls compressed bytes from a source as it needs
-// them and hands out decompressed bytes into the caller's buffer, with a window and tables
-// of a fixed bound, so memory stays flat whatever the entry's size or content.
+// (Deflate64, LZMA, XZ, Zstandard). Each pulls compressed bytes from a source as it
+// needs them and hands out decompressed bytes into the caller's buffer, with a window and
+// tables of a fixed bound, so memory stays flat whatever the entry's size or content. This
+// is what every decoder is; MethodDecoders.h says which there are and makes them.
 //
 // A decoder never writes more than the declared size: the methods that carry no end mark
 // stop there, the others report Corrupt when the data goes on. Whether what came out is
@@ -48,15 +49,6 @@ struct MethodParams {
     quint16 flags = 0;  // general-purpose bits (Implode's window and trees, LZMA's end mark)
     quint64 size = 0;   // declared uncompressed size
 };
-
-// Whether one of the decoders here reads the method.
-bool HasMethodDecoder(quint16 method);
-// Whether its decoder needs the entry's general-purpose bits.
-bool MethodNeedsFlags(quint16 method);
-// nullptr when the method has none (or there is no memory for it). source stays owned by
-// the caller and must outlive the decoder.
-std::unique_ptr<MethodDecoder> MakeMethodDecoder(const MethodParams& params,
-                                                 CompressedSource& source);
 
 // The largest memory any decoder here takes for its window and tables.
 constexpr size_t kDecoderMemoryLimit = size_t(64) << 20;

@@ -1,8 +1,6 @@
-#include "archive/methods/MethodDecoder.h"
+#include "archive/methods/MethodDecoders.h"
 
 #include <new>
-
-#include "archive/methods/MethodDecoders.h"
 
 namespace quarrow {
 
