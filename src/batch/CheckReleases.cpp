@@ -132,6 +132,29 @@ void addProfileFindings(const ReleaseProfile& profile, const QVector<ReleaseFact
     }
 }
 
+// The entries of each checked archive that Process would remove, by their names without
+// folders, each name once; those a profile's "none allowed" rule already names are left to it.
+void addJunkFindings(const CleanupRules& cleanup, const std::optional<ReleaseProfile>& profile,
+                     const QVector<ReleaseFacts>& read, CheckReport& report) {
+    if (cleanup.remove.isEmpty()) return;
+    QHash<QString, const ReleaseFacts*> factsOf;
+    for (const ReleaseFacts& f : read) factsOf.insert(f.path, &f);
+    for (ArchiveFindings& a : report.archives) {
+        const ReleaseFacts* f = factsOf.value(a.path);
+        if (!f || !f->listed) continue;
+        QStringList junk;
+        for (const ContentEntry& e : f->contents) {
+            const QString name = e.name.mid(e.name.lastIndexOf(QLatin1Char('/')) + 1);
+            if (!cleanup.removes(name) || junk.contains(name, Qt::CaseInsensitive)) continue;
+            if (profile && ProfileDenies(*profile, ProfileRule::Scope::Archive, name)) continue;
+            junk << name;
+        }
+        if (!junk.isEmpty())
+            a.findings.append({FindingKind::Junk, QStringLiteral("unwanted files that Process removes: ") +
+                                                      junk.join(QStringLiteral(", "))});
+    }
+}
+
 }  // namespace
 
 QStringList PeerArchives(const QStringList& checked, const QString& patterns) {
@@ -237,6 +260,7 @@ CheckOutcome FinishCheck(ZipEngine& engine, QVector<ReleaseFacts> facts, const C
     outcome.report = EvaluateReleases(read, options.limits);
     addSfvFindings(dirs, checked, outcome.report, outcome.errors, crcs);
     if (options.profile) addProfileFindings(*options.profile, read, dirs, outcome.report);
+    addJunkFindings(options.cleanup, options.profile, read, outcome.report);
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/CleanupRules.h"
 #include "core/FormatSettings.h"
 
 #include "core/ReleaseChecks.h"
@@ -34,6 +35,8 @@ struct CheckOptions {
     QString archivePatterns = kDefaultArchivePatterns;
     // The release profile whose rules each checked archive and its folder must keep.
     std::optional<ReleaseProfile> profile;
+    // What Process removes: each checked archive's entries it would take are junk.
+    CleanupRules cleanup;
 };
 
 struct CheckOutcome {

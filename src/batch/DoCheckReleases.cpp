@@ -55,6 +55,7 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         const CheckSettings settings = LoadCheckSettings(state);
         run->options.limits = settings.limits;
         run->options.nfoList = state.NfoList;
+        run->options.cleanup = CleanupRulesOf(state);
         run->options.catalogPath = CatalogPath(state, settings);
         QString profileError;
         run->options.profile = ChosenProfile(state, settings, {}, &profileError);

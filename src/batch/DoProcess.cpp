@@ -30,20 +30,25 @@ int DrawNfoNumber(AppState& state) {
     return int(u * 999999.0 + 1.0);
 }
 
-CleanListResult BuildCleanList(const QVector<ContentsRow>& rows, const QStringList& shitlist) {
+CleanListResult BuildCleanList(const QVector<ContentsRow>& rows, const CleanupRules& rules) {
     CleanListResult result;
     for (const ContentsRow& row : rows) {
+        if (!rules.removes(row.name)) continue;
+        // A folder row's "<dir>" is no name a pattern is meant for.
+        if (row.name == QLatin1String("<dir>") && IsPatternEntry(*EntryTaking(rules.remove, row.name))) continue;
         const QString name = row.name.toUpper();
-        for (const QString& entry : shitlist) {
-            if (entry.toUpper() != name) continue;
-            if (HasWildcard(name) || name.contains(QLatin1Char('\r')))
-                result.refused << row.name;
-            else
-                result.cleanList += name + QLatin1Char('\r');
-            break;
-        }
+        if (HasWildcard(name) || name.contains(QLatin1Char('\r')))
+            result.refused << row.name;
+        else
+            result.cleanList += name + QLatin1Char('\r');
     }
     return result;
+}
+
+CleanListResult BuildCleanList(const QVector<ContentsRow>& rows, const QStringList& shitlist) {
+    CleanupRules rules;
+    rules.remove = shitlist;
+    return BuildCleanList(rows, rules);
 }
 
 namespace {
@@ -51,6 +56,7 @@ namespace {
 // What process reads once for the whole batch.
 struct ProcessInputs {
     QByteArray commentBody;
+    CleanupRules cleanup;
     // A random NFO name has few digits, so two archives may draw the same one: its work copy
     // is written and added by one worker at a time.
     std::mutex namesMutex;
@@ -149,7 +155,7 @@ void processOne(StepContext& ctx, ProcessInputs& in) {
 
     int failed = 0;
     ctx.status(QStringLiteral("Cleaning File:") + archive);
-    const CleanListResult clean = BuildCleanList(ctx.rows(), ctx.state.Shitlist);
+    const CleanListResult clean = BuildCleanList(ctx.rows(), in.cleanup);
     for (const QString& name : clean.refused)
         ctx.line(QStringLiteral("Not removed: '") + name +
                  QStringLiteral("' holds wildcard characters."));
@@ -231,6 +237,7 @@ void DoProcess(Session& s) {
     plan.recordHoldsCost = true;
     plan.beforeCheck = [&state] { state.statusOfFiles.badZips.clear(); };
     plan.prepare = [&state, &ui, in] {
+        in->cleanup = CleanupRulesOf(state);
         in->commentBody = PickCommentFile(state, ui);
         // A comment file that is there but cannot be read must not empty every comment.
         if (in->commentBody.isEmpty() && !state.settings.CommentFile.isEmpty() &&

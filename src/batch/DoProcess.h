@@ -5,6 +5,7 @@
 #include <QVector>
 
 #include "batch/Session.h"
+#include "core/CleanupRules.h"
 
 namespace quarrow {
 
@@ -29,5 +30,8 @@ struct CleanListResult {
 // as whole names. A matching name with '*' or '?' is refused: the engine would read it as
 // a pattern and remove more than that one entry.
 CleanListResult BuildCleanList(const QVector<ContentsRow>& rows, const QStringList& shitlist);
+// The same under the whole rules: the shitlist and the junk list, whole names or patterns,
+// less what the keep list and the user's own NFO keep.
+CleanListResult BuildCleanList(const QVector<ContentsRow>& rows, const CleanupRules& rules);
 
 }  // namespace quarrow

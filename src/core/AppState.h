@@ -58,6 +58,14 @@ struct AppState {
     QStringList NfoList;
     QStringList Shitlist;
     QStringList Favorites;
+    // Beside the three lists (LoadCleanupLists): more names Process removes and the checks call
+    // junk ("junklist.cfg"; a new user's starts with the usual junk), and names kept whatever
+    // the other two say ("keeplist.cfg").
+    QStringList JunkList;
+    QStringList KeepList;
+    // The last LoadConfig found no "shitlist.cfg": a first start, whose junk list starts with
+    // the defaults.
+    bool ShitlistCreated = false;
 
     // The batch: full paths of the selected files, in file-table order.
     QStringList Dolist;

@@ -6,8 +6,10 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <array>
+#include <optional>
 
 #include "core/ByteText.h"
+#include "core/CleanupRules.h"
 #include "core/FileHelpers.h"
 
 namespace quarrow {
@@ -18,6 +20,8 @@ const QString kMainFile = QStringLiteral("quarrow.cfg");
 const QString kNfoFile = QStringLiteral("nfo.cfg");
 const QString kShitFile = QStringLiteral("shitlist.cfg");
 const QString kPathsFile = QStringLiteral("paths.cfg");
+const QString kJunkFile = QStringLiteral("junklist.cfg");
+const QString kKeepFile = QStringLiteral("keeplist.cfg");
 
 QString ConfigPath(AppState& state, const QString& name) {
     state.WorkFile = JoinPath(state.ConfigDir, name);
@@ -148,18 +152,19 @@ void EnsureWorkDir(const AppState& state, StatusUi& ui) {
         ui.SetStatus(QStringLiteral("Could not create the work directory %1").arg(dir));
 }
 
-void ReadList(AppState& state, StatusUi& ui, const QString& name, QStringList& list,
-              const QString& defaultLine, bool skipEmpty) {
+ReadOutcome ReadList(AppState& state, StatusUi& ui, const QString& name, QStringList& list,
+                     const std::optional<QStringList>& defaultLines, bool skipEmpty) {
     const QString path = ConfigPath(state, name);
     list.clear();
     ConfigLines read;
-    switch (ReadLines(path, read, ui)) {
+    const ReadOutcome outcome = ReadLines(path, read, ui);
+    switch (outcome) {
         case ReadOutcome::Missing:
             // The default entry is on disk only; the list fills at the next read.
-            WriteLines(state, path, {defaultLine}, ui);
-            return;
+            if (defaultLines) WriteLines(state, path, *defaultLines, ui);
+            return outcome;
         case ReadOutcome::Failed:
-            return;
+            return outcome;
         case ReadOutcome::Read:
             break;
     }
@@ -168,6 +173,7 @@ void ReadList(AppState& state, StatusUi& ui, const QString& name, QStringList& l
         const QString& line = read.lines[i];
         if (!skipEmpty || !line.isEmpty()) list << line;
     }
+    return outcome;
 }
 
 // The directory of an installed program: bin/ without readme.txt, whose help text the
@@ -235,15 +241,17 @@ void ReadMainConfig(AppState& state, StatusUi& ui) {
 }
 
 void ReadNfoList(AppState& state, StatusUi& ui) {
-    ReadList(state, ui, kNfoFile, state.NfoList, QStringLiteral("vantry.nfo"), false);
+    ReadList(state, ui, kNfoFile, state.NfoList, QStringList{QStringLiteral("vantry.nfo")}, false);
 }
 
 void ReadShitlist(AppState& state, StatusUi& ui) {
-    ReadList(state, ui, kShitFile, state.Shitlist, QStringLiteral("grelb.nfo"), false);
+    state.ShitlistCreated =
+        ReadList(state, ui, kShitFile, state.Shitlist, QStringList{QStringLiteral("grelb.nfo")}, false) ==
+        ReadOutcome::Missing;
 }
 
 void ReadPaths(AppState& state, StatusUi& ui) {
-    ReadList(state, ui, kPathsFile, state.Favorites, QStringLiteral("/media/cd/"), true);
+    ReadList(state, ui, kPathsFile, state.Favorites, QStringList{QStringLiteral("/media/cd/")}, true);
 }
 
 void LoadConfig(AppState& state, StatusUi& ui) {
@@ -288,6 +296,26 @@ bool SaveConfig(AppState& state, StatusUi& ui) {
     ok = WriteNfoList(state, ui) && ok;
     ok = WriteShitlist(state, ui) && ok;
     ok = WritePaths(state, ui) && ok;
+    return ok;
+}
+
+void LoadCleanupLists(AppState& state, StatusUi& ui) {
+    // Unlike the shitlist, the defaults are held at once: the first run already cleans with
+    // them. A user who had a shitlist before keeps what Process removed then, until they add
+    // to the junk list themselves.
+    const bool firstStart = state.ShitlistCreated;
+    if (ReadList(state, ui, kJunkFile, state.JunkList,
+                 firstStart ? std::optional<QStringList>(DefaultJunkList()) : std::nullopt, false) ==
+            ReadOutcome::Missing &&
+        firstStart)
+        state.JunkList = DefaultJunkList();
+    ReadList(state, ui, kKeepFile, state.KeepList,
+             firstStart ? std::optional<QStringList>(QStringList{}) : std::nullopt, false);
+}
+
+bool SaveCleanupLists(AppState& state, StatusUi& ui) {
+    bool ok = WriteLines(state, ConfigPath(state, kJunkFile), state.JunkList, ui);
+    ok = WriteLines(state, ConfigPath(state, kKeepFile), state.KeepList, ui) && ok;
     return ok;
 }
 

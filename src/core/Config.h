@@ -28,6 +28,14 @@ bool WriteNfoList(AppState& state, StatusUi& ui);
 bool WriteShitlist(AppState& state, StatusUi& ui);
 bool WritePaths(AppState& state, StatusUi& ui);
 
+// The junk list and the keep list ("junklist.cfg", "keeplist.cfg") beside the four files, in
+// their format (see core/CleanupRules.h for the entries). After a LoadConfig that made
+// "shitlist.cfg" (a first start) a missing junk list is written with DefaultJunkList() and
+// held at once, and an empty keep list is written; otherwise a missing file gives an empty
+// list and is written by the next save. Failures are told as the four files' are.
+void LoadCleanupLists(AppState& state, StatusUi& ui);
+bool SaveCleanupLists(AppState& state, StatusUi& ui);
+
 // Empty while every configuration file was written at its last write; else a note naming
 // the ones that were not, for the end of a status text that would otherwise hide it.
 QString UnsavedConfigNote(const AppState& state);

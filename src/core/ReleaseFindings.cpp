@@ -28,6 +28,7 @@ QString FindingKindName(FindingKind kind) {
         case FindingKind::SfvOutside: return QStringLiteral("sfv-outside");
         case FindingKind::SfvInner: return QStringLiteral("sfv-inner");
         case FindingKind::ProfileRule: return QStringLiteral("profile");
+        case FindingKind::Junk: return QStringLiteral("junk");
     }
     return {};
 }

@@ -36,6 +36,8 @@ enum class FindingKind {
     SfvOutside,
     SfvInner,
     ProfileRule,
+    // Entries that Process would remove: on the shitlist or the junk list, not kept.
+    Junk,
 };
 
 // The kind's name in the console's JSON lines ("diz-missing", "set-excess", ...).

@@ -142,6 +142,14 @@ const ReleaseProfile* FindProfile(const QVector<ReleaseProfile>& own, const QStr
     return nullptr;
 }
 
+bool ProfileDenies(const ReleaseProfile& profile, ProfileRule::Scope scope, const QString& file) {
+    for (const ProfileRule& r : profile.rules)
+        if ((r.scope == Scope::Any || r.scope == scope) && !r.needsPayload && r.most == 0 &&
+            matchesAny(r.patterns, file))
+            return true;
+    return false;
+}
+
 QVector<Finding> ApplyProfile(const ReleaseProfile& profile, ProfileRule::Scope scope, const QStringList& files) {
     QVector<Finding> findings;
     for (const ProfileRule& r : profile.rules) {

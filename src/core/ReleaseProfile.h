@@ -51,6 +51,10 @@ QVector<ReleaseProfile> ParseProfiles(const QString& text, QStringList* errors);
 // user's first; nullptr when there is none.
 const ReleaseProfile* FindProfile(const QVector<ReleaseProfile>& own, const QString& name);
 
+// Whether a rule of the scope that allows none of its files takes this one (a name, or an
+// entry path with '/').
+bool ProfileDenies(const ReleaseProfile& profile, ProfileRule::Scope scope, const QString& file);
+
 // The rules of the scope broken by these files (names, or entry paths with '/'): one finding
 // per rule, "RULE: what is wrong".
 QVector<Finding> ApplyProfile(const ReleaseProfile& profile, ProfileRule::Scope scope, const QStringList& files);

@@ -153,6 +153,7 @@ void MainWindow::startUp(const QStringList& arguments) {
     zipMenu_->menuAction()->setEnabled(false);
     zipMenu_->menuAction()->setVisible(false);
     LoadConfig(state_, *this);
+    LoadCleanupLists(state_, *this);
     LoadBatchSettings(state_);
     refreshFavorites();
     restoreLayout();

@@ -77,6 +77,8 @@ SetupDialog::SetupDialog(AppState& state, Ui& ui, int tab, QWidget* parent)
     nfoAtOpen_ = state_.NfoList;
     shitAtOpen_ = state_.Shitlist;
     favAtOpen_ = state_.Favorites;
+    junkAtOpen_ = state_.JunkList;
+    keepAtOpen_ = state_.KeepList;
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("SSTab1"));
@@ -302,7 +304,9 @@ void SetupDialog::buildListTab(int tab) {
                              "Releases looks for them too.")
             : QStringLiteral("Names of unwanted files. Process Archive Files removes every entry "
                              "of one of these names (letter case aside) from the archives it "
-                             "processes. Whole names only: * and ? are not patterns here."));
+                             "processes, and Check Releases calls them junk. Whole names: * and ? "
+                             "are not patterns here unless the entry starts with \"pattern:\" "
+                             "(pattern:*.url)."));
 
     removeButton_[tab] = Button(nfo ? QStringLiteral("CmdNfoRe") : QStringLiteral("Command2"),
                                 QStringLiteral("Remove"), page);
@@ -336,8 +340,79 @@ void SetupDialog::buildListTab(int tab) {
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->addWidget(view, 1);
     pageLayout->addLayout(buttons);
+    if (!nfo) {
+        // What else Process removes, and what it never removes, beside the shitlist.
+        auto* sides = new QHBoxLayout;
+        sides->addLayout(buildSideList(page, SideJunk), 1);
+        sides->addLayout(buildSideList(page, SideKeep), 1);
+        pageLayout->addSpacing(6);
+        pageLayout->addLayout(sides, 1);
+    }
     tabs_->addTab(page, nfo ? QStringLiteral("Nfo Files") : QStringLiteral("Clean Files"));
     leaveEntry(tab);
+}
+
+QVBoxLayout* SetupDialog::buildSideList(QWidget* page, int side) {
+    const bool junk = side == SideJunk;
+    auto* caption = new QLabel(junk ? QStringLiteral("Junk list:") : QStringLiteral("Keep anyway:"), page);
+    auto* view = new QListWidget(page);
+    view->setObjectName(junk ? QStringLiteral("LstJunk") : QStringLiteral("LstKeep"));
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setToolTip(junk ? QStringLiteral("More names Process Archive Files removes and Check Releases calls "
+                                           "junk: what FTP sites, couriers and file managers leave in "
+                                           "releases (a new user starts with the usual ones)")
+                          : QStringLiteral("Names never removed nor called junk, whatever the shitlist and "
+                                           "the junk list say: your group's NFO, say. Your own NFO file "
+                                           "is always kept."));
+    caption->setBuddy(view);
+    sideView_[side] = view;
+    auto* entry = new QLineEdit(page);
+    entry->setObjectName(junk ? QStringLiteral("TxtAddJunk") : QStringLiteral("TxtAddKeep"));
+    entry->setPlaceholderText(QStringLiteral("name or pattern:*.x"));
+    entry->setToolTip(QStringLiteral("A whole name (letter case aside), or pattern: and a pattern with * "
+                                     "and ?; Enter adds it"));
+    sideEntry_[side] = entry;
+    QPushButton* add = Button(junk ? QStringLiteral("CmdAddJunk") : QStringLiteral("CmdAddKeep"),
+                              QStringLiteral("Add"), page);
+    QPushButton* remove = Button(junk ? QStringLiteral("CmdRemoveJunk") : QStringLiteral("CmdRemoveKeep"),
+                                 QStringLiteral("Remove"), page);
+    add->setToolTip(QStringLiteral("Put the name typed on the list"));
+    remove->setToolTip(QStringLiteral("Take the highlighted names off the list"));
+    connect(add, &QPushButton::clicked, this, [this, side] { addToSideList(side); });
+    connect(entry, &QLineEdit::returnPressed, this, [this, side] { addToSideList(side); });
+    connect(remove, &QPushButton::clicked, this, [this, side] {
+        QStringList& list = sideList(side);
+        for (int row : SelectedRowsDescending(sideView_[side]))
+            if (row < list.size()) list.removeAt(row);
+        showLists();
+    });
+    auto* row = new QHBoxLayout;
+    row->addWidget(entry, 1);
+    row->addWidget(add);
+    row->addWidget(remove);
+    auto* column = new QVBoxLayout;
+    column->addWidget(caption);
+    column->addWidget(view, 1);
+    column->addLayout(row);
+    return column;
+}
+
+QStringList& SetupDialog::sideList(int side) {
+    return side == SideJunk ? state_.JunkList : state_.KeepList;
+}
+
+void SetupDialog::addToSideList(int side) {
+    QLineEdit* entry = sideEntry_[side];
+    const QString text = entry->text().trimmed();
+    QStringList& list = sideList(side);
+    const bool listed = std::any_of(list.begin(), list.end(), [&](const QString& name) {
+        return name.compare(text, Qt::CaseInsensitive) == 0;
+    });
+    if (!text.isEmpty() && !listed) {
+        list << text;
+        sideView_[side]->addItem(text);
+    }
+    entry->clear();
 }
 
 void SetupDialog::open(AppState& state, Ui& ui, int tab, QWidget* parent) {
@@ -443,6 +518,10 @@ void SetupDialog::showLists() {
     }
     favView_->clear();
     favView_->addItems(state_.Favorites);
+    for (int side : {SideJunk, SideKeep}) {
+        sideView_[side]->clear();
+        sideView_[side]->addItems(sideList(side));
+    }
 }
 
 void SetupDialog::enterEntry(int tab) {
@@ -540,19 +619,23 @@ void SetupDialog::apply() {
     SaveCatalogPath(state_, catalogue_->text());
     SaveProfileChoice(state_, profile_->currentData().toString());
     SaveConfig(state_, ui_);
+    SaveCleanupLists(state_, ui_);
     applied_ = true;
     accept();
     LoadConfig(state_, ui_);
+    LoadCleanupLists(state_, ui_);
 }
 
 void SetupDialog::closedByFrame() {
     // Field edits are dropped; list edits already changed the shared lists and are kept,
     // so they are written now rather than lost to the next re-read of the files.
     if (applied_) return;
+    if (state_.JunkList != junkAtOpen_ || state_.KeepList != keepAtOpen_) SaveCleanupLists(state_, ui_);
     if (state_.NfoList == nfoAtOpen_ && state_.Shitlist == shitAtOpen_ &&
-        state_.Favorites == favAtOpen_)
+        state_.Favorites == favAtOpen_ && state_.JunkList == junkAtOpen_ && state_.KeepList == keepAtOpen_)
         return;
-    SaveConfig(state_, ui_);
+    if (state_.NfoList != nfoAtOpen_ || state_.Shitlist != shitAtOpen_ || state_.Favorites != favAtOpen_)
+        SaveConfig(state_, ui_);
     ui_.configChanged();
 }
 

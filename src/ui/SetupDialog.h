@@ -17,6 +17,7 @@ class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace quarrow {
 
@@ -44,6 +45,11 @@ public:
 
 private:
     void buildListTab(int tab);
+    // The junk list and the keep list, on the Clean Files page below the shitlist.
+    enum Side { SideJunk = 0, SideKeep = 1 };
+    QVBoxLayout* buildSideList(QWidget* page, int side);
+    QStringList& sideList(int side);
+    void addToSideList(int side);
     void showFields();
     void showProfileNote();
     void enterEntry(int tab);
@@ -60,13 +66,15 @@ private:
 
     AppState& state_;
     Ui& ui_;
-    QStringList nfoAtOpen_, shitAtOpen_, favAtOpen_;
+    QStringList nfoAtOpen_, shitAtOpen_, favAtOpen_, junkAtOpen_, keepAtOpen_;
     bool applied_ = false;
 
     QTabWidget* tabs_ = nullptr;
     QTreeWidget* nfoView_ = nullptr;
     QTreeWidget* cleanView_ = nullptr;
     QListWidget* favView_ = nullptr;
+    QListWidget* sideView_[2] = {};
+    QLineEdit* sideEntry_[2] = {};
     QPushButton* addButton_[2] = {};
     QPushButton* removeButton_[2] = {};
     QPushButton* doneButton_[2] = {};

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -286,6 +287,58 @@ TEST_F(CheckReleasesTest, TheEnginesEventsAreHandedBack) {
     engine->FileSpec = "*.*";
     engine->ListContents();
     EXPECT_EQ(listings, 3);
+}
+
+TEST_F(CheckReleasesTest, EntriesProcessWouldRemoveAreJunkUnlessKept) {
+    const QString grp = dir.filePath("grp.zip");
+    ASSERT_TRUE(MakeZip(grp, {{"file_id.diz", "Tool 1.0 by Grp\r\n"},
+                              {"grp.nfo", "our nfo"},
+                              {"TOOL.EXE", "the tool"},
+                              {"Visit Us.URL", "[InternetShortcut]"},
+                              {"docs/Thumbs.db", "x"},
+                              {"more/thumbs.db", "y"},
+                              {"site-rules.nfo", "ad"}}));
+    const QString clean = release("clean.zip", "Clean 1.0 by Grp\r\n", "clean payload");
+    struct Row {
+        const char* why;
+        QStringList remove, keep;
+        bool withProfile;
+        QString detail;  // of grp.zip's junk finding; empty: none
+    } rows[] = {
+        {"patterns and whole names, each name once, found in any folder",
+         {"pattern:*.url", "THUMBS.DB", "pattern:site*.nfo"}, {}, false,
+         "unwanted files that Process removes: Visit Us.URL, Thumbs.db, site-rules.nfo"},
+        {"the keep list wins", {"pattern:*.nfo"}, {"grp.nfo", "pattern:rel*.nfo"}, false,
+         "unwanted files that Process removes: site-rules.nfo"},
+        {"a stored name with * is no pattern", {"*.url"}, {}, false, ""},
+        {"nothing on the lists, nothing found", {}, {}, false, ""},
+        {"what the profile's no-debris rule names is left to it", {"pattern:*.url", "thumbs.db", "pattern:site*.nfo"},
+         {}, true, "unwanted files that Process removes: site-rules.nfo"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        CheckOptions o = options();
+        o.cleanup.remove = r.remove;
+        o.cleanup.keep = r.keep;
+        if (r.withProfile) o.profile = *FindProfile({}, "BBS file area");
+        const CheckOutcome outcome = CheckReleases(*engine, {grp, clean}, o);
+        QStringList junk;
+        for (const ArchiveFindings& a : outcome.report.archives)
+            for (const Finding& f : a.findings)
+                if (f.kind == FindingKind::Junk) junk << QFileInfo(a.path).fileName() + ": " + f.detail;
+        EXPECT_EQ(junk, r.detail.isEmpty() ? QStringList{} : QStringList{"grp.zip: " + r.detail});
+        if (r.withProfile) {
+            const QStringList lines = CheckTextLines(outcome.report);
+            EXPECT_EQ(lines.filter("no debris or ads").size(), 1) << lines.join("\n").toStdString();
+        }
+    }
+    // The console's JSON names the kind.
+    CheckOptions o = options();
+    o.cleanup.remove = {"pattern:*.url"};
+    const QStringList json = CheckJsonLines(CheckReleases(*engine, {grp}, o).report);
+    ASSERT_FALSE(json.isEmpty());
+    EXPECT_TRUE(json.first().contains("{\"kind\":\"junk\",\"detail\":\"unwanted files that Process removes: Visit Us.URL\"}"))
+        << json.first().toStdString();
 }
 
 }  // namespace

@@ -628,5 +628,31 @@ TEST_F(DoProcessTest, ShrunkImplodedAndReducedEntriesAreCopiedByteForByte) {
     }
 }
 
+TEST_F(DoProcessTest, TheJunkListAndPatternsRemoveWhatTheKeepListAndTheOwnNfoDoNotSave) {
+    const QString a = makeArchive(QStringLiteral("GRP.ZIP"),
+                                  {{QStringLiteral("FILE_ID.DIZ"), "a fine release\r\n"},
+                                   {QStringLiteral("GRP.NFO"), "our nfo"},
+                                   {QStringLiteral("site-elite.nfo"), "site ad"},
+                                   {QStringLiteral("Visit Us.URL"), "[InternetShortcut]"},
+                                   {QStringLiteral("docs/Thumbs.db"), "x"},
+                                   {QStringLiteral("vantry.nfo"), "an older copy of ours"},
+                                   {QStringLiteral("*.nfo"), "named like a pattern"},
+                                   {QStringLiteral("game.exe"), "game"}});
+    state.settings.RandomNfo = 0;
+    state.Shitlist = {QStringLiteral("pattern:*.nfo")};  // every NFO but those kept
+    state.JunkList = {QStringLiteral("pattern:*.url"), QStringLiteral("thumbs.db")};
+    state.KeepList = {QStringLiteral("grp.nfo")};
+    state.Dolist = {a};
+
+    DoProcess(*session);
+
+    EXPECT_EQ(ZipEntryNames(a),
+              (QStringList{QStringLiteral("FILE_ID.DIZ"), QStringLiteral("GRP.NFO"), QStringLiteral("*.nfo"),
+                           QStringLiteral("game.exe"), QStringLiteral("vantry.nfo")}));
+    EXPECT_EQ(ZipEntryData(a, QStringLiteral("vantry.nfo")), kNfoBytes);  // ours, added again
+    EXPECT_TRUE(state.statusOfFiles.messages.contains(
+        a + QStringLiteral("  Not removed: '*.nfo' holds wildcard characters.")));
+}
+
 }  // namespace
 }  // namespace quarrow

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CleanupRules.h"
 #include "core/Config.h"
 #include "support/FakeUi.h"
 #include "support/QtPrinters.h"
@@ -539,4 +540,67 @@ TEST_F(ConfigTest, AFailedWriteStaysNamedUntilTheFileIsWrittenAgain) {
     ASSERT_TRUE(SaveConfig(state, ui));
     LoadConfig(state, ui);
     EXPECT_EQ(ui.statuses.last(), "Done.. There are  1 Nfo,  1 Trash,  1 Paths");
+}
+
+TEST_F(ConfigTest, AFirstStartGetsTheDefaultJunkListAtOnceAndAnEmptyKeepList) {
+    LoadConfig(state, ui);
+    LoadCleanupLists(state, ui);
+    EXPECT_EQ(state.JunkList, DefaultJunkList());
+    EXPECT_TRUE(state.KeepList.isEmpty());
+    QByteArray junk;
+    for (const QString& line : DefaultJunkList()) junk += line.toLatin1() + "\r\n";
+    EXPECT_EQ(Bytes(File("junklist.cfg")), junk);
+    EXPECT_EQ(Bytes(File("keeplist.cfg")), "");
+    // The four files are as they were; the status says what it said.
+    EXPECT_EQ(Bytes(File("shitlist.cfg")), "grelb.nfo\r\n");
+    EXPECT_EQ(ui.statuses.last(), "Done.. There are  0 Nfo,  0 Trash,  0 Paths");
+
+    // The next start reads them back.
+    AppState next;
+    next.ConfigDir = state.ConfigDir;
+    next.HomeDir = state.HomeDir;
+    LoadConfig(next, ui);
+    LoadCleanupLists(next, ui);
+    EXPECT_EQ(next.JunkList, DefaultJunkList());
+    EXPECT_TRUE(next.KeepList.isEmpty());
+}
+
+TEST_F(ConfigTest, AUserWithAShitlistGetsNoJunkListUnasked) {
+    // Written before the junk list existed: Process goes on removing what it removed.
+    const QByteArray shit = "grelb.nfo\r\n*.exe\r\nad.txt\r\n";
+    Put(File("shitlist.cfg"), shit);
+    LoadConfig(state, ui);
+    LoadCleanupLists(state, ui);
+    EXPECT_EQ(state.Shitlist, (QStringList{"grelb.nfo", "*.exe", "ad.txt"}));
+    EXPECT_TRUE(state.JunkList.isEmpty());
+    EXPECT_TRUE(state.KeepList.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(File("junklist.cfg")));
+    EXPECT_FALSE(QFileInfo::exists(File("keeplist.cfg")));
+    ASSERT_TRUE(SaveConfig(state, ui));
+    EXPECT_EQ(Bytes(File("shitlist.cfg")), shit);
+
+    // What the user puts there is kept in the lists' own format, patterns as typed.
+    state.JunkList = {"pattern:*.url", "thumbs.db"};
+    state.KeepList = {"", "pattern:grp*.nfo"};
+    ASSERT_TRUE(SaveCleanupLists(state, ui));
+    EXPECT_EQ(Bytes(File("junklist.cfg")), "pattern:*.url\r\nthumbs.db\r\n");
+    EXPECT_EQ(Bytes(File("keeplist.cfg")), "\r\npattern:grp*.nfo\r\n");
+    AppState back;
+    back.ConfigDir = state.ConfigDir;
+    back.HomeDir = state.HomeDir;
+    LoadConfig(back, ui);
+    LoadCleanupLists(back, ui);
+    EXPECT_EQ(back.JunkList, state.JunkList);
+    EXPECT_EQ(back.KeepList, state.KeepList);
+}
+
+TEST_F(ConfigTest, CleanupListsThatCannotBeWrittenAreReported) {
+    const QString notADir = cfg.path() + "/plain-file";
+    Put(notADir, "x");
+    state.ConfigDir = notADir;
+    state.JunkList = {"a"};
+    EXPECT_FALSE(SaveCleanupLists(state, ui));
+    for (const char* name : {"junklist.cfg", "keeplist.cfg"})
+        EXPECT_EQ(ui.statuses.filter(notADir + "/" + name).size(), 1) << name;
+    EXPECT_TRUE(UnsavedConfigNote(state).contains("junklist.cfg"));
 }

@@ -467,6 +467,44 @@ TEST_F(SetupDialogTest, TheReleaseProfileIsChosenAmongTheBuiltInAndTheUsersOwn) 
     EXPECT_TRUE(LoadCheckSettings(state).profile.isEmpty());
 }
 
+TEST_F(SetupDialogTest, TheJunkAndKeepListsAreEditedOnTheCleanFilesPage) {
+    state.JunkList = {"pattern:*.url", "thumbs.db", "ws_ftp.log"};
+    state.KeepList = {};
+    {
+        SetupDialog dialog(state, ui, SetupDialog::CleanFiles);
+        EXPECT_EQ(ViewTexts(dialog, "LstJunk"), state.JunkList);
+        EXPECT_TRUE(ViewTexts(dialog, "LstKeep").isEmpty());
+        auto* keep = Child<QLineEdit>(dialog, "TxtAddKeep");
+        keep->setText("pattern:grp*.nfo");
+        Click(dialog, "CmdAddKeep");
+        keep->setText("PATTERN:GRP*.NFO");  // already there, letter case aside
+        Click(dialog, "CmdAddKeep");
+        keep->setText("   ");  // nothing
+        Click(dialog, "CmdAddKeep");
+        EXPECT_TRUE(keep->text().isEmpty());
+        auto* junk = Child<QListWidget>(dialog, "LstJunk");
+        junk->item(1)->setSelected(true);
+        Click(dialog, "CmdRemoveJunk");
+        EXPECT_EQ(ViewTexts(dialog, "LstJunk"), (QStringList{"pattern:*.url", "ws_ftp.log"}));
+        EXPECT_EQ(ViewTexts(dialog, "LstKeep"), (QStringList{"pattern:grp*.nfo"}));
+        Click(dialog, "CmdExitConfig");
+    }
+    EXPECT_EQ(configLines("junklist.cfg"), (QStringList{"pattern:*.url", "ws_ftp.log"}));
+    EXPECT_EQ(configLines("keeplist.cfg"), (QStringList{"pattern:grp*.nfo"}));
+    EXPECT_EQ(state.JunkList, (QStringList{"pattern:*.url", "ws_ftp.log"}));  // read back after APPLY
+    EXPECT_EQ(state.KeepList, (QStringList{"pattern:grp*.nfo"}));
+
+    // Closed by the frame, a list edit is kept and written all the same.
+    {
+        SetupDialog dialog(state, ui, SetupDialog::CleanFiles);
+        dialog.show();
+        Child<QLineEdit>(dialog, "TxtAddJunk")->setText("desktop.ini");
+        Click(dialog, "CmdAddJunk");
+        dialog.close();
+    }
+    EXPECT_EQ(configLines("junklist.cfg"), (QStringList{"pattern:*.url", "ws_ftp.log", "desktop.ini"}));
+}
+
 TEST_F(SetupDialogTest, TheProfileRowSaysWhatTheChosenProfileChecksOrWhyItCannot) {
     struct Row {
         const char* name;

@@ -50,8 +50,9 @@ TEST_F(MainWindowTest, EveryOptionOfTheSetupWindowHasATip) {
             EXPECT_NE(control->toolTip(), button->text()) << control->objectName().toStdString();
     }
     // 2 lists with 3 buttons and an entry box each, the favourites and their button, 6 fields
-    // with 4 searches, 5 toggles, the compression frame with 4 options, the worker count, APPLY.
-    EXPECT_EQ(options, 2 * 5 + 2 + 10 + 5 + 5 + 1 + 1);
+    // with 4 searches, 5 toggles, the compression frame with 4 options, the worker count, APPLY,
+    // the junk and the keep list with an entry box and 2 buttons each.
+    EXPECT_EQ(options, 2 * 5 + 2 + 10 + 5 + 5 + 1 + 1 + 2 * 4);
 }
 
 // What each setting changes is told by the commands that read it.
@@ -79,7 +80,9 @@ TEST_F(MainWindowTest, EachSettingsTipNamesTheCommandsThatReadIt) {
         {"TxtNfoPath", {"Process Archive Files"}, {}},
         {"TxtTempPath", {"Process Archive Files"}, {"*.nfo", "file_id.diz"}},
         {"ListView1", {"Check Releases"}, {"Nfo page"}},
-        {"ListView2", {"Process Archive Files"}, {"* and ? are not patterns"}},
+        {"ListView2", {"Process Archive Files"}, {"* and ? are not patterns", "pattern:"}},
+        {"LstJunk", {"Process Archive Files", "Check Releases"}, {"new user"}},
+        {"LstKeep", {}, {"never removed", "own NFO"}},
         {"TxtCatalogue", {"Check Releases", "Add to Catalogue"}, {"beside the settings"}},
     };
     for (const TipCase& c : cases) {

@@ -67,6 +67,7 @@ int RunCheck(Command& cmd) {
     CheckOptions options;
     options.limits = settings.limits;
     options.nfoList = state.NfoList;
+    options.cleanup = CleanupRulesOf(state);
     // A catalogue named on the command line must be usable; the one of the settings is
     // consulted when it is there.
     options.catalogPath = catalog.isEmpty() ? CatalogPath(state, settings) : catalog;

@@ -30,6 +30,7 @@ AppState StateFor(const Command& cmd) {
 Console::Console(const Command& cmd, Answers answers)
     : state(StateFor(cmd)), ui(state, std::move(answers)), jobs_(cmd.jobs) {
     LoadConfig(state, ui);
+    LoadCleanupLists(state, ui);
 }
 
 ZipEngine& Console::engine() {
