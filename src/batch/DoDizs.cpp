@@ -90,9 +90,9 @@ void DoDizs(Session& session) {
         if (!lossless) {
             const MsgAnswer answer = ui.messageBox(
                 {QStringLiteral("The description holds characters that ") +
-                     (state.DizSource.isNull() ||
-                              state.DizSource.encoding.encoding == TextEncoding::Cp437
-                          ? QStringLiteral("code page 437")
+                     (state.DizSource.isNull() ? QStringLiteral("code page 437")
+                      : state.DizSource.encoding.encoding == TextEncoding::Cp437
+                          ? QStringLiteral("code page %1").arg(state.DizSource.encoding.codePage)
                           : EncodingName(state.DizSource.encoding.encoding)) +
                      QStringLiteral(
                          " cannot show; they would be written as \"?\". Add it anyway?"),

@@ -1,6 +1,7 @@
 #include "core/ReleaseText.h"
 
 #include "core/Cp437.h"
+#include "core/DosCodePage.h"
 
 namespace quarrow {
 
@@ -29,6 +30,15 @@ Decoded decode(const QByteArray& raw, EncodingChoice choice) {
     if (choice == EncodingChoice::Auto && d.split.record && d.guess.encoding == TextEncoding::Cp437 &&
         d.split.record->fontName.startsWith(QStringLiteral("Amiga"), Qt::CaseInsensitive))
         d.guess.encoding = TextEncoding::Latin1;
+    // A font in another DOS code page says which the bytes are in, over the Latin-1 hint: the
+    // hint weighs CP437's letters, which are not that page's.
+    const int page = d.split.record ? CodePageOfFont(d.split.record->fontName) : 0;
+    const bool singleBytes = d.guess.encoding == TextEncoding::Cp437 ||
+                             (d.guess.encoding == TextEncoding::Latin1 && d.guess.latin1Hint);
+    if (choice == EncodingChoice::Auto && page > 0 && page != 437 && singleBytes) {
+        d.guess.encoding = TextEncoding::Cp437;
+        d.guess.codePage = page;
+    }
     d.text = DecodeText(d.split.text, d.guess);
     if (const qsizetype eof = d.text.indexOf(QChar(0x1A)); eof >= 0) d.text.truncate(eof);
     return d;
@@ -102,7 +112,9 @@ QByteArray PlainBytesOf(const QByteArray& raw, TextKind kind) {
 }
 
 QString EncodingLabel(const ReleaseText& source) {
-    QString label = EncodingName(source.encoding.encoding);
+    QString label = source.encoding.encoding == TextEncoding::Cp437 && source.encoding.codePage != 437
+                        ? QStringLiteral("CP%1").arg(source.encoding.codePage)
+                        : EncodingName(source.encoding.encoding);
     if (source.encoding.doubleEncoded) label += QStringLiteral(" (repaired)");
     return label;
 }

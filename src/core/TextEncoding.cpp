@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "core/Cp437.h"
+#include "core/DosCodePage.h"
 
 namespace quarrow {
 
@@ -317,7 +318,7 @@ QString DecodeText(const QByteArray& bytes, const EncodingGuess& guess) {
     const QByteArrayView body = QByteArrayView(bytes).sliced(qMin(guess.bomLength, bytes.size()));
     switch (guess.encoding) {
         case TextEncoding::Cp437:
-            return cp437ToUnicode(body.toByteArray());
+            return DosCodePageToUnicode(body.toByteArray(), guess.codePage);
         case TextEncoding::Latin1:
             return Windows1252ToUnicode(body.toByteArray());
         case TextEncoding::Utf8: {
@@ -346,7 +347,7 @@ QByteArray EncodeText(const QString& text, const EncodingGuess& guess, bool* los
     if (lossless) *lossless = true;
     switch (guess.encoding) {
         case TextEncoding::Cp437:
-            return unicodeToCp437(text, lossless);
+            return UnicodeToDosCodePage(text, guess.codePage, lossless);
         case TextEncoding::Latin1:
             return UnicodeToWindows1252(text, lossless);
         default:

@@ -21,6 +21,9 @@ struct EncodingGuess {
     qsizetype bomLength = 0;      // bytes of the byte-order mark, 0 without one
     bool latin1Hint = false;      // CP437 by the rule, but the high bytes read as Latin-1 letters
     bool doubleEncoded = false;   // UTF-8 of CP437 (or Windows-1252) text that was UTF-8 already
+    // With Cp437: the DOS code page the bytes are in (850, 866, ... when the text's SAUCE font
+    // names one; see DosCodePage.h), 437 otherwise.
+    int codePage = 437;
 };
 
 EncodingGuess DetectEncoding(const QByteArray& bytes);

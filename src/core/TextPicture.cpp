@@ -9,6 +9,7 @@
 
 #include "core/AnsiloveLibrary.h"
 #include "core/Cp437.h"
+#include "core/DosCodePage.h"
 #include "core/GdLibrary.h"
 #include "core/TextEncoding.h"
 
@@ -30,34 +31,34 @@ int shownRows(const TextScreen& screen) {
     return 1;
 }
 
-// The byte of a cell's character in the font's code page (CP437, or Latin-1 for the Amiga
-// fonts), -1 when the code page has none.
-int fontByte(const Cell& cell, bool latin1) {
+// The byte of a cell's character in the font's code page (CP437 or the page an IBM font
+// names, or Latin-1 for the Amiga fonts), -1 when the code page has none.
+int fontByte(const Cell& cell, const PictureFont& font) {
     const QString ch = QString::fromUcs4(&cell.ch, 1);
-    if (latin1) {
+    if (font.latin1) {
         // The bytes as read: Latin-1 texts are decoded through Windows-1252, which gives
         // every byte back.
         bool exact = false;
         const QByteArray byte = UnicodeToWindows1252(ch, &exact);
         return exact && byte.size() == 1 ? quint8(byte.at(0)) : -1;
     }
-    const QByteArray byte = unicodeToCp437(ch);
-    if (byte.size() != 1) return -1;
-    if (byte.at(0) == '?' && cell.ch != U'?') return -1;
+    bool exact = false;
+    const QByteArray byte = UnicodeToDosCodePage(ch, font.codePage, &exact);
+    if (byte.size() != 1 || !exact) return -1;
     return quint8(byte.at(0));
 }
 
 // Cells libansilove cannot colour or has no glyph for are drawn over its picture: true
 // colours, characters outside CP437, and a bright background from the aixterm codes where
 // the bright backgrounds are not iCE colours (libansilove would darken it).
-bool drawnOver(const Cell& cell, bool ice, bool latin1) {
-    return cell.trueFg || cell.trueBg || fontByte(cell, latin1) < 0 || (!ice && cell.bg > 7);
+bool drawnOver(const Cell& cell, bool ice, const PictureFont& font) {
+    return cell.trueFg || cell.trueBg || fontByte(cell, font) < 0 || (!ice && cell.bg > 7);
 }
 
 // The byte a cell is drawn with: its CP437 byte; without one '?' when there is no font to
 // draw it from, else -1.
-int glyphByte(const Cell& cell, bool fallbackFont, bool latin1) {
-    const int byte = fontByte(cell, latin1);
+int glyphByte(const Cell& cell, bool fallbackFont, const PictureFont& font) {
+    const int byte = fontByte(cell, font);
     return byte >= 0 || fallbackFont ? byte : '?';
 }
 
@@ -65,17 +66,17 @@ int glyphByte(const Cell& cell, bool fallbackFont, bool latin1) {
 // (foreground in the low nibble, background and blink in the high) a cell, row after row.
 // Unlike an ANSI stream it gives every cell as it is: no byte is taken for a control. A cell
 // to be drawn over is white on black (its glyph then tells its pixels apart) or a blank.
-QByteArray binaryCells(const TextScreen& screen, int rows, bool ice, bool fallbackFont, bool latin1) {
+QByteArray binaryCells(const TextScreen& screen, int rows, bool ice, bool fallbackFont, const PictureFont& font) {
     QByteArray out;
     out.reserve(qsizetype(rows) * screen.width() * 2);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < screen.width(); ++c) {
             const Cell cell = screen.at(r, c);
-            const int byte = glyphByte(cell, fallbackFont, latin1);
+            const int byte = glyphByte(cell, fallbackFont, font);
             if (byte < 0) {
                 out += ' ';
                 out += char(0);
-            } else if (drawnOver(cell, ice, latin1)) {
+            } else if (drawnOver(cell, ice, font)) {
                 out += char(byte);
                 out += char(0x0F);
             } else {
@@ -128,11 +129,11 @@ void drawOver(const GdLibrary& gd, gdImagePtr image, const TextScreen& screen, i
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < screen.width(); ++c) {
             const Cell cell = screen.at(r, c);
-            if (!drawnOver(cell, o.iceColors, o.font.latin1)) continue;
+            if (!drawnOver(cell, o.iceColors, o.font)) continue;
             const quint32 fg = CellForeground(cell), bg = CellBackground(cell, o.iceColors);
             const bool clearBg = o.transparent && bg == 0;
             const int x0 = c * spacing, y0 = r * height;
-            if (glyphByte(cell, !fontPath.isEmpty(), o.font.latin1) >= 0) {
+            if (glyphByte(cell, !fontPath.isEmpty(), o.font) >= 0) {
                 for (int y = y0; y < y0 + height; ++y)
                     for (int x = x0; x < x0 + spacing; ++x) {
                         const bool ink = (gd.gdImageGetTrueColorPixel(image, x, y) & 0xFFFFFF) == 0xFFFFFF;
@@ -163,7 +164,7 @@ void clearBackground(const GdLibrary& gd, gdImagePtr image, const TextScreen& sc
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < screen.width(); ++c) {
             const Cell cell = screen.at(r, c);
-            if (drawnOver(cell, o.iceColors, o.font.latin1) || CellBackground(cell, o.iceColors) != 0) continue;
+            if (drawnOver(cell, o.iceColors, o.font) || CellBackground(cell, o.iceColors) != 0) continue;
             for (int y = r * height; y < (r + 1) * height; ++y)
                 for (int x = c * spacing; x < (c + 1) * spacing; ++x)
                     if ((gd.gdImageGetTrueColorPixel(image, x, y) & 0xFFFFFF) == 0)
@@ -239,7 +240,9 @@ PictureFont PictureFontFor(const QString& sauceFontName) {
     } else if (kind == QLatin1String("EGA") || kind == QLatin1String("VGA25G")) {
         notes << QStringLiteral("IBM %1 is drawn in the 16-pixel-high IBM VGA font.").arg(m.captured(1));
     }
-    return named(id, 16, QStringLiteral("IBM VGA") + pageName, notes.join(u' '));
+    PictureFont font16 = named(id, 16, QStringLiteral("IBM VGA") + pageName, notes.join(u' '));
+    font16.codePage = page;
+    return font16;
 }
 
 PictureOptions PictureOptionsFor(const ReleaseText& source, bool allowAspect) {
@@ -271,12 +274,12 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
     bool over = false;
     for (int r = 0; r < rows && !over; ++r)
         for (int c = 0; c < screen.width() && !over; ++c)
-            over = drawnOver(screen.at(r, c), options.iceColors, options.font.latin1);
+            over = drawnOver(screen.at(r, c), options.iceColors, options.font);
     const QString fontFile = over ? FallbackFontFile() : QString();
 
     // libansilove reads its input from a file it maps itself.
     QTemporaryFile cells;
-    if (!cells.open() || cells.write(binaryCells(screen, rows, options.iceColors, !fontFile.isEmpty(), options.font.latin1)) < 0 || !cells.flush()) {
+    if (!cells.open() || cells.write(binaryCells(screen, rows, options.iceColors, !fontFile.isEmpty(), options.font)) < 0 || !cells.flush()) {
         setError(error, QStringLiteral("The picture could not be drawn: ") + cells.errorString());
         return {};
     }

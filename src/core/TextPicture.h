@@ -24,6 +24,8 @@ struct PictureFont {
     // The Amiga fonts hold Latin-1's letters where CP437 has its boxes: a text in one is
     // Latin-1, and its cells are drawn by their Latin-1 bytes.
     bool latin1 = false;
+    // The code page of an IBM font (437, 850, 866, ...): its cells are drawn by their bytes there.
+    int codePage = 437;
 };
 
 PictureFont PictureFontFor(const QString& sauceFontName);

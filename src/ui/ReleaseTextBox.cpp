@@ -57,7 +57,8 @@ QString ReleaseTextBox::infoLine() const {
     QStringList parts;
     if (source_.ansi)
         parts << (showsScreen() ? QStringLiteral("ANSI (read-only)") : QStringLiteral("ANSI as plain text"));
-    if (source_.encoding.encoding != TextEncoding::Cp437 || source_.encoding.doubleEncoded)
+    if (source_.encoding.encoding != TextEncoding::Cp437 || source_.encoding.codePage != 437 ||
+        source_.encoding.doubleEncoded)
         parts << EncodingLabel(source_);
     if (source_.sauce) parts << SauceLine(*source_.sauce);
     if (source_.sauce) {

@@ -97,6 +97,20 @@ TEST_F(CliReleaseTexts, PreviewReadsTheChosenCharacterSetAndPrintsTheSauceApart)
     EXPECT_TRUE(bad.err.contains("--encoding takes auto, cp437, utf-8 or latin-1"));
 }
 
+TEST_F(CliReleaseTexts, PreviewReadsATextInTheCodePageItsSauceFontNames) {
+    SauceFields sauce;
+    sauce.fontName = "IBM VGA 866";
+    zip("ru.zip", {{"release.nfo", "\xC9\xCD\xBB \x8F\xE0\xA8\xA2\xA5\xE2\r\n" + SauceTrailer(sauce)}});
+    const Result r = run({"preview", "ru.zip"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8("== Nfo: release.nfo (CP866)\n╔═╗ Привет")))
+        << r.out.toStdString();
+    // Asked for CP437, it is CP437.
+    const Result forced = run({"preview", "--encoding", "cp437", "ru.zip"});
+    EXPECT_TRUE(forced.out.contains(QString::fromUtf8("== Nfo: release.nfo (CP437)\n╔═╗ Åα¿óÑΓ")))
+        << forced.out.toStdString();
+}
+
 TEST_F(CliReleaseTexts, AddDizWritesTheFileAsItIs) {
     SauceFields sauce;
     sauce.comments = {"kept"};

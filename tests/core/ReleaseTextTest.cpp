@@ -117,4 +117,66 @@ TEST(ReleaseText, Utf16TextIsNotCutAtA1AByteInsideACharacter) {
     EXPECT_EQ(ReadReleaseText(raw, TextKind::Nfo).text, QString::fromUtf8("Ěx\r\n"));
 }
 
+
+// A text in a DOS code page other than 437, as its SAUCE font names it: the box shows it in
+// that page (the picture draws its bytes in that page's font), it writes back as its bytes,
+// an edit in that page.
+struct CodePageCase {
+    const char* name;
+    QByteArray bytes;
+    QByteArray font;       // TInfoS
+    const char* shown;     // UTF-8, the box's text without its line end
+    const char* label;     // the character set the info line and the console name
+};
+
+class CodePageOf : public ::testing::TestWithParam<CodePageCase> {};
+
+TEST_P(CodePageOf, TheBoxShowsTheTextInThePageItsFontNames) {
+    const CodePageCase& c = GetParam();
+    SauceFields f;
+    f.width = 40;
+    f.fontName = c.font;
+    const QByteArray raw = c.bytes + "\r\n" + SauceTrailer(f);
+    const ReleaseText text = ReadReleaseText(raw, TextKind::Nfo);
+    EXPECT_EQ(text.text, QString::fromUtf8(c.shown) + "\r\n");
+    EXPECT_EQ(EncodingLabel(text), QString::fromLatin1(c.label));
+    EXPECT_EQ(WriteBackBytes(text, text.text), raw);
+    bool lossless = false;
+    EXPECT_EQ(WriteBackBytes(text, text.text + QString::fromUtf8(c.shown), &lossless),
+              c.bytes + "\r\n" + c.bytes + "\r\n" + SauceTrailer(f))
+        << "an edit is written in the same page";
+    EXPECT_TRUE(lossless);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReleaseText, CodePageOf,
+    ::testing::Values(
+        CodePageCase{"Cyrillic866", "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0", "IBM VGA 866", "Привет, мир", "CP866"},
+        // Latin-1 would read 0xC6 as Æ; CP437 as a box piece.
+        CodePageCase{"Western850", "S\xC6o Paulo, A\x87\xC6o", "IBM VGA 850", "São Paulo, Ação", "CP850"},
+        CodePageCase{"CentralEurope852", "\x9D\xA2" "d\xAB, Krak\xA2w", "IBM VGA 852", "Łódź, Kraków", "CP852"},
+        CodePageCase{"Greek737", "\x80\x9F\xE3\xA4\x98", "IBM VGA 737", "Αθήνα", "CP737"},
+        CodePageCase{"Hebrew862", "\x99\x8C\x85\x8D", "IBM EGA 862", "שלום", "CP862"},
+        CodePageCase{"Turkish857", "\x98stanbul \x9F", "IBM VGA50 857", "İstanbul ş", "CP857"},
+        // The frame and the DOS symbols are the same in every page.
+        CodePageCase{"BoxesAndSymbolsIn866", "\xC9\xCD\xBB \x01 \x8F", "IBM VGA 866", "╔═╗ ☺ П", "CP866"},
+        CodePageCase{"PlainVgaIs437", "\xC9\xCD\xBB \x80", "IBM VGA", "╔═╗ Ç", "CP437"},
+        CodePageCase{"AnUnknownPageIs437", "\xC9\xCD\xBB \x80", "IBM VGA 720", "╔═╗ Ç", "CP437"},
+        CodePageCase{"NoFontIs437", "\xC9\xCD\xBB \x80", "", "╔═╗ Ç", "CP437"}),
+    [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+
+TEST(ReleaseText, TheUsersChoiceAndUtf8OutweighTheFontsCodePage) {
+    SauceFields f;
+    f.fontName = "IBM VGA 866";
+    const QByteArray cyrillic = QByteArray("\x8F\xE0\xA8\xA2\xA5\xE2\r\n") + SauceTrailer(f);
+    EXPECT_EQ(ReadReleaseText(cyrillic, TextKind::Nfo, EncodingChoice::Cp437).text,
+              cp437ToUnicode("\x8F\xE0\xA8\xA2\xA5\xE2") + "\r\n");
+    EXPECT_EQ(ReadReleaseText(cyrillic, TextKind::Nfo, EncodingChoice::Latin1).text,
+              Windows1252ToUnicode("\x8F\xE0\xA8\xA2\xA5\xE2") + "\r\n");
+    const QByteArray utf8 = QString::fromUtf8("Привет\r\n").toUtf8() + SauceTrailer(f);
+    const ReleaseText text = ReadReleaseText(utf8, TextKind::Nfo);
+    EXPECT_EQ(text.text, QString::fromUtf8("Привет\r\n"));
+    EXPECT_EQ(EncodingLabel(text), "UTF-8");
+}
+
 }  // namespace

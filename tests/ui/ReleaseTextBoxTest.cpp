@@ -192,6 +192,16 @@ TEST_F(ReleaseTextBoxTest, TheContextMenuChoosesTheCharacterSetAndSavesAPicture)
     EXPECT_FALSE(window->descriptionBox()->showsScreen());
 }
 
+TEST_F(ReleaseTextBoxTest, ATextInTheCodePageItsSauceFontNamesIsShownInItAndSaysSo) {
+    SauceFields sauce;
+    sauce.fontName = "IBM VGA 852";
+    sauce.title = "Polski";
+    preview("pl.zip", {{"release.nfo", "\xDA\xC4\xBF \x9D\xA2" "d\xAB\r\n" + SauceTrailer(sauce)}});
+    window->tabs()->setCurrentWidget(box("TxtNfo"));
+    EXPECT_EQ(box("TxtNfo")->toPlainText(), QString::fromUtf8("┌─┐ Łódź\n"));
+    EXPECT_TRUE(info()->text().startsWith("CP852  ·  Title: Polski")) << info()->text().toStdString();
+}
+
 TEST_F(ReleaseTextBoxTest, AnArchiveWithSeveralNfosSaysSoAndTheMenuShowsAnother) {
     state.NfoList = {"*.nfo"};
     preview("Tool-GRP.zip", {{"docs/notes.nfo", "notes\r\n"}, {"grp.nfo", "by the group\r\n"},
