@@ -93,6 +93,13 @@ void SetNameCodePage(const QString& archive, NameCodePage page) {
     choices.insert(key, page);
 }
 
+void ReplaceNameCodePages(const QList<QPair<QString, NameCodePage>>& pages) {
+    QHash<QString, NameCodePage> replaced;
+    for (const auto& [archive, page] : pages) replaced.insert(QFileInfo(archive).absoluteFilePath(), page);
+    QWriteLocker lock(&choicesLock);
+    choices = std::move(replaced);
+}
+
 void SetDefaultNameCodePage(NameCodePage page) {
     QWriteLocker lock(&choicesLock);
     defaultPage = page;

@@ -4,9 +4,12 @@
 // without the UTF-8 flag, an ARJ, LHA, ARC or RAR 2 name): CP437 as DOS wrote them, unless
 // the user chose another for that archive (CP850, CP866, CP932, Latin-1) in the preview's
 // menu or with quarrow-cli --name-encoding. The choice holds for every reading of the
-// archive: contents, extraction, listing and checks, on any thread.
+// archive: contents, extraction, listing and checks, on any thread; the window's choices are
+// kept across runs (NamePageSettings.h).
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -24,6 +27,8 @@ QString DecodeName(const QByteArray& bytes, NameCodePage page);
 
 // The choices, kept for the run of the program; an archive is known by its absolute path.
 void SetNameCodePage(const QString& archive, NameCodePage page);
+// Puts these choices (archive path, page) in place of all the run's choices.
+void ReplaceNameCodePages(const QList<QPair<QString, NameCodePage>>& pages);
 // The page of archives without a choice of their own (CP437 unless set).
 void SetDefaultNameCodePage(NameCodePage page);
 NameCodePage NameCodePageFor(const QString& archive);

@@ -27,6 +27,7 @@
 #include "core/Config.h"
 #include "core/DirectoryScan.h"
 #include "core/FormatSettings.h"
+#include "core/NamePageSettings.h"
 #include "core/FileHelpers.h"
 #include "core/Selection.h"
 #include "ui/ContentsTable.h"
@@ -155,6 +156,7 @@ void MainWindow::startUp(const QStringList& arguments) {
     LoadConfig(state_, *this);
     LoadCleanupLists(state_, *this);
     LoadBatchSettings(state_);
+    LoadNamePages(state_);
     refreshFavorites();
     restoreLayout();
     TakeArguments(arguments, state_);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "batch/DraftDiz.h"
+#include "core/NamePageSettings.h"
 #include "batch/Preview.h"
 #include "batch/TextPictures.h"
 #include "ui/ContentsTable.h"
@@ -180,7 +181,7 @@ void MainWindow::buildReleaseTextBoxes() {
         // The archive is read again with its names in the chosen page.
         connect(box, &ReleaseTextBox::namePageChosen, this, [this](NameCodePage page) {
             if (!session_ || busy_ || state_.ZipName.isEmpty()) return;
-            SetNameCodePage(state_.ZipName, page);
+            RememberNamePage(state_, state_.ZipName, page);
             fileRowClicked();
         });
         connect(box, &ReleaseTextBox::savePictureRequested, this, [this, kind] {

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "core/NamePageSettings.h"
 #include "support/FormatFixtures.h"
 #include "support/ZipFixtures.h"
 
@@ -420,6 +421,36 @@ TEST_F(Cli, NameEncodingChoosesTheCodePageOfStoredNames) {
     const Result unknown = run({"--name-encoding", "klingon", "contents", "ru.zip"});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("unknown name encoding klingon")) << unknown.err.toStdString();
+}
+
+// The page chosen in the window for an archive holds for the console as well; a page named
+// with --name-encoding is for every archive and wins over it.
+TEST_F(Cli, ThePageChosenForAnArchiveHoldsUnlessOneIsNamedForAll) {
+    const QString zip = good("ru.zip", {{"ABCDEF.TXT", "text\r\n"}});
+    QByteArray bytes = ReadAll(zip);
+    bytes.replace("ABCDEF.TXT", "\x8f\xe0\xa8\xa2\xa5\xe2.TXT");
+    ASSERT_TRUE(WriteAll(zip, bytes));
+    const QString other = good("other.zip", {{"ABCDEF.TXT", "text\r\n"}});
+    bytes = ReadAll(other);
+    bytes.replace("ABCDEF.TXT", "\x8f\xe0\xa8\xa2\xa5\xe2.TXT");
+    ASSERT_TRUE(WriteAll(other, bytes));
+    quarrow::AppState window;
+    window.ConfigDir = config;
+    quarrow::RememberNamePage(window, zip, quarrow::NameCodePage::Cp866);
+    const QString cyrillic = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.TXT");
+    const QString dos = QString::fromUtf8("\xc3\x85\xce\xb1");
+    const Result chosen = run({"contents", "ru.zip"});
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.err.toStdString();
+    EXPECT_TRUE(chosen.out.contains(cyrillic)) << chosen.out.toStdString();
+    const Result unchosen = run({"contents", "other.zip"});
+    EXPECT_TRUE(unchosen.out.contains(dos)) << unchosen.out.toStdString();
+    const Result named = run({"--name-encoding", "cp437", "contents", "ru.zip"});
+    EXPECT_FALSE(named.out.contains(cyrillic)) << named.out.toStdString();
+    EXPECT_TRUE(named.out.contains(dos)) << named.out.toStdString();
+    const Result extracted = run({"extract", "--to", work, "ru.zip"});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err.toStdString();
+    EXPECT_EQ(ReadAll(work + "/" + cyrillic), QByteArray("text\r\n"));
+    quarrow::ReplaceNameCodePages({});
 }
 
 TEST_F(Cli, JsonVerdictsUnsupportedAndEncryptedAreCountedApart) {

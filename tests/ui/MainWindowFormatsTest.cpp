@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MainWindowFixture.h"
+#include "core/NameEncoding.h"
 #include "support/FormatFixtures.h"
 #include "ui/ContentsTable.h"
 #include "ui/ReleaseTextBox.h"
@@ -177,6 +178,73 @@ TEST_F(FormatsWindowTest, UnsupportedIsCountedApartAndEntryNamesFollowTheChosenC
     EXPECT_EQ(statusText(), QStringLiteral("Tested 3 archives: 2 good, 0 bad, 1 unsupported "
                                            "(1 message in Status of Files)"));
     EXPECT_TRUE(state.statusOfFiles.badZips.isEmpty());
+}
+
+// The page chosen for an archive is kept: after the program ends and starts again, the
+// archive's names are read in it at once, by the contents table and by extraction.
+TEST_F(FormatsWindowTest, TheChosenCodePageOfAnArchiveHoldsAfterARestart) {
+    const QString ru = inDir("russian.zip");
+    ASSERT_TRUE(MakeZip(ru, {{"file_id.diz", "Russian release\r\n"}, {"ABCDEF.TXT", "text"}}));
+    QByteArray bytes = ReadAll(ru);
+    bytes.replace("ABCDEF.TXT", "\x8f\xe0\xa8\xa2\xa5\xe2.TXT");  // CP866
+    ASSERT_TRUE(WriteAll(ru, bytes));
+    ASSERT_TRUE(MakeZip(inDir("other.zip"), {{"file_id.diz", "Other release\r\n"}}));
+    const QString cyrillic = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.TXT");
+    const auto contentsNames = [this] {
+        QStringList names;
+        for (const ContentsRow& r : window->contentsRows()) names << r.name;
+        return names;
+    };
+    const auto pageMenu = [this] {
+        std::unique_ptr<QMenu> menu(window->descriptionBox()->createContextMenu(
+            window->findChild<QPlainTextEdit*>(QStringLiteral("TxtRtn"))));
+        QStringList pages;
+        if (auto* names = menu->findChild<QMenu*>(QStringLiteral("EntryNamesMenu")))
+            for (QAction* a : names->actions()) pages << a->text() + (a->isChecked() ? "*" : "");
+        return std::make_pair(pages, std::shared_ptr<QMenu>(std::move(menu)));
+    };
+    goTo(dir.path());
+    clickRow("russian.zip");
+    ASSERT_EQ(state.ZipName, ru);
+    {
+        auto [pages, menu] = pageMenu();
+        EXPECT_EQ(pages, (QStringList{"CP437*", "CP850", "CP866", "CP932", "Latin-1"}));
+        auto* names = menu->findChild<QMenu*>(QStringLiteral("EntryNamesMenu"));
+        ASSERT_TRUE(names);
+        for (QAction* a : names->actions())
+            if (a->text() == QLatin1String("CP866")) a->trigger();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return contentsNames().contains(cyrillic); }, 30000));
+
+    // The program ends; nothing of this run's choices is left; it starts again.
+    window->close();
+    window.reset();
+    ReplaceNameCodePages({});
+    window = std::make_unique<TestWindow>(state, engine.get());
+    watchModels();
+    window->messageBoxHook = [](const MessageBox& box) { return box.defaultButton; };
+    window->startUp({});
+    window->resize(1100, 800);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    goTo(dir.path());
+    clickRow("other.zip");
+    clickRow("russian.zip");
+    ASSERT_EQ(state.ZipName, ru);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return contentsNames().contains(cyrillic); }, 30000))
+        << contentsNames().join(',').toStdString();
+    EXPECT_EQ(pageMenu().first, (QStringList{"CP437", "CP850", "CP866*", "CP932", "Latin-1"}));
+    EXPECT_EQ(NameCodePageFor(inDir("other.zip")), NameCodePage::Cp437);
+
+    // Extraction writes the name in that page.
+    QTemporaryDir out;
+    const auto reader = createZipEngine();
+    reader->ArchivePath = ru;
+    reader->FileSpec = QStringLiteral("*.*");
+    reader->TargetDir = out.path();
+    reader->OverwriteMode = Overwrite::Never;
+    EXPECT_EQ(reader->Extract(0), ZipResult::Success);
+    EXPECT_EQ(ReadAll(out.filePath(cyrillic)), QByteArray("text"));
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct Command {
     ListLayout listLayout;                            // list --format
     std::optional<ListLayout> importLayout;           // import-descriptions --layout; none: told
     QString htmlOut;                                  // html --out
+    bool nameEncoding = false;                        // --name-encoding: for every archive
 };
 
 QString Absolute(const QString& path);

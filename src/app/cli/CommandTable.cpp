@@ -391,12 +391,13 @@ const std::vector<Option>& GlobalOptions() {
          }},
         kJobs,
         {"--name-encoding", "--name-encoding needs a code page",
-         [](Command&, const QString& v) {
+         [](Command& cmd, const QString& v) {
              const std::optional<NameCodePage> page = ParseNameCodePage(v);
              if (!page)
                  return QStringLiteral("unknown name encoding ") + v +
                         QStringLiteral(" (CP437, CP850, CP866, CP932 or Latin-1)");
              SetDefaultNameCodePage(*page);
+             cmd.nameEncoding = true;
              return QString();
          }},
         {"--config-dir", "--config-dir needs a directory",

@@ -5,6 +5,7 @@
 
 #include "batch/BatchRunner.h"
 #include "core/Config.h"
+#include "core/NamePageSettings.h"
 
 namespace quarrow::cli {
 
@@ -31,6 +32,8 @@ Console::Console(const Command& cmd, Answers answers)
     : state(StateFor(cmd)), ui(state, std::move(answers)), jobs_(cmd.jobs) {
     LoadConfig(state, ui);
     LoadCleanupLists(state, ui);
+    // The pages chosen in the window hold here too, unless one is named for every archive.
+    if (!cmd.nameEncoding) LoadNamePages(state);
 }
 
 ZipEngine& Console::engine() {
