@@ -125,10 +125,36 @@ void addProfileFindings(const ReleaseProfile& profile, const QVector<ReleaseFact
         for (const ContentEntry& e : f->contents) entries << e.name;
         a.findings += ApplyProfile(profile, ProfileRule::Scope::Archive, entries);
     }
+    const auto filesOf = [](const QString& dir) {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    };
+    const auto subfoldersOf = [](const QString& dir) {
+        return QDir(dir).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    QStringList releasesAbove;
     for (const QString& dir : dirs) {
-        const QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-        const QVector<Finding> findings = ApplyProfile(profile, ProfileRule::Scope::Folder, files);
+        QStringList files = filesOf(dir);
+        QStringList partPatterns;
+        const QDir here(dir);
+        // A Sample or CD1 folder is part of the release above it, whose NFO counts for it.
+        const bool part = !here.isRoot() && IsReleasePart(profile, here.dirName(), &partPatterns);
+        const QString release = part ? QFileInfo(dir).absolutePath() : QString();
+        if (part) {
+            for (const QString& file : filesOf(release))
+                if (std::any_of(partPatterns.begin(), partPatterns.end(), [&](const QString& p) {
+                        return QDir::match(p, file);
+                    }))
+                    files << file;
+            if (!dirs.contains(release) && !releasesAbove.contains(release)) releasesAbove << release;
+        }
+        const QVector<Finding> findings =
+            ApplyProfile(profile, ProfileRule::Scope::Folder, files, part ? QStringList{} : subfoldersOf(dir));
         if (!findings.isEmpty()) report.archives.append({dir, findings});
+    }
+    for (const QString& release : releasesAbove) {
+        const QVector<Finding> findings =
+            ApplySubfolderRules(profile, ProfileRule::Scope::Folder, filesOf(release), subfoldersOf(release));
+        if (!findings.isEmpty()) report.archives.append({release, findings});
     }
 }
 

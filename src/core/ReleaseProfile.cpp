@@ -9,12 +9,22 @@ namespace {
 using Scope = ProfileRule::Scope;
 
 ProfileRule rule(const char* name, Scope scope, QStringList patterns, int least, int most) {
-    return ProfileRule{QString::fromUtf8(name), scope, std::move(patterns), least, most, false};
+    return ProfileRule{QString::fromUtf8(name), scope, std::move(patterns), least, most, false, {}};
 }
 
 ProfileRule payload(const char* name, Scope scope, QStringList patterns) {
-    return ProfileRule{QString::fromUtf8(name), scope, std::move(patterns), 0, -1, true};
+    return ProfileRule{QString::fromUtf8(name), scope, std::move(patterns), 0, -1, true, {}};
 }
+
+ProfileRule besideFolders(const char* name, Scope scope, QStringList folders, QStringList patterns) {
+    return ProfileRule{QString::fromUtf8(name), scope, std::move(patterns), 0, -1, false, std::move(folders)};
+}
+
+// The folders a scene release keeps its parts in: the samples, proofs and subtitles, the discs.
+const QStringList kReleaseParts = {QStringLiteral("Sample"), QStringLiteral("Proof"), QStringLiteral("Subs"),
+                                   QStringLiteral("CD[0-9]"), QStringLiteral("CD[0-9][0-9]"),
+                                   QStringLiteral("DVD[0-9]"), QStringLiteral("Disc[0-9]"),
+                                   QStringLiteral("Disk[0-9]")};
 
 // What FTP daemons, browsers and file managers leave in a folder, and the ads couriers add.
 const QStringList kDebris = {QStringLiteral("thumbs.db"), QStringLiteral("desktop.ini"), QStringLiteral(".DS_Store"),
@@ -49,11 +59,15 @@ QString wanted(const ProfileRule& r) {
     return QStringLiteral("%1 to %2 wanted").arg(r.least).arg(r.most);
 }
 
-// "1", "1-", "0-2", "payload".
+// "1", "1-", "0-2", "payload", "with:Sample;CD?".
 bool readCount(const QString& text, ProfileRule& r) {
     if (text.compare(QLatin1String("payload"), Qt::CaseInsensitive) == 0) {
         r.needsPayload = true;
         return true;
+    }
+    if (text.startsWith(QLatin1String("with:"), Qt::CaseInsensitive)) {
+        for (const QString& p : text.mid(5).split(QLatin1Char(';'), Qt::SkipEmptyParts)) r.subfolders << p;
+        return !r.subfolders.isEmpty();
     }
     static const QRegularExpression count(QStringLiteral("^(\\d{1,4})(-(\\d{1,4})?)?$"));
     const QRegularExpressionMatch m = count.match(text);
@@ -96,7 +110,8 @@ const QVector<ReleaseProfile>& BuiltInProfiles() {
                1, -1),
           rule("one description", Scope::Archive, {QStringLiteral("file_id.diz")}, 1, 1),
           rule("no debris or ads", Scope::Any, kDebris, 0, 0),
-          payload("NFO or SFV with its payload", Scope::Folder, {QStringLiteral("*.nfo"), QStringLiteral("*.sfv")})}},
+          payload("NFO or SFV with its payload", Scope::Folder, {QStringLiteral("*.nfo"), QStringLiteral("*.sfv")}),
+          besideFolders("NFO beside Sample and CD folders", Scope::Folder, kReleaseParts, {QStringLiteral("*.nfo")})}},
     };
     return profiles;
 }
@@ -150,10 +165,64 @@ bool ProfileDenies(const ReleaseProfile& profile, ProfileRule::Scope scope, cons
     return false;
 }
 
-QVector<Finding> ApplyProfile(const ReleaseProfile& profile, ProfileRule::Scope scope, const QStringList& files) {
+namespace {
+
+// The first folders of entry paths ("CD1/a.rar" -> "CD1"), each once.
+QStringList topFolders(const QStringList& files) {
+    QStringList folders;
+    for (const QString& f : files) {
+        const qsizetype slash = f.indexOf(QLatin1Char('/'));
+        if (slash > 0 && !folders.contains(f.left(slash), Qt::CaseInsensitive)) folders << f.left(slash);
+    }
+    return folders;
+}
+
+// A "with:" rule: the sub-folders of its names, when no file of its patterns is beside them.
+std::optional<Finding> subfolderFinding(const ProfileRule& r, const QStringList& files, const QStringList& subfolders) {
+    QStringList parts;
+    for (const QString& folder : subfolders)
+        if (matchesAny(r.subfolders, folder)) parts << folder;
+    if (parts.isEmpty()) return std::nullopt;
+    const bool there = std::any_of(files.begin(), files.end(), [&](const QString& f) {
+        return !f.contains(QLatin1Char('/')) && matchesAny(r.patterns, f);
+    });
+    if (there) return std::nullopt;
+    return Finding{FindingKind::ProfileRule,
+                   QStringLiteral("%1: %2 without %3 beside %4")
+                       .arg(r.name, parts.join(QStringLiteral(", ")), r.patterns.join(QLatin1Char(';')),
+                            parts.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))};
+}
+
+}  // namespace
+
+QVector<Finding> ApplySubfolderRules(const ReleaseProfile& profile, ProfileRule::Scope scope, const QStringList& files,
+                                     const QStringList& subfolders) {
+    QVector<Finding> findings;
+    for (const ProfileRule& r : profile.rules)
+        if (!r.subfolders.isEmpty() && (r.scope == Scope::Any || r.scope == scope))
+            if (const auto f = subfolderFinding(r, files, subfolders)) findings << *f;
+    return findings;
+}
+
+bool IsReleasePart(const ReleaseProfile& profile, const QString& folderName, QStringList* patterns) {
+    bool part = false;
+    for (const ProfileRule& r : profile.rules) {
+        if (r.subfolders.isEmpty() || r.scope == Scope::Archive || !matchesAny(r.subfolders, folderName)) continue;
+        part = true;
+        if (patterns) *patterns << r.patterns;
+    }
+    return part;
+}
+
+QVector<Finding> ApplyProfile(const ReleaseProfile& profile, ProfileRule::Scope scope, const QStringList& files,
+                              const std::optional<QStringList>& subfolders) {
     QVector<Finding> findings;
     for (const ProfileRule& r : profile.rules) {
         if (r.scope != Scope::Any && r.scope != scope) continue;
+        if (!r.subfolders.isEmpty()) {
+            if (const auto f = subfolderFinding(r, files, subfolders ? *subfolders : topFolders(files))) findings << *f;
+            continue;
+        }
         QStringList matching;
         for (const QString& file : files)
             if (matchesAny(r.patterns, file)) matching << lastComponent(file);

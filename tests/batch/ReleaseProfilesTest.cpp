@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "batch/CheckReleases.h"
@@ -23,6 +24,7 @@ struct Layout {
     QStringList folderFiles;                          // plain files beside the archive
     QVector<FixtureEntry> entries;                    // of the checked archive, grp.zip
     QStringList findings;                             // the profile findings, in order
+    const char* archiveDir = "";                      // the archive's folder inside the release
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
@@ -42,8 +44,13 @@ TEST_P(ProfileLayouts, EachBrokenRuleIsAFindingByItsName) {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Release-GRP"));
     ASSERT_TRUE(QDir().mkpath(folder));
-    for (const QString& name : layout.folderFiles) ASSERT_TRUE(WriteAll(folder + QLatin1Char('/') + name, "x\r\n"));
-    const QString archive = folder + QStringLiteral("/grp.zip");
+    for (const QString& name : layout.folderFiles) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + name).path()));
+        ASSERT_TRUE(WriteAll(folder + QLatin1Char('/') + name, "x\r\n"));
+    }
+    const QString archiveDir = QDir(folder).filePath(QString::fromUtf8(layout.archiveDir));
+    ASSERT_TRUE(QDir().mkpath(archiveDir));
+    const QString archive = archiveDir + QStringLiteral("/grp.zip");
     ASSERT_TRUE(MakeZip(archive, layout.entries));
     CheckOptions options;
     options.profile = *FindProfile({}, QString::fromUtf8(layout.profile));
@@ -75,6 +82,23 @@ const Layout kLayouts[] = {
     {"a scene set without its SFV", "scene disk set", {"grp.nfo"}, kTidy,
      {"Release-GRP: one SFV: no *.sfv (exactly 1 wanted)"}},
     {"a tidy scene set", "scene disk set", {"grp.nfo", "grp.sfv"}, kTidy, {}},
+    {"a scene set with its Sample folder and its NFO", "scene disk set",
+     {"grp.nfo", "grp.sfv", "Sample/grp-sample.zip"}, kTidy, {}},
+    {"a Sample folder without its NFO", "scene disk set", {"grp.sfv", "Sample/grp-sample.zip"}, kTidy,
+     {"Release-GRP: one NFO: no *.nfo (exactly 1 wanted)",
+      "Release-GRP: NFO beside Sample and CD folders: Sample without *.nfo beside it"}},
+    {"a folder of another name needs no NFO for it", "scene disk set",
+     {"grp.nfo", "grp.sfv", "Samples of mine/a.zip"}, kTidy, {}},
+    {"a CD1 folder whose release holds the NFO", "scene disk set",
+     {"grp.nfo", "CD1/grp.sfv", "CD2/grp2.zip", "CD2/grp2.sfv"}, kTidy, {}, "CD1"},
+    {"a CD1 folder whose release lacks the NFO", "scene disk set",
+     {"CD1/grp.sfv", "cd2/grp2.zip"}, kTidy,
+     {"CD1: one NFO: no *.nfo (exactly 1 wanted)",
+      "Release-GRP: NFO beside Sample and CD folders: CD1, cd2 without *.nfo beside them"}, "CD1"},
+    {"an NFO inside the CD1 folder is not the release's", "scene disk set",
+     {"CD1/grp.sfv", "CD1/grp.nfo"}, kTidy,
+     {"Release-GRP: NFO beside Sample and CD folders: CD1 without *.nfo beside it"}, "CD1"},
+    {"a 0-day folder's sub-folders need nothing", "0-day ZIP release", {"grp.nfo", "Sample/x.zip"}, kTidy, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, ProfileLayouts, ::testing::ValuesIn(kLayouts),
