@@ -60,6 +60,15 @@ SH
 chmod +x "$scratch/tool.sh"
 
 median() { sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
+# mb_written_of COMMAND...: what one run into a fresh OUT writes to the file systems, its
+# children (the tools) included, in MB.
+mb_written_of() {
+    rm -rf "$scratch/out"
+    mkdir "$scratch/out"
+    sync
+    /usr/bin/time -f "%O" -o "$scratch/written" "$@" >/dev/null 2>&1 || true
+    tail -n 1 "$scratch/written" | awk '{ printf "%.0f", $1 * 512 / 1048576 }'
+}
 # secs_of COMMAND...: the median wall time of $repeat runs, each into a fresh OUT.
 secs_of() {
     times=""
@@ -77,16 +86,21 @@ secs_of() {
 }
 
 echo "extracting $count archives of each format, $repeat run(s) of each; $(bench_machine)" >&2
-printf '\n%-8s | %-22s | %-30s | %-8s | %-8s | %s\n' format Quarrow "xargs -P$cores of its tool" ratio target verdict
+printf '\n%-8s | %-22s | %-30s | %-8s | %-8s | %-7s | %s\n' format Quarrow "xargs -P$cores of its tool" ratio target verdict "MB written (Quarrow / tool / output)"
 for kind in 7z tgz lzh arj; do
     set -- "$work/$kind"/*
     q=$(secs_of "$cli" --config-dir "$scratch" --yes extract --to "$scratch/out" --full-paths \
         --overwrite always --folder-per-archive "$@")
     files_q=$(find "$scratch/out" -type f | wc -l)
+    out_mb=$(du -sm "$scratch/out" | cut -f1)
+    w_q=$(mb_written_of "$cli" --config-dir "$scratch" --yes extract --to "$scratch/out" --full-paths \
+        --overwrite always --folder-per-archive "$@")
     t=$(secs_of sh -c 'c=$0 t=$1 k=$2 o=$3; shift 3; printf "%s\n" "$@" | xargs -d "\n" -P "$c" -n 1 "$t" "$k" "$o"' \
         "$cores" "$scratch/tool.sh" "$kind" "$scratch/out" "$@")
     files_t=$(find "$scratch/out" -type f | wc -l)
+    w_t=$(mb_written_of sh -c 'c=$0 t=$1 k=$2 o=$3; shift 3; printf "%s\n" "$@" | xargs -d "\n" -P "$c" -n 1 "$t" "$k" "$o"' \
+        "$cores" "$scratch/tool.sh" "$kind" "$scratch/out" "$@")
     [ "$files_q" -eq "$files_t" ] || echo "WARNING: $kind: Quarrow wrote $files_q files, the tool $files_t" >&2
-    awk -v k="$kind" -v q="$q" -v t="$t" -v c="$cores" 'BEGIN {
-        r = q / t; printf "%-8s | %-22s | %-30s | %-8s | %-8s | %s\n", k, q " s", t " s", sprintf("%.2fx", r), "<= 1.2x", (r <= 1.2 ? "met" : "not met") }'
+    awk -v k="$kind" -v q="$q" -v t="$t" -v c="$cores" -v w="$w_q / $w_t / $out_mb" 'BEGIN {
+        r = q / t; printf "%-8s | %-22s | %-30s | %-8s | %-8s | %-7s | %s\n", k, q " s", t " s", sprintf("%.2fx", r), "<= 1.2x", (r <= 1.2 ? "met" : "not met"), w }'
 done

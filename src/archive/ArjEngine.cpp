@@ -1,6 +1,7 @@
 #include "archive/ArjEngine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "core/Handles.h"
 #include "archive/ArjOutput.h"
@@ -55,7 +57,8 @@ EntryFacts FactsOf(const ArjEntry& e) {
 // The private folder arj works in: the link to the archive and the folder it extracts into.
 class ArjEngine::Workspace {
 public:
-    explicit Workspace(const QString& archive) {
+    explicit Workspace(const QString& archive, const QString& tempDir = {}, bool hidden = false)
+        : dir(tempDir, hidden) {
         if (!dir.isValid()) return;
         ok = QFile::link(QFileInfo(archive).absoluteFilePath(), dir.filePath(kLinkName)) &&
              QDir(dir.path()).mkdir(kOutName);
@@ -339,7 +342,7 @@ qint16 ArjEngine::Extract(qint16) {
     // Only files whose names stay inside their folder reach arj's command line, by number.
     std::vector<size_t> chosen;
     QStringList numbers;
-    // Unbounded, arj writes each chosen file whole into the private folder first; their
+    // Unbounded, arj writes each chosen file whole into a private folder first; their
     // declared sizes (which arj's decoder keeps to) must fit the bound before it starts.
     // Bounded, each is printed and read no further than ExtractLimit.
     const bool bounded = ExtractLimit > 0;
@@ -373,10 +376,22 @@ qint16 ArjEngine::Extract(qint16) {
         declared = 0;
     }
     if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
+    // Unbounded, arj writes into a hidden private folder in the target, made only now that
+    // nothing is left to ask: the files are then moved into place, not copied. Where the
+    // target takes no folder of ours, the one in the system's temporary directory serves
+    // and they are copied.
+    std::unique_ptr<Workspace> inTarget;
+    if (!bounded && !numbers.isEmpty()) {
+        for (const QString& left : RemoveStaleWorkspaces(TargetDir, true))
+            if (LeftoverRemoved) LeftoverRemoved(left);
+        inTarget = std::make_unique<Workspace>(ArchivePath, TargetDir, true);
+        if (!inTarget->ok) inTarget.reset();
+    }
+    const Workspace& xws = inTarget ? *inTarget : ws;
     // Unbounded, they pass through the private folder on their way to the target: both must
-    // hold them.
+    // hold them (each once, when they are the same file system).
     const QStringList folders =
-        bounded ? QStringList{TargetDir} : QStringList{ws.dir.path(), TargetDir};
+        bounded || inTarget ? QStringList{TargetDir} : QStringList{ws.dir.path(), TargetDir};
     for (const QString& folder : folders) {
         struct statvfs space {};
         if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
@@ -391,11 +406,11 @@ qint16 ArjEngine::Extract(qint16) {
                                  QStringList{QStringLiteral("-#"), "--", kLinkName,
                                              kOutName + QLatin1Char('/')} +
                                  numbers;
-        if (const qint16 code = run(ws, args, out, exitCode)) return code;
+        if (const qint16 code = run(xws, args, out, exitCode)) return code;
         verdicts = ParseArjReport(out, entries, (kOutName + QLatin1Char('/')).toUtf8());
     }
 
-    const QString outDir = ws.dir.filePath(kOutName);
+    const QString outDir = xws.dir.filePath(kOutName);
     EntryProgress progress(*this, StatusOperation::Extracting, int(chosen.size()));
     qint64 budget = MaxUnpackedBytes;
     for (const size_t i : chosen) {
@@ -409,10 +424,33 @@ qint16 ArjEngine::Extract(qint16) {
         e.encrypted = a.garbled || verdicts[i] == ArjVerdict::Encrypted;
         e.modified = time_t(a.modified.toSecsSinceEpoch());
         if (refused[i]) e.skipReason = SkipReason::NotConfirmed;
+        // A file arj wrote and checked, within the bound, is moved rather than read.
+        Fd written, folder;
+        QByteArray leaf;
+        qint64 movedSize = 0;
+        if (!bounded && verdicts[i] == ArjVerdict::Ok && !a.isDirectory) {
+            written = Fd(OpenWrittenByTool(outDir, a.rawName, &folder, &leaf));
+            struct stat st {};
+            if (written.valid() && ::fstat(written.get(), &st) == 0 && S_ISREG(st.st_mode) &&
+                st.st_size <= budget) {
+                movedSize = st.st_size;
+                budget -= movedSize;
+                e.preparedDir = folder.get();
+                e.preparedFd = written.get();
+                e.preparedName = leaf;
+            }
+        }
         const qint16 code = target.extract(e, [&](const auto& sink, qint16& stop) {
             if (bounded) return print(ws, a, sink, budget, progress, stop);
             if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;
             if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
+            if (written.valid()) {
+                // Moving it was not possible: copied from the same open file.
+                if (::lseek(written.get(), 0, SEEK_SET) != 0) return ReadVerdict::CorruptData;
+                budget += movedSize;
+                return ReadWrittenFile(::fcntl(written.get(), F_DUPFD_CLOEXEC, 0), sink, budget,
+                                       progress, stop);
+            }
             return ReadWrittenFile(OpenWrittenByTool(outDir, a.rawName), sink, budget, progress, stop);
         });
         if (code) return code;

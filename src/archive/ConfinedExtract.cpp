@@ -210,11 +210,28 @@ qint16 ConfinedExtractor::write(const ExtractEntry& e, int folderFd, const QStri
     qint64 available = 0, margin = 0;
     const bool knowsSpace = FreeSpace(folderFd, available, margin);
     const qint64 expected = limit > 0 ? std::min(e.size, limit) : e.size;
-    if (knowsSpace && expected > 0 && expected > available - margin) return ZipResult::DiskFull;
+    // A file moved into place takes no room.
+    const bool movable = e.preparedFd >= 0 && limit <= 0;
+    if (knowsSpace && !movable && expected > 0 && expected > available - margin)
+        return ZipResult::DiskFull;
 
     const unsigned mode = e.mode & 0777;
     ConfinedFile out;
     if (!out.open(folderFd, leaf, mode ? mode | 0600 : 0666)) return writeFailed(e, out.error());
+    if (movable) {
+        struct stat st {};
+        if (::fstat(e.preparedFd, &st) != 0) return writeFailed(e, errno);
+        if (!confirmTotal(unpacked_ + qint64(st.st_size))) {
+            skip(e.name, SkipReason::NotConfirmed);
+            return ZipResult::Success;
+        }
+        if (out.adopt(e.preparedDir, e.preparedName, e.preparedFd)) {
+            unpacked_ += qint64(st.st_size);
+            return commit(e, out, folders, leaf);
+        }
+        // On another file system the data is copied after all.
+        if (out.error() != EXDEV) return writeFailed(e, out.error());
+    }
     // A cut entry ends as a file of its first ExtractLimit bytes: a bounded preview accepts
     // that its checksum cannot be checked.
     qint64 written = 0, sinceSpaceCheck = 0;
@@ -254,10 +271,7 @@ qint16 ConfinedExtractor::write(const ExtractEntry& e, int folderFd, const QStri
     if (full) return ZipResult::DiskFull;  // the partial file goes with out
     switch (verdict) {
         case ReadVerdict::Done:
-            if (!out.commit(e.modified, engine_.SafeMode)) return writeFailed(e, out.error());
-            ++engine_.FilesWritten;
-            if (const QString key = PlaceKey(e.name); !key.isEmpty()) written_[key] = {folders, leaf};
-            return ZipResult::Success;
+            return commit(e, out, folders, leaf);
         case ReadVerdict::WriteFailed:
             return writeFailed(e, out.error());
         case ReadVerdict::BadCrc:
@@ -279,6 +293,14 @@ qint16 ConfinedExtractor::write(const ExtractEntry& e, int folderFd, const QStri
             return code ? code : GeneralError;
     }
     return GeneralError;
+}
+
+qint16 ConfinedExtractor::commit(const ExtractEntry& e, ConfinedFile& out,
+                                 const QStringList& folders, const QString& leaf) {
+    if (!out.commit(e.modified, engine_.SafeMode)) return writeFailed(e, out.error());
+    ++engine_.FilesWritten;
+    if (const QString key = PlaceKey(e.name); !key.isEmpty()) written_[key] = {folders, leaf};
+    return ZipResult::Success;
 }
 
 qint16 ConfinedExtractor::finish() {

@@ -37,6 +37,8 @@
 
 namespace quarrow {
 
+class ConfinedFile;
+
 struct ExtractEntry {
     QString name;  // as stored; '/' or '\' between folders
     qint64 size = 0;
@@ -53,6 +55,12 @@ struct ExtractEntry {
     // for a method it cannot unpack, NotConfirmed for an extreme entry the user did not
     // take): the entry is skipped with it once its name is found sound. -1: none.
     qint16 skipReason = -1;
+    // A file the engine's tool has already written whole and checked: the file preparedName
+    // in the folder preparedDir, open as preparedFd (both stay the engine's). It is moved
+    // into place when it lies on the target's file system; else the reader copies it.
+    int preparedDir = -1;
+    int preparedFd = -1;
+    QByteArray preparedName;
 };
 
 // How reading one entry's data ended. Refused: the entry turned out extreme while it was read
@@ -113,6 +121,9 @@ private:
     // The part of extract after the name and the existing file are settled.
     qint16 write(const ExtractEntry& e, int folderFd, const QStringList& folders,
                  const QString& leaf, const EntryReader& read);
+    // The finished file put in place and counted.
+    qint16 commit(const ExtractEntry& e, ConfinedFile& out, const QStringList& folders,
+                  const QString& leaf);
     // A write or commit that failed with err: the code that stops, else a skip.
     qint16 writeFailed(const ExtractEntry& e, int err);
 

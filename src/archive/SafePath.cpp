@@ -115,6 +115,44 @@ bool ConfinedFile::write(const char* data, size_t size) {
     return true;
 }
 
+bool ConfinedFile::adopt(int srcDirFd, const QByteArray& srcName, int srcFd) {
+    if (fd_ < 0) return false;
+    struct stat made {}, src {}, dir {};
+    if (::fstat(fd_, &made) != 0 || ::fstat(srcFd, &src) != 0 || ::fstat(dirFd_, &dir) != 0) {
+        error_ = errno;
+        return false;
+    }
+    if (src.st_dev != dir.st_dev) {
+        error_ = EXDEV;
+        return false;
+    }
+    // Locked before it takes the temporary name, so that a sweep for stale temporary files
+    // never finds that name on an unlocked file.
+    const int lock = ::fcntl(srcFd, F_DUPFD_CLOEXEC, 0);
+    if (lock < 0 || TryLockExclusive(lock) == LockTry::Held ||
+        ::fchmod(srcFd, made.st_mode & 07777) != 0) {
+        error_ = errno;
+        if (lock >= 0) ::close(lock);
+        return false;
+    }
+    if (::renameat(srcDirFd, srcName.constData(), dirFd_, tempName_.constData()) != 0) {
+        error_ = errno;
+        ::close(lock);
+        return false;
+    }
+    // The empty file made by open is gone with its name.
+    ::close(fd_);
+    ::close(lockFd_);
+    fd_ = ::fcntl(srcFd, F_DUPFD_CLOEXEC, 0);
+    lockFd_ = lock;
+    if (fd_ < 0) {
+        error_ = errno;
+        discard();
+        return false;
+    }
+    return true;
+}
+
 bool ConfinedFile::commit(time_t modified, bool sync) {
     if (fd_ < 0) return false;
     if (modified > 0) {

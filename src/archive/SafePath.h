@@ -49,6 +49,12 @@ public:
     // Creates the temporary file in dirFd (which must stay open until commit or discard).
     bool open(int dirFd, const QString& leaf, mode_t mode);
     bool write(const char* data, size_t size);
+    // Instead of writing: takes the finished file name in srcDirFd (open as srcFd, which it
+    // keeps) as the temporary file, by a rename on the same file system, with the mode the
+    // temporary file was made with. commit then puts it in place, discard removes it. False
+    // with error() EXDEV when it lies on another file system (nothing changed: write the
+    // data instead).
+    bool adopt(int srcDirFd, const QByteArray& srcName, int srcFd);
     // Sets the modification time, flushes when sync is set, and renames into place.
     bool commit(time_t modified, bool sync);
     // Removes the temporary file; called by the destructor unless committed.

@@ -30,7 +30,8 @@ bool StartTool(const QString& tool, const QStringList& args, const QString& work
     return p.waitForStarted(30000);
 }
 
-int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName) {
+int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName, Fd* leafFolder,
+                      QByteArray* leafName) {
     Fd folder(::open(QFile::encodeName(outDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     QList<QByteArray> parts;
     for (const QByteArray& part : QByteArray(rawName).replace('\\', '/').split('/'))
@@ -42,7 +43,10 @@ int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName) {
         folder = Fd(::openat(folder.get(), part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
     if (!folder.valid() || leaf == "..") return -1;
-    return ::openat(folder.get(), leaf.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(folder.get(), leaf.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && leafFolder) *leafFolder = std::move(folder);
+    if (fd >= 0 && leafName) *leafName = leaf;
+    return fd;
 }
 
 ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, EntryProgress& progress,

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "archive/ConfinedExtract.h"
+#include "core/Handles.h"
 
 namespace quarrow {
 
@@ -33,8 +34,9 @@ struct StopToolOnExit {
 
 // The file a tool wrote for an entry into outDir, found by the bytes of its stored name (the
 // tools write them as they are, a DOS code page's included), following no link; -1 when it
-// is not there.
-int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName);
+// is not there. The folder that holds it and its name there, when asked for.
+int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName, Fd* leafFolder = nullptr,
+                      QByteArray* leafName = nullptr);
 
 // The file a tool wrote (fd, reached without following any link, closed here) fed to the
 // sink, within budget: past it the extraction stops with 260.

@@ -25,15 +25,16 @@ QString TempDirOr(const QString& dir) { return dir.isEmpty() ? QDir::tempPath() 
 
 }  // namespace
 
-PrivateWorkspace::PrivateWorkspace(const QString& tempDir) {
+PrivateWorkspace::PrivateWorkspace(const QString& tempDir, bool hidden) {
     // Made under a name the sweep leaves alone, locked, then given its name: a sweep by another
     // run never sees it unlocked.
     const QByteArray base = QFile::encodeName(TempDirOr(tempDir));
-    QByteArray made = base + '/' + kNewPrefix + "XXXXXX";
+    const QByteArray dot = hidden ? "." : "";
+    QByteArray made = base + '/' + dot + kNewPrefix + "XXXXXX";
     if (!::mkdtemp(made.data())) return;
     Fd folder(::open(made.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     const QByteArray suffix = made.mid(made.lastIndexOf('-') + 1);
-    const QByteArray named = base + '/' + kPrefix + suffix;
+    const QByteArray named = base + '/' + dot + kPrefix + suffix;
     if (!folder.valid() || ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0 ||
         ::rename(made.constData(), named.constData()) != 0) {
         RemoveTree(QFile::decodeName(made));
@@ -82,7 +83,7 @@ bool RemoveTree(const QString& path) {
     return RemoveTreeAt(dir.get(), bytes.mid(slash + 1));
 }
 
-QStringList RemoveStaleWorkspaces(const QString& tempDir) {
+QStringList RemoveStaleWorkspaces(const QString& tempDir, bool hidden) {
     QStringList removed;
     const QString base = TempDirOr(tempDir);
     const Fd dir(::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -91,8 +92,10 @@ QStringList RemoveStaleWorkspaces(const QString& tempDir) {
     if (!list) return removed;
     QList<QByteArray> candidates;
     while (const dirent* entry = ::readdir(list)) {
-        const QByteArray name(entry->d_name);
-        if (name.startsWith(kPrefix) || name.startsWith(kNewPrefix)) candidates << name;
+        QByteArray name(entry->d_name);
+        if (hidden != name.startsWith('.')) continue;
+        if (hidden) name.remove(0, 1);
+        if (name.startsWith(kPrefix) || name.startsWith(kNewPrefix)) candidates << entry->d_name;
     }
     ::closedir(list);
     const time_t now = ::time(nullptr);
@@ -101,7 +104,8 @@ QStringList RemoveStaleWorkspaces(const QString& tempDir) {
         if (!folder.valid()) continue;
         struct stat st {};
         if (::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid()) continue;  // not ours
-        if (name.startsWith(kNewPrefix) && now - st.st_mtime < kUnfinishedSeconds) continue;
+        const QByteArray bare = name.startsWith('.') ? name.mid(1) : name;
+        if (bare.startsWith(kNewPrefix) && now - st.st_mtime < kUnfinishedSeconds) continue;
         // A live run holds its folder locked; the lock is held while the folder goes.
         if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0) continue;
         if (RemoveTreeAt(dir.get(), name) || errno == ENOENT)

@@ -16,8 +16,9 @@ namespace quarrow {
 
 class PrivateWorkspace {
 public:
-    // Made in tempDir (empty: the system's temporary directory).
-    explicit PrivateWorkspace(const QString& tempDir = {});
+    // Made in tempDir (empty: the system's temporary directory); hidden, its name starts
+    // with a dot (in a folder of the user's).
+    explicit PrivateWorkspace(const QString& tempDir = {}, bool hidden = false);
     ~PrivateWorkspace();
     PrivateWorkspace(const PrivateWorkspace&) = delete;
     PrivateWorkspace& operator=(const PrivateWorkspace&) = delete;
@@ -41,7 +42,7 @@ bool RemoveTreeAt(int dirFd, const QByteArray& name);
 bool RemoveTree(const QString& path);
 
 // Removes the workspaces in tempDir (empty: the system's temporary directory) that no live
-// run holds; the paths removed.
-QStringList RemoveStaleWorkspaces(const QString& tempDir = {});
+// run holds, the hidden ones alone when hidden is set; the paths removed.
+QStringList RemoveStaleWorkspaces(const QString& tempDir = {}, bool hidden = false);
 
 }  // namespace quarrow

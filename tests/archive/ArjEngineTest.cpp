@@ -394,5 +394,125 @@ TEST_F(ArjProgram, NamesInCp437AreExtractedAndThePrivateFolderLeavesNothingBehin
     }
 }
 
+// What this thread has handed to write() so far, -1 where it is not told. (The process's
+// figure takes in the children it has waited for: arj's own writes.)
+qint64 BytesWrittenByThisThread() {
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Files and folders under dir, hidden ones included, '/' after a folder.
+QStringList TreeOf(const QString& dir) {
+    QStringList tree;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        tree << QDir(dir).relativeFilePath(p) + (QFileInfo(p).isDir() ? "/" : "");
+    }
+    tree.sort();
+    return tree;
+}
+
+class ArjMove : public ArjProgram {
+protected:
+    void SetUp() override {
+        ArjProgram::SetUp();
+        for (const char* name : {"-r", "!list", "file_id.diz"}) QFile::remove(src + "/" + name);
+        big = NoiseBytes(3 << 20);
+        ASSERT_TRUE(WriteTree(src, {{"A.TXT", "first"}, {"BIG.BIN", big}, {"DOCS/Z.TXT", "last"}}));
+        archive = dir.filePath("move.arj");
+        ASSERT_TRUE(MakeArj(archive, src));
+        tmp = dir.filePath("tmp");
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+    }
+    void TearDown() override {
+        if (oldTmp.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", oldTmp);
+    }
+    void setUp(RecordedEngine& e, const QString& from, const QString& target) {
+        e->ArchivePath = from;
+        e->TargetDir = target;
+        e->KeepPaths = true;
+        e->OverwriteMode = Overwrite::Always;
+        e->FileSpec = "*.*";
+    }
+    QByteArray big;
+    QString archive, tmp;
+    QByteArray oldTmp;
+};
+
+TEST_F(ArjMove, FilesAreMovedIntoPlaceNotCopiedAndTheWorkspaceGoes) {
+    QTemporaryDir target(dir.filePath("target-XXXXXX"));
+    // What a file made here by the program gets, whatever arj would give its own.
+    const QString probe = target.filePath("probe");
+    ASSERT_TRUE(WriteAll(probe, "p"));
+    const QFileDevice::Permissions usual = QFile::permissions(probe);
+    ASSERT_TRUE(QFile::remove(probe));
+
+    RecordedEngine e;
+    setUp(e, archive, target.path());
+    const qint64 before = BytesWrittenByThisThread();
+    ASSERT_EQ(e->Extract(0), ZipResult::Success);
+    const qint64 after = BytesWrittenByThisThread();
+    EXPECT_TRUE(e.skips.empty());
+    EXPECT_EQ(ReadAll(target.filePath("A.TXT")), "first");
+    EXPECT_EQ(ReadAll(target.filePath("BIG.BIN")), big);
+    EXPECT_EQ(ReadAll(target.filePath("DOCS/Z.TXT")), "last");
+    EXPECT_EQ(QFile::permissions(target.filePath("BIG.BIN")), usual);
+    EXPECT_EQ(e->FilesWritten, 3);
+    // Only what was asked for is left: no private folder, no temporary file.
+    EXPECT_EQ(TreeOf(target.path()), (QStringList{"A.TXT", "BIG.BIN", "DOCS/", "DOCS/Z.TXT"}));
+    EXPECT_EQ(EntriesIn(tmp), QStringList()) << "the listing's private folder stayed";
+    if (before < 0 || after < 0) GTEST_SKIP() << "/proc/thread-self/io is not readable here";
+    EXPECT_LT(after - before, qint64(big.size()) / 4) << "the data was copied, not moved";
+}
+
+TEST_F(ArjMove, AFailureHalfwayLeavesNoPartialFileAndNoWorkspace) {
+    struct Case {
+        const char* what;
+        bool damaged;  // a byte of BIG.BIN's packed data inverted
+        bool abortInBig;
+        qint16 code;
+    };
+    const Case cases[] = {
+        {"a damaged entry", true, false, ZipResult::TestFailed},
+        {"Abort while the large file is put in place", false, true, ZipResult::Aborted},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString from = archive;
+        if (c.damaged) {
+            from = dir.filePath("damaged.arj");
+            QFile::remove(from);
+            ASSERT_TRUE(WriteFlipped(archive, from));
+        }
+        QTemporaryDir target(dir.filePath("target-XXXXXX"));
+        RecordedEngine e;
+        setUp(e, from, target.path());
+        e.onStatus = [&](const StatusInfo& s) {
+            if (c.abortInBig && s.FileName.endsWith("BIG.BIN")) e->CancelOperation = true;
+        };
+        EXPECT_EQ(e->Extract(0), c.code);
+        if (c.damaged) EXPECT_NE(e.reasonFor("BIG.BIN"), -1);
+        // Whatever is there is whole; the rest is not there at all.
+        const QStringList tree = TreeOf(target.path());
+        for (const QString& name : tree) {
+            SCOPED_TRACE(name.toStdString());
+            if (name == "A.TXT") EXPECT_EQ(ReadAll(target.filePath(name)), "first");
+            else if (name == "DOCS/Z.TXT") EXPECT_EQ(ReadAll(target.filePath(name)), "last");
+            else if (name == "BIG.BIN") ADD_FAILURE() << "the file that failed is there";
+            else EXPECT_EQ(name, "DOCS/") << "a partial file or the private folder stayed";
+        }
+        if (c.damaged) EXPECT_TRUE(tree.contains("A.TXT") && tree.contains("DOCS/Z.TXT"));
+        EXPECT_EQ(EntriesIn(tmp), QStringList());
+    }
+}
+
 }  // namespace
 }  // namespace quarrow::test
