@@ -9,10 +9,10 @@
 #   preview-utf8-nfo, preview-ansi-diz          texts that are not plain CP437
 #   picture-ansi-diz                            quarrow-cli render of that description
 #   busy                                        a test of eight 400 MB archives, running
-#   mixed-formats                               scripts/screenshots/mixed-formats.sh
+#   mixed-formats                               scripts/screenshots/file-area.sh
 #   picture-amiga-nfo, picture-24bit-ansi,      scripts/screenshots/texts.sh
 #   preview-latin1-nfo, preview-nfo-choice
-#   dos-area                                    scripts/screenshots/dos-area.sh
+#   dos-area                                    scripts/screenshots/file-area.sh
 #
 #   scripts/screenshots/readme.sh BUILD_DIR [OUT_DIR]      (OUT_DIR defaults to docs/)
 set -euo pipefail
@@ -47,6 +47,6 @@ export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=en_US.UTF-8 OUT="$
 "$work/bin/quarrow-cli" render --png "$out/picture-ansi-diz.png" --scale 2 \
     "$work/home/texts/ANSIDIZ.ZIP"
 xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" bash "$here/readme-scenes.sh"
-"$here/mixed-formats.sh" "$build" "$out"
-"$here/dos-area.sh" "$build" "$out"
+"$here/file-area.sh" mixed-formats "$build" "$out"
+"$here/file-area.sh" dos-area "$build" "$out"
 "$here/texts.sh" "$build" "$out"
