@@ -45,10 +45,6 @@ struct EntryInflater::Buffers {
     Decompressor decompressor;
 };
 
-void EntryInflater::FreeDecompressor::operator()(libdeflate_decompressor* d) const {
-    libdeflate_free_decompressor(d);
-}
-
 EntryInflater::Buffers& EntryInflater::spare() {
     thread_local Buffers buffers;
     return buffers;

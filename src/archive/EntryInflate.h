@@ -17,6 +17,7 @@
 // the start, so a damaged entry is judged as ever. The output is handed on in the slices zlib
 // gives for the same bytes.
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <QtGlobal>
@@ -25,8 +26,7 @@
 #include <memory>
 
 #include "archive/EntryStream.h"
-
-struct libdeflate_decompressor;
+#include "core/Handles.h"
 
 namespace quarrow {
 
@@ -87,10 +87,7 @@ private:
     static Buffers& spare();
     std::unique_ptr<Buffer> in_;
     std::unique_ptr<Buffer> out_;
-    struct FreeDecompressor {
-        void operator()(libdeflate_decompressor* d) const;
-    };
-    using Decompressor = std::unique_ptr<libdeflate_decompressor, FreeDecompressor>;
+    using Decompressor = CHandle<libdeflate_decompressor, libdeflate_free_decompressor>;
     std::unique_ptr<Buffer> whole_;  // taken at the first entry inflated whole
     Decompressor decompressor_;
     qint64 wholeLimit_ = kWholeLimit;

@@ -294,19 +294,20 @@ std::optional<QSet<qint64>> Catalogue::sizes(QString* error) const {
 bool Catalogue::begin(QString* error) {
     // On a server each release is its own: other programs adding at the same time never wait
     // for a whole batch, and two batches in other orders cannot deadlock.
-    if (server_) return true;
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (db.transaction()) return true;
-    if (error) *error = explain(path_, db.lastError());
-    return false;
+    return transactionStep(&QSqlDatabase::transaction, error);
 }
 
 bool Catalogue::commit(QString* error) {
+    return transactionStep(&QSqlDatabase::commit, error);
+}
+
+bool Catalogue::transactionStep(bool (QSqlDatabase::*step)(), QString* error) {
     if (server_) return true;
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    if (db.commit()) return true;
+    if ((db.*step)()) return true;
     if (error) *error = explain(path_, db.lastError());
-    db.rollback();
+    // A commit that failed gives the whole batch up, not half of it.
+    if (step == &QSqlDatabase::commit) db.rollback();
     return false;
 }
 

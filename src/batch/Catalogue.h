@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
 #include <QVector>
@@ -80,6 +81,8 @@ private:
     bool hasContent_ = true;
     bool hasCrc_ = true;  // a catalogue opened read-only from before the column has none
     std::optional<CatalogueEntry> findBy(const QString& column, const QString& value, QString* error) const;
+    // begin or commit on the local file (a server's releases are each their own).
+    bool transactionStep(bool (QSqlDatabase::*step)(), QString* error);
     mutable std::optional<QSet<qint64>> sizes_;
     // The look-ups prepared once: a check asks once or twice for each of its archives.
     mutable std::unique_ptr<QSqlQuery> byHash_;

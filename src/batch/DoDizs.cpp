@@ -44,17 +44,22 @@ QString EmptyDescriptionQuestion(int archives) {
 }
 
 QByteArray DescriptionFileBytes(const QString& text, bool* lossless) {
-    // A text box hands its lines back joined by LF (or by the Unicode separators); the
-    // description file is DOS text.
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    lines.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    lines.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    while (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
-    lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    lines += QStringLiteral("\r\n");
-    return unicodeToCp437(lines, lossless);
+    // The description file is DOS text.
+    return unicodeToCp437(DosLines(text), lossless);
+}
+
+void AddDescriptionFile(StepContext& ctx, const QString& path) {
+    ZipEngine& engine = ctx.engine;
+    engine.IncludeFolders = false;
+    engine.Recurse = false;
+    engine.KeepPaths = false;
+    engine.FileSpec = path + QLatin1Char('\r');
+    engine.ArchivePath = ctx.archive;
+    // A failed add is a message line like any other engine failure, not silence.
+    const qint16 code = engine.AddFiles(0);
+    ctx.record.code = code;
+    ReportZipResult(ctx.state, engine, code, QStringLiteral("adding"));
+    if (code > 0) ++ctx.record.failedSteps;
 }
 
 void DoDizs(Session& session) {
@@ -109,19 +114,9 @@ void DoDizs(Session& session) {
         return true;
     };
     plan.step = [path](StepContext& ctx) {
-        ZipEngine& engine = ctx.engine;
         ctx.status(QStringLiteral("Adding File_id.diz :") + ctx.archive);
-        engine.IncludeFolders = false;
-        engine.Recurse = false;
-        engine.KeepPaths = false;
-        engine.SafeMode = false;
-        engine.FileSpec = *path + QLatin1Char('\r');
-        engine.ArchivePath = ctx.archive;
-        // A failed add is a message line like any other engine failure, not silence.
-        const qint16 code = engine.AddFiles(0);
-        ctx.record.code = code;
-        ReportZipResult(ctx.state, engine, code, QStringLiteral("adding"));
-        if (code > 0) ++ctx.record.failedSteps;
+        ctx.engine.SafeMode = false;
+        AddDescriptionFile(ctx, *path);
     };
     plan.ending = [&ui](const BatchTotals& totals) {
         if (totals.linesAdded > 0) ui.showStatusOfFiles();

@@ -21,6 +21,10 @@ QByteArray DescriptionFileBytes(const QString& text, bool* lossless = nullptr);
 // emptied preview would otherwise wipe every description of the batch.
 QString EmptyDescriptionQuestion(int archives);
 
+// A batch step's add of the description file at path to its archive, as a file of its own
+// at the archive's top; a failure is a message line and a failed step.
+void AddDescriptionFile(StepContext& ctx, const QString& path);
+
 // Keeps the batch, so the same description can go to the same archives again.
 void DoDizs(Session& session);
 

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-#include "batch/Reports.h"
+#include "batch/DoDizs.h"
 #include "core/Cp437.h"
 #include "core/FileHelpers.h"
 
@@ -126,15 +126,7 @@ void ImportDescriptions(Session& session, const QString& listPath, const QString
             ++ctx.record.failedSteps;
             return;
         }
-        engine.IncludeFolders = false;
-        engine.Recurse = false;
-        engine.KeepPaths = false;
-        engine.FileSpec = diz + QLatin1Char('\r');
-        engine.ArchivePath = ctx.archive;
-        const qint16 code = engine.AddFiles(0);
-        ctx.record.code = code;
-        ReportZipResult(ctx.state, engine, code, QStringLiteral("adding"));
-        if (code > 0) ++ctx.record.failedSteps;
+        AddDescriptionFile(ctx, diz);
     };
     plan.ending = [&ui](const BatchTotals& totals) {
         if (totals.linesAdded > 0) ui.showStatusOfFiles();

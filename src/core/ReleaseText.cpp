@@ -84,9 +84,7 @@ TextScreen ScreenOf(const ReleaseText& source) {
     return screen;
 }
 
-QByteArray WriteBackBytes(const ReleaseText& source, const QString& text, bool* lossless) {
-    if (lossless) *lossless = true;
-    if (!source.isNull() && text == source.text) return source.raw;
+QString DosLines(const QString& text) {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -95,6 +93,13 @@ QByteArray WriteBackBytes(const ReleaseText& source, const QString& text, bool* 
     while (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
     lines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     lines += QStringLiteral("\r\n");
+    return lines;
+}
+
+QByteArray WriteBackBytes(const ReleaseText& source, const QString& text, bool* lossless) {
+    if (lossless) *lossless = true;
+    if (!source.isNull() && text == source.text) return source.raw;
+    const QString lines = DosLines(text);
     if (source.isNull()) return unicodeToCp437(lines, lossless);
     return EncodeText(lines, source.encoding, lossless) + source.trailer;
 }

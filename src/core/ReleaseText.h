@@ -39,6 +39,10 @@ ReleaseText ReadReleaseText(const QByteArray& raw, TextKind kind,
 // width, wrapped there.
 TextScreen ScreenOf(const ReleaseText& source);
 
+// A text box's text as DOS lines: every line break (CR LF, CR, LF or a Unicode separator,
+// the forms a box hands its lines back in) as CR LF, trailing line ends cut to one CR LF.
+QString DosLines(const QString& text);
+
 // The bytes to write for the box's text. The text as it was shown: the original bytes.
 // Changed: its lines joined by CR LF, trailing line ends cut to one CR LF, in the character
 // set it was read in (its byte-order mark kept), then the trailer as it was. *lossless tells

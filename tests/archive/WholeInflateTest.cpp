@@ -64,13 +64,9 @@ Seen ReadOne(EntryInflater& inflater, const EntryData& entry, Stop stop = {}) {
     return s;
 }
 
-struct Fd {
-    explicit Fd(const QString& path) : fd(::open(QFile::encodeName(path).constData(), O_RDONLY)) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int fd;
-};
+Fd openRead(const QString& path) {
+    return Fd(::open(QFile::encodeName(path).constData(), O_RDONLY));
+}
 
 // The entries of an archive as the one-pass test reads them; empty when its structure fails
 // (the engine then reads through libzip).
@@ -94,9 +90,9 @@ std::vector<EntryData> Entries(const QString& path) {
 // Every entry in order through one inflater, as a test of the archive goes.
 std::vector<Seen> ReadEntries(const QString& path, const std::vector<EntryData>& entries,
                               qint64 limit, qint64* whole = nullptr) {
-    Fd fd(path);
-    EXPECT_GE(fd.fd, 0) << path.toStdString();
-    EntryInflater inflater(fd.fd);
+    const Fd fd = openRead(path);
+    EXPECT_GE(fd.get(), 0) << path.toStdString();
+    EntryInflater inflater(fd.get());
     inflater.setWholeLimit(limit);
     std::vector<Seen> seen;
     for (const EntryData& e : entries) seen.push_back(ReadOne(inflater, e));
@@ -315,8 +311,8 @@ TEST(WholeInflateTest, TableOfEntriesComesOutAsThroughZlib) {
             file = dir.filePath("flipped.zip");
             ASSERT_TRUE(WriteAll(file, bytes));
         }
-        Fd fastFd(file), zlibFd(file);
-        EntryInflater fast(fastFd.fd), zlib(zlibFd.fd);
+        const Fd fastFd = openRead(file), zlibFd = openRead(file);
+        EntryInflater fast(fastFd.get()), zlib(zlibFd.get());
         fast.setWholeLimit(c.limit);
         zlib.setWholeLimit(0);
         const Seen a = ReadOne(fast, e, c.stop);
@@ -413,8 +409,8 @@ TEST(WholeInflateTest, BlocksDeclaringMoreCodesThanZlibTakesAreReadByTheirCrc) {
             quint32(crc32(0, reinterpret_cast<const Bytef*>(data.constData()), uInt(data.size())));
         if (!row.crcHolds) crc ^= 1;
         const EntryData e{0, quint64(stream.size()), quint64(data.size()), crc, 8};
-        Fd fastFd(path), zlibFd(path);
-        EntryInflater fast(fastFd.fd), zlib(zlibFd.fd);
+        const Fd fastFd = openRead(path), zlibFd = openRead(path);
+        EntryInflater fast(fastFd.get()), zlib(zlibFd.get());
         zlib.setWholeLimit(0);
         const Seen a = ReadOne(fast, e);
         const Seen b = ReadOne(zlib, e);
