@@ -3,8 +3,9 @@
 
 #include <zip.h>
 
-#include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,91 @@ qint16 ReadForChange(const QString& path, ZipLayout& layout, QStringList& names)
         names << e.name;
     }
     return ZipResult::Success;
+}
+
+// The add properties of engine's files to add; the archive itself is never one of them.
+AddOptions AddOptionsOf(const ZipEngine& engine) {
+    AddOptions options;
+    options.recurse = engine.Recurse;
+    options.includeFolders = engine.IncludeFolders;
+    options.keepPaths = engine.KeepPaths;
+    options.exclude = engine.ArchivePath;
+    return options;
+}
+
+// The names of the entries to add as NameKey compares them; none when two share a name
+// (one of them would be unreachable).
+std::optional<QSet<QString>> NewNameKeys(const std::vector<NewEntry>& entries) {
+    QSet<QString> keys;
+    for (const NewEntry& e : entries) {
+        const QString key = NameKey(e.name);
+        if (keys.contains(key)) return std::nullopt;
+        keys.insert(key);
+    }
+    return keys;
+}
+
+using NotFound = std::function<void(const QString&)>;
+
+// What one ApplyChanges makes of the archive's entries, by entry index.
+struct ChangeSet {
+    std::vector<bool> removed;
+    std::vector<bool> replaced;  // by an added file of the same name
+    std::vector<NewEntry> added;
+    bool removeSkipped = false;  // a pattern to remove matched nothing
+    bool addSkipped = false;     // a file to add was not found
+    qint16 addRefused = 0;       // nothing is added (two files of one name)
+};
+
+// Marks the entries spec removes; a pattern that matches none is reported.
+void MarkRemoved(const QString& remove, const QStringList& names, ChangeSet& set,
+                 const NotFound& notFound) {
+    const FileSpecMatcher spec(remove);
+    for (int p = 0; p < spec.patternCount(); ++p) {
+        bool used = false;
+        for (int i = 0; i < names.size(); ++i) {
+            if (!spec.patternMatches(p, names[i])) continue;
+            set.removed[size_t(i)] = true;
+            used = true;
+        }
+        if (used) continue;
+        notFound(spec.patternText(p));
+        set.removeSkipped = true;
+    }
+}
+
+// Plans the files to add and marks the entries they replace.
+void PlanAdded(const QString& add, const AddOptions& options, const QStringList& names,
+               ChangeSet& set, const NotFound& notFound) {
+    AddPlan plan = PlanAdditions(add, options);
+    for (const QString& name : plan.notFound) notFound(name);
+    set.addSkipped = !plan.notFound.isEmpty();
+    const std::optional<QSet<QString>> newNames = NewNameKeys(plan.entries);
+    if (!newNames) {
+        set.addRefused = ZipResult::RepeatedNames;  // nothing added; the other changes go on
+        return;
+    }
+    set.added = std::move(plan.entries);
+    for (int i = 0; i < names.size(); ++i) set.replaced[size_t(i)] = newNames->contains(NameKey(names[i]));
+}
+
+// The request that writes set (with its added files or without them); none when it would
+// change nothing.
+std::optional<RewriteRequest> ChangeRequest(const ChangeSet& set, bool withAdded,
+                                            const std::optional<QByteArray>& comment,
+                                            bool commentChanges,
+                                            const std::function<RewriteRequest(qint16)>& request) {
+    const bool anyRemoved = std::find(set.removed.begin(), set.removed.end(), true) != set.removed.end();
+    const bool adding = withAdded && !set.added.empty();
+    if (!anyRemoved && !commentChanges && !adding) return std::nullopt;
+    RewriteRequest r = request(adding       ? StatusOperation::Adding
+                               : anyRemoved ? StatusOperation::Removing
+                                            : StatusOperation::Commenting);
+    for (int i = 0; i < int(set.removed.size()); ++i)
+        if (!set.removed[size_t(i)] && !(withAdded && set.replaced[size_t(i)])) r.keep.push_back(i);
+    if (withAdded) r.add = set.added;
+    if (comment) r.comment = *comment;
+    return r;
 }
 
 }  // namespace
@@ -134,22 +220,12 @@ qint16 LibzipEngine::RemoveFiles() {
 qint16 LibzipEngine::AddFiles(qint16) {
     CancelOperation = false;
     if (ArchivePath.isEmpty()) return ZipResult::ArchiveNotFound;
-    AddOptions options;
-    options.recurse = Recurse;
-    options.includeFolders = IncludeFolders;
-    options.keepPaths = KeepPaths;
-    options.exclude = ArchivePath;
-    const AddPlan plan = PlanAdditions(FileSpec, options);
+    const AddPlan plan = PlanAdditions(FileSpec, AddOptionsOf(*this));
     for (const QString& name : plan.notFound) skip(name, SkipReason::FileNotFound);
     const qint16 done = plan.notFound.isEmpty() ? ZipResult::Success : ZipResult::FilesSkipped;
     if (plan.entries.empty()) return done;
-
-    // Two files under one name would leave one of them unreachable.
-    QHash<QString, int> newNames;
-    for (const NewEntry& e : plan.entries) {
-        if (newNames.contains(NameKey(e.name))) return ZipResult::RepeatedNames;
-        newNames.insert(NameKey(e.name), 1);
-    }
+    const std::optional<QSet<QString>> newNames = NewNameKeys(plan.entries);
+    if (!newNames) return ZipResult::RepeatedNames;
 
     // A second try when another change created the archive meanwhile: the files are then
     // added to it.
@@ -174,7 +250,7 @@ qint16 LibzipEngine::AddFiles(qint16) {
         QStringList names;
         if (const qint16 code = ReadForChange(ArchivePath, layout, names)) return code;
         for (int i = 0; i < names.size(); ++i)
-            if (!newNames.contains(NameKey(names[i]))) request.keep.push_back(i);
+            if (!newNames->contains(NameKey(names[i]))) request.keep.push_back(i);
         request.expected = lock.identity();
         if (const qint16 code = RewriteArchive(ArchivePath, layout, request)) return code;
         return done;
@@ -220,82 +296,42 @@ ChangeCodes LibzipEngine::ApplyChanges(const ArchiveChanges& changes) {
         lock.reset();  // each change takes it for itself
         return ZipEngine::ApplyChanges(changes);
     }
-    std::vector<bool> removed(size_t(names.size()), false);
-    bool removeSkipped = false;
+    const NotFound notFound = [this](const QString& name) { skip(name, SkipReason::FileNotFound); };
+    ChangeSet set;
+    set.removed.assign(size_t(names.size()), false);
+    set.replaced.assign(size_t(names.size()), false);
     if (removing) {
         FileSpec = changes.remove;
-        const FileSpecMatcher spec(changes.remove);
-        for (int p = 0; p < spec.patternCount(); ++p) {
-            bool used = false;
-            for (int i = 0; i < names.size(); ++i) {
-                if (spec.patternMatches(p, names[i])) {
-                    removed[size_t(i)] = true;
-                    used = true;
-                }
-            }
-            if (!used) {
-                skip(spec.patternText(p), SkipReason::FileNotFound);
-                removeSkipped = true;
-            }
-        }
+        MarkRemoved(changes.remove, names, set, notFound);
     }
     if (changes.comment) comment_ = *changes.comment;
-
-    // Entries that an added file of the same name replaces.
-    std::vector<bool> replaced(size_t(names.size()), false);
-    std::vector<NewEntry> added;
-    bool addSkipped = false;
     if (adding) {
         FileSpec = changes.add;
-        AddOptions options;
-        options.recurse = Recurse;
-        options.includeFolders = IncludeFolders;
-        options.keepPaths = KeepPaths;
-        options.exclude = ArchivePath;
-        AddPlan plan = PlanAdditions(changes.add, options);
-        for (const QString& name : plan.notFound) skip(name, SkipReason::FileNotFound);
-        addSkipped = !plan.notFound.isEmpty();
-        QHash<QString, int> newNames;
-        bool repeated = false;
-        for (const NewEntry& e : plan.entries) {
-            repeated = repeated || newNames.contains(NameKey(e.name));
-            newNames.insert(NameKey(e.name), 1);
-        }
-        if (repeated) {
-            codes.add = ZipResult::RepeatedNames;  // nothing added; the other changes go on
-        } else {
-            added = std::move(plan.entries);
-            for (int i = 0; i < names.size(); ++i)
-                replaced[size_t(i)] = newNames.contains(NameKey(names[i]));
-        }
+        PlanAdded(changes.add, AddOptionsOf(*this), names, set, notFound);
+        codes.add = set.addRefused;
     }
 
     const bool commentChanges =
         changes.comment && (*changes.comment != layout.comment || layout.trailingBytes() != 0);
     const auto rewrite = [&](bool withAdded) -> qint16 {
-        const bool anyRemoved = std::find(removed.begin(), removed.end(), true) != removed.end();
-        if (!anyRemoved && !commentChanges && (!withAdded || added.empty())) return 0;
-        RewriteRequest request = rewriteRequest(withAdded && !added.empty() ? StatusOperation::Adding
-                                                : anyRemoved ? StatusOperation::Removing
-                                                             : StatusOperation::Commenting);
-        for (int i = 0; i < names.size(); ++i)
-            if (!removed[size_t(i)] && !(withAdded && replaced[size_t(i)])) request.keep.push_back(i);
-        if (withAdded) request.add = added;
-        if (changes.comment) request.comment = *changes.comment;
-        request.expected = lock->identity();
-        return RewriteArchive(ArchivePath, layout, request);
+        std::optional<RewriteRequest> request =
+            ChangeRequest(set, withAdded, changes.comment, commentChanges,
+                          [this](qint16 operation) { return rewriteRequest(operation); });
+        if (!request) return 0;
+        request->expected = lock->identity();
+        return RewriteArchive(ArchivePath, layout, *request);
     };
     qint16 code = rewrite(true);
-    qint16 addCode = code;
+    const qint16 addCode = code;
     // A file to add that cannot be read (or does not fit) must not cost the removals and the
     // comment, which alone would have been made: they are written without it. The original is
     // untouched after a failed rewrite, so the layout still describes it.
-    if (code != ZipResult::Success && code != ZipResult::Aborted && !added.empty())
+    if (code != ZipResult::Success && code != ZipResult::Aborted && !set.added.empty())
         code = rewrite(false);
-    if (removing) codes.remove = code ? code : removeSkipped ? ZipResult::FilesSkipped : 0;
+    if (removing) codes.remove = code ? code : set.removeSkipped ? ZipResult::FilesSkipped : 0;
     if (changes.comment) codes.comment = code;
     if (adding && codes.add == 0)
-        codes.add = addCode ? addCode : addSkipped ? ZipResult::FilesSkipped : 0;
+        codes.add = addCode ? addCode : set.addSkipped ? ZipResult::FilesSkipped : 0;
     return codes;
 }
 
