@@ -154,105 +154,126 @@ StreamResult EntryInflater::decode(const EntryData& entry,
     return result;
 }
 
+struct EntryInflater::Pass {
+    const EntryData& entry;
+    const std::function<bool(qint64)>& afterChunk;
+    const std::function<bool(const char*, qint64)>& sink;
+    const qint64 declared = qint64(std::min<quint64>(entry.size, quint64(INT64_MAX)));
+    qint64 offset = entry.offset;
+    quint64 left = entry.compressedSize;  // compressed bytes not yet read
+    quint32 crc = 0;
+    StreamResult result;
+
+    // The next piece of the compressed bytes as the read blocks hold it; nullptr when the
+    // read failed.
+    const unsigned char* next(EntryInflater& in, qint64& length) {
+        const unsigned char* data =
+            in.view(offset, qint64(std::min<quint64>(left, quint64(kInBlock))), length);
+        if (!data) return nullptr;
+        offset += length;
+        left -= quint64(length);
+        return data;
+    }
+
+    // have bytes that came out handed on; false, with the outcome set, when the read stops.
+    bool deliver(const unsigned char* produced, qint64 have) {
+        if (have <= 0) return true;
+        if (result.bytes + have > declared) {
+            result.outcome = StreamOutcome::CorruptData;  // inflates beyond its size
+            return false;
+        }
+        crc = Crc32(crc, produced, size_t(have));
+        result.bytes += have;
+        if (sink && !sink(reinterpret_cast<const char*>(produced), have)) {
+            result.outcome = StreamOutcome::SinkFailed;
+            return false;
+        }
+        if (!afterChunk(result.bytes)) {
+            result.outcome = StreamOutcome::Cancelled;
+            return false;
+        }
+        return true;
+    }
+
+    // The whole entry came out: its CRC, then its size, must be the declared ones.
+    StreamResult checked() {
+        if (crc != entry.crc)
+            result.outcome = StreamOutcome::BadCrc;
+        else if (result.bytes != declared)
+            result.outcome = StreamOutcome::CorruptData;
+        return result;
+    }
+};
+
+StreamResult EntryInflater::readFailed(StreamResult result) const {
+    result.outcome = StreamOutcome::ReadError;
+    result.systemError = error_ ? error_ : EIO;
+    if (!error_) result.outcome = StreamOutcome::CorruptData;  // the file got shorter
+    return result;
+}
+
 StreamResult EntryInflater::read(const EntryData& entry,
                                  const std::function<bool(qint64)>& afterChunk,
                                  const std::function<bool(const char*, qint64)>& sink) {
     if (entry.method != 0 && entry.method != 8) return decode(entry, afterChunk, sink);
-    StreamResult result;
-    const bool deflated = entry.method == 8;
-    if (deflated) {
-        const int init = zReady_ ? inflateReset(&z_) : inflateInit2(&z_, -MAX_WBITS);
-        if (init != Z_OK) {
-            result.outcome =
-                init == Z_MEM_ERROR ? StreamOutcome::OutOfMemory : StreamOutcome::CorruptData;
-            return result;
-        }
-        zReady_ = true;
+    Pass pass{entry, afterChunk, sink};
+    return entry.method == 8 ? readDeflated(pass) : readStored(pass);
+}
+
+StreamResult EntryInflater::readStored(Pass& pass) {
+    while (pass.left > 0) {
+        qint64 length = 0;
+        const unsigned char* produced = pass.next(*this, length);
+        if (!produced) return readFailed(pass.result);
+        if (!pass.deliver(produced, length)) return pass.result;
     }
-    const qint64 declared = qint64(std::min<quint64>(entry.size, quint64(INT64_MAX)));
-    quint32 crc = 0;
-    qint64 offset = entry.offset;
-    quint64 left = entry.compressedSize;
-    bool streamEnd = false;
+    return pass.checked();
+}
+
+StreamResult EntryInflater::readDeflated(Pass& pass) {
+    const int init = zReady_ ? inflateReset(&z_) : inflateInit2(&z_, -MAX_WBITS);
+    if (init != Z_OK) {
+        pass.result.outcome =
+            init == Z_MEM_ERROR ? StreamOutcome::OutOfMemory : StreamOutcome::CorruptData;
+        return pass.result;
+    }
+    zReady_ = true;
     z_.avail_in = 0;
-
-    const auto readFailed = [&] {
-        result.outcome = StreamOutcome::ReadError;
-        result.systemError = error_ ? error_ : EIO;
-        if (!error_) result.outcome = StreamOutcome::CorruptData;  // the file got shorter
-        return result;
-    };
-
-    while (!streamEnd) {
-        const unsigned char* produced = nullptr;
-        qint64 have = 0;
-        if (!deflated) {
-            if (left == 0) break;
+    for (;;) {
+        if (z_.avail_in == 0 && pass.left > 0) {
             qint64 length = 0;
-            produced = view(offset, qint64(std::min<quint64>(left, quint64(kInBlock))), length);
-            if (!produced) return readFailed();
-            offset += length;
-            left -= quint64(length);
-            have = length;
-        } else {
-            if (z_.avail_in == 0 && left > 0) {
-                qint64 length = 0;
-                const unsigned char* in =
-                    view(offset, qint64(std::min<quint64>(left, quint64(kInBlock))), length);
-                if (!in) return readFailed();
-                // Only the first piece can be the whole entry.
-                if (quint64(length) == entry.compressedSize && wholeLimit_ > 0 &&
-                    declared <= wholeLimit_ &&
-                    inflateWhole(entry, in, length, afterChunk, sink, result))
-                    return result;
-                z_.next_in = const_cast<Bytef*>(in);
-                z_.avail_in = uInt(length);
-                offset += length;
-                left -= quint64(length);
-            }
-            const bool inputEnded = z_.avail_in == 0 && left == 0;
-            z_.next_out = out_->data;
-            z_.avail_out = uInt(kOutBlock);
-            const int r = inflate(&z_, Z_NO_FLUSH);
-            have = kOutBlock - qint64(z_.avail_out);
-            produced = out_->data;
-            if (r == Z_STREAM_END) {
-                streamEnd = true;
-            } else if (r == Z_MEM_ERROR) {
-                result.outcome = StreamOutcome::OutOfMemory;
-                return result;
-            } else if (r == Z_DATA_ERROR || r == Z_NEED_DICT || r == Z_STREAM_ERROR) {
-                result.outcome = StreamOutcome::CorruptData;
-                return result;
-            } else if (have == 0 && (inputEnded || r == Z_BUF_ERROR) && z_.avail_in == 0 &&
-                       left == 0) {
-                // The compressed data ends inside the stream: what came out is checked as
-                // the whole entry.
-                break;
-            }
+            const unsigned char* in = pass.next(*this, length);
+            if (!in) return readFailed(pass.result);
+            // Only the first piece can be the whole entry.
+            if (quint64(length) == pass.entry.compressedSize && wholeLimit_ > 0 &&
+                pass.declared <= wholeLimit_ &&
+                inflateWhole(pass.entry, in, length, pass.afterChunk, pass.sink, pass.result))
+                return pass.result;
+            z_.next_in = const_cast<Bytef*>(in);
+            z_.avail_in = uInt(length);
         }
-        if (have > 0) {
-            if (result.bytes + have > declared) {
-                result.outcome = StreamOutcome::CorruptData;  // inflates beyond its size
-                return result;
-            }
-            crc = Crc32(crc, produced, size_t(have));
-            result.bytes += have;
-            if (sink && !sink(reinterpret_cast<const char*>(produced), have)) {
-                result.outcome = StreamOutcome::SinkFailed;
-                return result;
-            }
-            if (!afterChunk(result.bytes)) {
-                result.outcome = StreamOutcome::Cancelled;
-                return result;
-            }
+        const bool inputEnded = z_.avail_in == 0 && pass.left == 0;
+        z_.next_out = out_->data;
+        z_.avail_out = uInt(kOutBlock);
+        const int r = inflate(&z_, Z_NO_FLUSH);
+        const qint64 have = kOutBlock - qint64(z_.avail_out);
+        if (r == Z_MEM_ERROR) {
+            pass.result.outcome = StreamOutcome::OutOfMemory;
+            return pass.result;
         }
+        if (r == Z_DATA_ERROR || r == Z_NEED_DICT || r == Z_STREAM_ERROR) {
+            pass.result.outcome = StreamOutcome::CorruptData;
+            return pass.result;
+        }
+        // The compressed data ends inside the stream: what came out is checked as the whole
+        // entry.
+        if (r != Z_STREAM_END && have == 0 && (inputEnded || r == Z_BUF_ERROR) &&
+            z_.avail_in == 0 && pass.left == 0)
+            break;
+        if (!pass.deliver(out_->data, have)) return pass.result;
+        if (r == Z_STREAM_END) break;
     }
-    if (crc != entry.crc)
-        result.outcome = StreamOutcome::BadCrc;
-    else if (result.bytes != declared)
-        result.outcome = StreamOutcome::CorruptData;
-    return result;
+    return pass.checked();
 }
 
 bool EntryInflater::inflateWhole(const EntryData& entry, const unsigned char* in, qint64 length,

@@ -68,6 +68,12 @@ public:
                       const std::function<bool(const char*, qint64)>& sink = {});
 
 private:
+    // One entry's read of a stored or deflated entry so far.
+    struct Pass;
+    StreamResult readStored(Pass& pass);
+    StreamResult readDeflated(Pass& pass);
+    // result after a failed view: a read error, or damage when the file got shorter.
+    StreamResult readFailed(StreamResult result) const;
     // An entry of a method of zip/methods, through its decoder.
     StreamResult decode(const EntryData& entry, const std::function<bool(qint64)>& afterChunk,
                         const std::function<bool(const char*, qint64)>& sink);

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 #include "core/Cp437.h"
@@ -240,6 +241,112 @@ ReadVerdict ReadData(archive* a, EntryProgress& progress,
     }
 }
 
+// A header that could not be read: out of memory, or damage.
+qint16 HeaderError(archive* a) {
+    return archive_errno(a) == ENOMEM ? ZipResult::OutOfMemory : ZipResult::Corrupted;
+}
+
+using SkipReport = std::function<void(const QString& name, qint16 reason)>;
+
+// How the entries of a test went so far.
+struct TestTally {
+    bool failed = false;   // an entry is damaged
+    bool skipped = false;  // an entry could not be tested
+};
+
+// The skip report and the tally of one entry's read (Stop is the caller's).
+void TallyRead(ReadVerdict v, const QString& name, TestTally& tally, const SkipReport& skip) {
+    switch (v) {
+        case ReadVerdict::Done:
+            return;
+        case ReadVerdict::BadCrc:
+            skip(name, SkipReason::BadCrc);
+            tally.failed = true;
+            return;
+        case ReadVerdict::Unsupported:
+            skip(name, SkipReason::UnknownCompression);
+            tally.skipped = true;
+            return;
+        case ReadVerdict::Encrypted:
+            skip(name, SkipReason::Password);
+            tally.skipped = true;
+            return;
+        default:
+            skip(name, SkipReason::CorruptData);
+            tally.failed = true;
+            return;
+    }
+}
+
+// A regular entry's data read to its end for a test: 0, or the code the test ends with.
+qint16 TestData(archive* a, EntryProgress& progress, const QString& name, qint64& budget,
+                TestTally& tally, const SkipReport& skip) {
+    bool overBudget = false, fatal = false;
+    qint16 code = 0;
+    const ReadVerdict v = ReadData(
+        a, progress, [](const char*, size_t) { return true; }, budget, overBudget, fatal, code);
+    if (overBudget) return ZipResult::OverLimits;
+    if (v == ReadVerdict::Stop) return code ? code : GeneralError;
+    TallyRead(v, name, tally, skip);
+    return fatal ? ZipResult::TestFailed : 0;
+}
+
+// The extractor's view of the entry at the reader's header.
+ExtractEntry ExtractEntryOf(archive_entry* entry, const EntryFacts& f) {
+    ExtractEntry e;
+    e.name = f.name;
+    e.size = f.size;
+    e.isDirectory = f.isDirectory;
+    e.isSymlink = archive_entry_filetype(entry) == AE_IFLNK;
+    e.hardLinkTarget = HardLinkTarget(entry);
+    e.isSpecial = IsSpecial(entry) && !e.isSymlink && e.hardLinkTarget.isEmpty();
+    e.encrypted = f.encrypted;
+    e.modified = f.modified;
+    e.mode = archive_entry_perm(entry);
+    return e;
+}
+
+// The question about an extreme entry, asked once an entry: before anything of it is
+// written when its size is told, else when what it unpacks grows extreme.
+struct ExtremeQuestion {
+    // True when the user takes the entry.
+    std::function<bool(const QString& name, qint64 size)> confirmed;
+    const ZipEngine& engine;  // its extreme bound, its CancelOperation
+    qint64 archiveBytes = 0;
+    bool asked = false;
+    bool refused = false;
+
+    // Whether the read goes on after size bytes; stop tells an abort.
+    bool allows(const QString& name, qint64 unpacked, qint16& stop) {
+        if (asked || !engine.IsExtreme(unpacked, archiveBytes)) return true;
+        asked = true;
+        refused = !confirmed(name, unpacked);
+        if (engine.CancelOperation) {
+            stop = ZipResult::Aborted;
+            return false;
+        }
+        return !refused;
+    }
+};
+
+// The reader of the entry at the header: its data through ReadData, stopped where the
+// extreme question refuses it or the user aborts.
+EntryReader GuardedReader(archive* a, EntryProgress& progress, ExtremeQuestion& extreme,
+                          const QString& name, qint64& budget, bool& overBudget, bool& fatal) {
+    return [=, &progress, &extreme, &budget, &overBudget, &fatal](const EntrySink& sink, qint16& stop) {
+        // An entry whose size was not told, or that unpacks past it, is asked about when it
+        // grows extreme.
+        qint64 unpacked = 0;
+        const auto guarded = [&](const char* data, size_t size) {
+            unpacked += qint64(size);
+            return extreme.allows(name, unpacked, stop) && sink(data, size);
+        };
+        const ReadVerdict v = ReadData(a, progress, guarded, budget, overBudget, fatal, stop);
+        if (stop == ZipResult::Aborted) return ReadVerdict::Stop;
+        return extreme.refused ? ReadVerdict::Refused : v;
+    };
+}
+
 }  // namespace
 
 void LibarchiveEngine::skip(const QString& name, qint16 reason) {
@@ -263,68 +370,41 @@ qint16 LibarchiveEngine::testArchive() {
     archive* a = o.a.get();
     EntryProgress progress(*this, StatusOperation::Testing, 0);
     qint64 budget = MaxUnpackedBytes;
-    bool failed = false, skipped = false;
+    TestTally tally;
+    const SkipReport report = [this](const QString& name, qint16 reason) { skip(name, reason); };
     qint64 count = 0;
     for (;;) {
         archive_entry* entry = nullptr;
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) {
-            if (archive_read_has_encrypted_entries(a) > 0 || VerdictOf(a) == ReadVerdict::Encrypted) {
-                skip(QFileInfo(ArchivePath).fileName(), SkipReason::Password);
-                skipped = true;
-                break;
-            }
-            if (archive_errno(a) == ENOMEM) return ZipResult::OutOfMemory;
-            return ZipResult::Corrupted;
+            if (archive_read_has_encrypted_entries(a) <= 0 && VerdictOf(a) != ReadVerdict::Encrypted)
+                return HeaderError(a);
+            skip(QFileInfo(ArchivePath).fileName(), SkipReason::Password);
+            tally.skipped = true;
+            break;
         }
         if (++count > MaxEntries) return ZipResult::OverLimits;
         const EntryFacts facts = FactsOf(entry, o.kind, int(count - 1));
         if (!progress.start(facts)) return ZipResult::Aborted;
         if (facts.encrypted) {
             skip(facts.name, SkipReason::Password);
-            skipped = true;
+            tally.skipped = true;
         } else if (archive_entry_filetype(entry) == AE_IFREG) {
-            bool overBudget = false, fatal = false;
-            qint16 code = 0;
-            const ReadVerdict v = ReadData(
-                a, progress, [](const char*, size_t) { return true; }, budget, overBudget, fatal,
-                code);
-            if (overBudget) return ZipResult::OverLimits;
-            switch (v) {
-                case ReadVerdict::Done: break;
-                case ReadVerdict::BadCrc:
-                    skip(facts.name, SkipReason::BadCrc);
-                    failed = true;
-                    break;
-                case ReadVerdict::Unsupported:
-                    skip(facts.name, SkipReason::UnknownCompression);
-                    skipped = true;
-                    break;
-                case ReadVerdict::Encrypted:
-                    skip(facts.name, SkipReason::Password);
-                    skipped = true;
-                    break;
-                case ReadVerdict::Stop: return code ? code : GeneralError;
-                default:
-                    skip(facts.name, SkipReason::CorruptData);
-                    failed = true;
-                    break;
-            }
-            if (fatal) return ZipResult::TestFailed;
+            if (const qint16 code = TestData(a, progress, facts.name, budget, tally, report)) return code;
         }
         if (!progress.finish()) return ZipResult::Aborted;
     }
-    if (!failed && o.gzip) {
+    if (!tally.failed && o.gzip) {
         bool overBudget = false;
         if (!o.gzip->Finish(MaxUnpackedBytes, overBudget)) {
             if (overBudget) return ZipResult::OverLimits;
             skip(QFileInfo(ArchivePath).fileName(), SkipReason::CorruptData);
-            failed = true;
+            tally.failed = true;
         }
     }
-    if (failed) return ZipResult::TestFailed;
-    if (skipped) return ZipResult::FilesSkipped;
+    if (tally.failed) return ZipResult::TestFailed;
+    if (tally.skipped) return ZipResult::FilesSkipped;
     return count == 0 ? ZipResult::EmptyArchive : ZipResult::Success;
 }
 
@@ -416,61 +496,29 @@ qint16 LibarchiveEngine::Extract(qint16) {
         const int r = archive_read_next_header(a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) {
-            if (archive_read_has_encrypted_entries(a) > 0) {
-                out.skip(QFileInfo(ArchivePath).fileName(), SkipReason::Password);
-                break;
-            }
-            if (archive_errno(a) == ENOMEM) return ZipResult::OutOfMemory;
-            return ZipResult::Corrupted;
+            if (archive_read_has_encrypted_entries(a) <= 0) return HeaderError(a);
+            out.skip(QFileInfo(ArchivePath).fileName(), SkipReason::Password);
+            break;
         }
         if (++count > MaxEntries) return ZipResult::OverLimits;
         const EntryFacts f = FactsOf(entry, o.kind, int(count - 1));
         if (!out.selects(f.name)) continue;
         if (!progress.start(f)) return ZipResult::Aborted;
-        ExtractEntry e;
-        e.name = f.name;
-        e.size = f.size;
-        e.isDirectory = f.isDirectory;
-        e.isSymlink = archive_entry_filetype(entry) == AE_IFLNK;
-        e.hardLinkTarget = HardLinkTarget(entry);
-        e.isSpecial = IsSpecial(entry) && !e.isSymlink && e.hardLinkTarget.isEmpty();
-        e.encrypted = f.encrypted;
-        e.modified = f.modified;
-        e.mode = archive_entry_perm(entry);
+        ExtractEntry e = ExtractEntryOf(entry, f);
+        ExtremeQuestion extreme{confirmed, *this, archiveBytes};
         // Asked before anything of it is written, as the ZIP engine asks, for an entry that
         // would be written.
-        bool asked = false;
         if (!e.isDirectory && !e.isSpecial && !e.encrypted &&
             ConfineEntryName(e.name, KeepPaths).ok && archive_entry_size_is_set(entry) &&
             IsExtreme(e.size, archiveBytes)) {
-            asked = true;
+            extreme.asked = true;
             const bool yes = confirmed(e.name, e.size);
             if (CancelOperation) return ZipResult::Aborted;
             if (!yes) e.skipReason = SkipReason::NotConfirmed;
         }
         bool overBudget = false, fatal = false;
-        const qint16 code = out.extract(e, [&](const auto& sink, qint16& stop) {
-            // An entry whose size was not told, or that unpacks past it, is asked about when
-            // it grows extreme.
-            qint64 unpacked = 0;
-            bool refused = false;
-            const auto guarded = [&](const char* data, size_t size) {
-                unpacked += qint64(size);
-                if (!asked && IsExtreme(unpacked, archiveBytes)) {
-                    asked = true;
-                    refused = !confirmed(e.name, unpacked);
-                    if (CancelOperation) {
-                        stop = ZipResult::Aborted;
-                        return false;
-                    }
-                    if (refused) return false;
-                }
-                return sink(data, size);
-            };
-            const ReadVerdict v = ReadData(a, progress, guarded, budget, overBudget, fatal, stop);
-            if (stop == ZipResult::Aborted) return ReadVerdict::Stop;
-            return refused ? ReadVerdict::Refused : v;
-        });
+        const qint16 code =
+            out.extract(e, GuardedReader(a, progress, extreme, e.name, budget, overBudget, fatal));
         if (overBudget) return ZipResult::OverLimits;
         if (code) return code;
         if (fatal) {
