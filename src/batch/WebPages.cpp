@@ -263,80 +263,111 @@ QString relativeLink(const QString& fromDir, const QString& file) {
     return encoded.join(QLatin1Char('/'));
 }
 
+// The findings of each archive's row, its set's findings named after the set; notes are no
+// finding.
+QHash<QString, QStringList> findingsByArchive(const CheckReport& report) {
+    QHash<QString, QStringList> findings;
+    for (const ArchiveFindings& a : report.archives)
+        for (const Finding& f : a.findings)
+            if (!IsNote(f.kind)) findings[a.path] << FindingText(f);
+    for (const SetFindings& set : report.sets)
+        for (const Finding& f : set.findings)
+            if (!IsNote(f.kind))
+                for (const QString& path : set.archives) findings[path] << set.name + QStringLiteral(": ") + FindingText(f);
+    return findings;
+}
+
+// Archives gone from the area leave the manifest; the pictures of those that stay.
+QSet<QString> keepPresent(QJsonObject& manifest, const QString& areaDir) {
+    QSet<QString> present;
+    for (const QFileInfo& f : QDir(areaDir).entryInfoList(QDir::Files)) present << f.fileName();
+    for (const QString& name : manifest.keys())
+        if (!present.contains(name)) manifest.remove(name);
+    QSet<QString> pictures;
+    for (const QString& name : manifest.keys()) {
+        const QJsonObject o = manifest.value(name).toObject();
+        pictures << o.value(QStringLiteral("dizPicture")).toString() << o.value(QStringLiteral("nfoPicture")).toString()
+                 << o.value(QStringLiteral("nfoThumbnail")).toString();
+    }
+    return pictures;
+}
+
+// The folders of the area right below relDir.
+QStringList subdirsOf(const QStringList& relDirs, const QString& relDir) {
+    const QString prefix = relDir.isEmpty() ? QString() : relDir + QLatin1Char('/');
+    QStringList subdirs;
+    for (const QString& other : relDirs)
+        if (other != relDir && other.startsWith(prefix) && !other.mid(prefix.size()).contains(QLatin1Char('/')))
+            subdirs << other.mid(prefix.size());
+    return subdirs;
+}
+
+// The pages of one folder's rows, kWebPageRows a page; the pages and pictures it no longer
+// has are removed. False (told) when a page could not be written.
+bool writeFolderPages(Ui& ui, const PublishRun& run, const QString& relDir, const QVector<WebRow>& rows,
+                      const QSet<QString>& pictures) {
+    const QString dir = pageDir(run, relDir);
+    const QStringList subdirs = subdirsOf(run.relDirs, relDir);
+    const int pages = std::max<int>(1, int((rows.size() + kWebPageRows - 1) / kWebPageRows));
+    const QString title = relDir.isEmpty() ? QFileInfo(run.area).fileName() : relDir;
+    for (int page = 1; page <= pages; ++page) {
+        const QVector<WebRow> part = rows.mid((page - 1) * kWebPageRows, kWebPageRows);
+        QString error;
+        if (!writeIfChanged(dir + QLatin1Char('/') + WebPageName(page),
+                            WebPageHtml(title, part, page, pages, subdirs, !relDir.isEmpty()), &error)) {
+            tell(ui, QStringLiteral("The page ") + dir + QLatin1Char('/') + WebPageName(page) +
+                         QStringLiteral(" could not be written: ") + error);
+            return false;
+        }
+    }
+    for (int page = pages + 1; QFile::exists(dir + QLatin1Char('/') + WebPageName(page)); ++page)
+        QFile::remove(dir + QLatin1Char('/') + WebPageName(page));
+    const QDir images(dir + QLatin1Char('/') + kImages);
+    for (const QString& f : images.entryList({QStringLiteral("*.diz.png"), QStringLiteral("*.nfo.png"), QStringLiteral("*.nfo-top.png")},
+                                            QDir::Files))
+        if (!pictures.contains(f)) QFile::remove(images.filePath(f));
+    return true;
+}
+
+// One folder's rows checked together, its pages and its manifest written. False when a page
+// could not be written.
+bool publishFolder(Ui& ui, PublishRun& run, const QString& relDir) {
+    const QString dir = pageDir(run, relDir);
+    QVector<int> members;
+    for (int i = 0; i < run.items.size(); ++i)
+        if (run.items[i].relDir == relDir && run.items[i].done) members << i;
+    QVector<ReleaseFacts> facts;
+    for (int i : members) facts << run.items[i].facts;
+    const CheckReport report = EvaluateReleases(facts, run.limits);
+    const QHash<QString, QStringList> findings = findingsByArchive(report);
+
+    QVector<WebRow> rows;
+    QJsonObject manifest = run.manifests.value(relDir);
+    for (int i : members) {
+        Slot& s = run.items[i];
+        s.row.findings = findings.value(s.facts.path);
+        s.row.set = report.marks.value(s.facts.path).set;
+        s.row.link = relativeLink(dir, s.facts.path);
+        manifest.insert(s.row.name, rowJson(s.row, s.mtime));
+        rows << s.row;
+    }
+    const QSet<QString> pictures =
+        keepPresent(manifest, relDir.isEmpty() ? run.area : run.area + QLatin1Char('/') + relDir);
+    std::sort(rows.begin(), rows.end(), [](const WebRow& a, const WebRow& b) {
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
+    });
+    if (!writeFolderPages(ui, run, relDir, rows, pictures)) return false;
+    QString error;
+    writeIfChanged(dir + QLatin1Char('/') + kManifest, QJsonDocument(manifest).toJson(QJsonDocument::Compact), &error);
+    return true;
+}
+
 void writePages(Ui& ui, PublishRun& run) {
     for (const QString& relDir : run.relDirs) {
-        const QString dir = pageDir(run, relDir);
-        QVector<int> members;
-        for (int i = 0; i < run.items.size(); ++i)
-            if (run.items[i].relDir == relDir && run.items[i].done) members << i;
-        QVector<ReleaseFacts> facts;
-        for (int i : members) facts << run.items[i].facts;
-        const CheckReport report = EvaluateReleases(facts, run.limits);
-        QHash<QString, QStringList> findings;
-        for (const ArchiveFindings& a : report.archives)
-            for (const Finding& f : a.findings)
-                if (!IsNote(f.kind)) findings[a.path] << FindingText(f);  // notes are no finding
-        for (const SetFindings& set : report.sets)
-            for (const Finding& f : set.findings)
-                if (!IsNote(f.kind))
-                    for (const QString& path : set.archives) findings[path] << set.name + QStringLiteral(": ") + FindingText(f);
-
-        QVector<WebRow> rows;
-        QJsonObject manifest = run.manifests.value(relDir);
-        QSet<QString> pictures;
-        for (int i : members) {
-            Slot& s = run.items[i];
-            s.row.findings = findings.value(s.facts.path);
-            s.row.set = report.marks.value(s.facts.path).set;
-            s.row.link = relativeLink(dir, s.facts.path);
-            manifest.insert(s.row.name, rowJson(s.row, s.mtime));
-            rows << s.row;
+        if (!publishFolder(ui, run, relDir)) {
+            run.failed = true;
+            return;
         }
-        // Archives gone from the area leave the pages and their pictures with them.
-        const QSet<QString> present = [&] {
-            QSet<QString> names;
-            for (const QFileInfo& f : QDir(relDir.isEmpty() ? run.area : run.area + QLatin1Char('/') + relDir)
-                                          .entryInfoList(QDir::Files))
-                names << f.fileName();
-            return names;
-        }();
-        for (const QString& name : manifest.keys())
-            if (!present.contains(name)) manifest.remove(name);
-        for (const QString& name : manifest.keys()) {
-            const QJsonObject o = manifest.value(name).toObject();
-            pictures << o.value(QStringLiteral("dizPicture")).toString() << o.value(QStringLiteral("nfoPicture")).toString()
-                     << o.value(QStringLiteral("nfoThumbnail")).toString();
-        }
-        std::sort(rows.begin(), rows.end(), [](const WebRow& a, const WebRow& b) {
-            return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-        });
-
-        QStringList subdirs;
-        for (const QString& other : run.relDirs) {
-            const QString prefix = relDir.isEmpty() ? QString() : relDir + QLatin1Char('/');
-            if (other != relDir && other.startsWith(prefix) && !other.mid(prefix.size()).contains(QLatin1Char('/')))
-                subdirs << other.mid(prefix.size());
-        }
-        const int pages = std::max<int>(1, int((rows.size() + kWebPageRows - 1) / kWebPageRows));
-        const QString title = relDir.isEmpty() ? QFileInfo(run.area).fileName() : relDir;
-        QString error;
-        for (int page = 1; page <= pages; ++page) {
-            const QVector<WebRow> part = rows.mid((page - 1) * kWebPageRows, kWebPageRows);
-            if (!writeIfChanged(dir + QLatin1Char('/') + WebPageName(page),
-                                WebPageHtml(title, part, page, pages, subdirs, !relDir.isEmpty()), &error)) {
-                tell(ui, QStringLiteral("The page ") + dir + QLatin1Char('/') + WebPageName(page) +
-                             QStringLiteral(" could not be written: ") + error);
-                run.failed = true;
-                return;
-            }
-        }
-        for (int page = pages + 1; QFile::exists(dir + QLatin1Char('/') + WebPageName(page)); ++page)
-            QFile::remove(dir + QLatin1Char('/') + WebPageName(page));
-        const QDir images(dir + QLatin1Char('/') + kImages);
-        for (const QString& f : images.entryList({QStringLiteral("*.diz.png"), QStringLiteral("*.nfo.png"), QStringLiteral("*.nfo-top.png")},
-                                                QDir::Files))
-            if (!pictures.contains(f)) QFile::remove(images.filePath(f));
-        writeIfChanged(dir + QLatin1Char('/') + kManifest, QJsonDocument(manifest).toJson(QJsonDocument::Compact), &error);
     }
 }
 

@@ -164,56 +164,63 @@ private:
     // One SGR parameter at k; returns the index of the last parameter it used.
     int graphic(const QVector<int>& params, int k) {
         const int p = params[k] < 0 ? 0 : params[k];
-        if (p == 0) {
-            fg_ = 7;
-            bg_ = 0;
-            bold_ = blink_ = inverse_ = trueFg_ = trueBg_ = false;
-        } else if (p == 1) {
-            bold_ = true;
-        } else if (p == 5 || p == 6) {
-            blink_ = true;
-        } else if (p == 7) {
-            inverse_ = true;
-        } else if (p == 22 || p == 21) {
-            bold_ = false;
-        } else if (p == 25) {
-            blink_ = false;
-        } else if (p == 27) {
-            inverse_ = false;
-        } else if (p >= 30 && p <= 37) {
-            fg_ = kAnsiToDos[p - 30];
-        } else if (p == 39) {
-            fg_ = 7;
-        } else if (p >= 40 && p <= 47) {
-            bg_ = kAnsiToDos[p - 40];
-        } else if (p == 49) {
-            bg_ = 0;
-        } else if (p >= 90 && p <= 97) {
-            fg_ = kAnsiToDos[p - 90] + 8;
-        } else if (p >= 100 && p <= 107) {
-            bg_ = kAnsiToDos[p - 100] + 8;
-        } else if ((p == 38 || p == 48) && k + 1 < params.size()) {
-            // 256 colours (5;n): the 16 DOS ones as such, the others as true colour; true
-            // colour (2;r;g;b).
-            const bool fore = p == 38;
-            if (params[k + 1] == 5 && k + 2 < params.size()) {
-                const int n = params[k + 2];
-                if (n >= 0 && n < 16) {
-                    const quint8 dos = kAnsiToDos[n % 8] + (n >= 8 ? 8 : 0);
-                    (fore ? fg_ : bg_) = dos;
-                    (fore ? trueFg_ : trueBg_) = false;
-                } else if (n >= 16 && n < 256) {
-                    setTrue(fore, Palette256(n));
-                }
-                return k + 2;
-            }
-            if (params[k + 1] == 2) {
-                if (k + 4 < params.size()) setTrue(fore, rgb(params[k + 2], params[k + 3], params[k + 4]));
-                return qMin(int(params.size()) - 1, k + 4);
-            }
+        if (setAttribute(p) || setDosColour(p)) return k;
+        if ((p == 38 || p == 48) && k + 1 < params.size()) return extendedColour(params, k, p == 38);
+        return k;
+    }
+
+    // Reset, bold, blink and inverse on or off; false for any other parameter.
+    bool setAttribute(int p) {
+        switch (p) {
+            case 0:
+                fg_ = 7;
+                bg_ = 0;
+                bold_ = blink_ = inverse_ = trueFg_ = trueBg_ = false;
+                return true;
+            case 1: bold_ = true; return true;
+            case 5: case 6: blink_ = true; return true;
+            case 7: inverse_ = true; return true;
+            case 21: case 22: bold_ = false; return true;
+            case 25: blink_ = false; return true;
+            case 27: inverse_ = false; return true;
+            default: return false;
         }
-        if ((p >= 30 && p <= 37) || p == 39 || (p >= 90 && p <= 97)) trueFg_ = false;
-        if ((p >= 40 && p <= 47) || p == 49 || (p >= 100 && p <= 107)) trueBg_ = false;
+    }
+
+    // One of the 16 colours (or the default) for the fore- or background, which ends a true
+    // colour there; false for any other parameter.
+    bool setDosColour(int p) {
+        if ((p >= 30 && p <= 37) || p == 39 || (p >= 90 && p <= 97)) {
+            fg_ = p == 39 ? 7 : p >= 90 ? kAnsiToDos[p - 90] + 8 : kAnsiToDos[p - 30];
+            trueFg_ = false;
+            return true;
+        }
+        if ((p >= 40 && p <= 47) || p == 49 || (p >= 100 && p <= 107)) {
+            bg_ = p == 49 ? 0 : p >= 100 ? kAnsiToDos[p - 100] + 8 : kAnsiToDos[p - 40];
+            trueBg_ = false;
+            return true;
+        }
+        return false;
+    }
+
+    // 38 or 48 at k: 256 colours (5;n), the 16 DOS ones as such, the others as true colour;
+    // true colour (2;r;g;b). Returns the index of the last parameter it used.
+    int extendedColour(const QVector<int>& params, int k, bool fore) {
+        if (params[k + 1] == 5 && k + 2 < params.size()) {
+            const int n = params[k + 2];
+            if (n >= 0 && n < 16) {
+                const quint8 dos = kAnsiToDos[n % 8] + (n >= 8 ? 8 : 0);
+                (fore ? fg_ : bg_) = dos;
+                (fore ? trueFg_ : trueBg_) = false;
+            } else if (n >= 16 && n < 256) {
+                setTrue(fore, Palette256(n));
+            }
+            return k + 2;
+        }
+        if (params[k + 1] == 2) {
+            if (k + 4 < params.size()) setTrue(fore, rgb(params[k + 2], params[k + 3], params[k + 4]));
+            return qMin(int(params.size()) - 1, k + 4);
+        }
         return k;
     }
 

@@ -196,56 +196,77 @@ struct BbsEntry {
     QVector<QByteArray> below;  // the continuation lines' texts
 };
 
+// How a layout marks the lines below a name: at column 32 after a pipe, with a plus, or
+// indented.
+struct BbsMarks {
+    bool pipe = false;
+    bool plus = false;
+    qsizetype textColumn = 0;
+};
+
+BbsMarks marksOf(const ListLayout& layout) {
+    BbsMarks marks;
+    marks.pipe = layout.format == ListFormat::FilesBbs && layout.bbs == BbsLayout::Pipe;
+    marks.plus = layout.format == ListFormat::FilesBbs && layout.bbs == BbsLayout::Plus;
+    marks.textColumn = columnsOf(layout).text;
+    return marks;
+}
+
+bool isContinuation(const QByteArray& line, const BbsMarks& marks) {
+    if (marks.pipe) return isPipeContinuation(line);
+    const bool indented = !line.isEmpty() && isBlank(line[0]);
+    return marks.plus ? line.startsWith('+') || indented : indented;
+}
+
+// A continuation line's text without its mark and the blanks up to the text column.
+QByteArray continuationText(const QByteArray& line, const BbsMarks& marks) {
+    qsizetype pos = 0;
+    if (marks.pipe) {
+        pos = line.indexOf('|') + 1;
+        if (pos < line.size() && line[pos] == ' ') ++pos;
+        return line.mid(pos);
+    }
+    if (marks.plus && line.startsWith('+')) pos = 1;
+    while (pos < marks.textColumn && pos < line.size() && isBlank(line[pos])) ++pos;
+    return line.mid(pos);
+}
+
+// The entry a name line starts: its name and the text beside it.
+BbsEntry headEntry(const QByteArray& line, const BbsMarks& marks) {
+    BbsEntry entry;
+    const QRegularExpressionMatch m = marks.pipe ? pipeHead().match(cp437ToUnicode(line)) : QRegularExpressionMatch();
+    if (m.hasMatch()) {
+        entry.file.name = m.captured(1);
+        if (entry.file.name.startsWith(QLatin1Char('"'))) entry.file.name = entry.file.name.mid(1).chopped(1);
+        entry.head = unicodeToCp437(m.captured(5));
+    } else {
+        const qsizetype end = nameEnd(line, &entry.file.name);
+        entry.head = line.mid(skipTo(line, end, std::max<qsizetype>(marks.textColumn, end + 1)));
+    }
+    return entry;
+}
+
 QVector<BbsEntry> readBbs(const QVector<QByteArray>& lines, const ListLayout& layout) {
-    const Columns cols = columnsOf(layout);
-    const bool pipe = layout.format == ListFormat::FilesBbs && layout.bbs == BbsLayout::Pipe;
-    const bool plus = layout.format == ListFormat::FilesBbs && layout.bbs == BbsLayout::Plus;
+    const BbsMarks marks = marksOf(layout);
     QVector<BbsEntry> entries;
     bool open = false;
     int blanks = 0;
     for (const QByteArray& raw : lines) {
         const QByteArray line = trimmedEnd(raw);
-        const bool continuation = pipe ? isPipeContinuation(line)
-                                  : plus ? line.startsWith('+') || (!line.isEmpty() && isBlank(line[0]))
-                                         : !line.isEmpty() && isBlank(line[0]);
         if (line.isEmpty()) {
             // A blank line belongs to the entry only when more of it follows.
             if (open) ++blanks;
             continue;
         }
-        if (continuation) {
+        if (isContinuation(line, marks)) {
             if (!open) continue;
             for (; blanks > 0; --blanks) entries.back().below << QByteArray();
-            qsizetype pos = 0;
-            if (pipe) {
-                pos = line.indexOf('|') + 1;
-                if (pos < line.size() && line[pos] == ' ') ++pos;
-            } else if (plus && line.startsWith('+')) {
-                pos = 1;
-                while (pos < cols.text && pos < line.size() && isBlank(line[pos])) ++pos;
-            } else {
-                while (pos < cols.text && pos < line.size() && isBlank(line[pos])) ++pos;
-            }
-            entries.back().below << line.mid(pos);
+            entries.back().below << continuationText(line, marks);
             continue;
         }
         blanks = 0;
-        if (isHeaderLine(line)) {
-            open = false;
-            continue;
-        }
-        BbsEntry entry;
-        const QRegularExpressionMatch m = pipe ? pipeHead().match(cp437ToUnicode(line)) : QRegularExpressionMatch();
-        if (m.hasMatch()) {
-            entry.file.name = m.captured(1);
-            if (entry.file.name.startsWith(QLatin1Char('"'))) entry.file.name = entry.file.name.mid(1).chopped(1);
-            entry.head = unicodeToCp437(m.captured(5));
-        } else {
-            const qsizetype end = nameEnd(line, &entry.file.name);
-            entry.head = line.mid(skipTo(line, end, std::max<qsizetype>(cols.text, end + 1)));
-        }
-        entries << entry;
-        open = true;
+        open = !isHeaderLine(line);
+        if (open) entries << headEntry(line, marks);
     }
     for (BbsEntry& e : entries) {
         if (layout.format == ListFormat::Synchronet && !e.below.isEmpty())

@@ -131,83 +131,107 @@ QByteArray withoutEscapes(const QByteArray& bytes) {
     return out;
 }
 
+// A high byte's neighbours, which tell a letter inside a word from a line of art.
+struct Neighbours {
+    unsigned char before, after;
+    bool first;  // the text's first byte
+    bool latinBefore, latinAfter, cpBefore, cpAfter;
+};
+
+Neighbours neighboursOf(const unsigned char* p, qsizetype n, qsizetype i) {
+    Neighbours at;
+    at.before = i > 0 ? p[i - 1] : ' ';
+    at.after = i + 1 < n ? p[i + 1] : ' ';
+    at.first = i == 0;
+    at.latinBefore = isLatinLetter(at.before);
+    at.latinAfter = isLatinLetter(at.after);
+    at.cpBefore = isCp437Letter(at.before);
+    at.cpAfter = isCp437Letter(at.after);
+    return at;
+}
+
+// A block or line byte: CP437 in a run, a Latin-1 letter inside a word.
+void weighBox(unsigned char b, const Neighbours& at, Votes& votes) {
+    if (isBoxByte(at.before) || isBoxByte(at.after)) {
+        votes.cp437 += 2;  // a run of blocks or lines
+        ++votes.boxRun;
+    } else if (b >= 0xC0 && at.latinBefore && at.latinAfter) {
+        votes.latin += 2;  // ß, Ü, É inside a word
+    } else if (b >= 0xC0 && (at.latinBefore || at.latinAfter)) {
+        votes.latin += 1;
+    } else if (b == 0xB0 && at.before >= '0' && at.before <= '9') {
+        votes.latin += 1;  // 25°
+    } else {
+        votes.cp437 += 1;
+    }
+}
+
+// 0xE0..0xFF: Latin-1's small letters, CP437's Greek and maths.
+void weighSmallLetter(unsigned char b, const Neighbours& at, Votes& votes) {
+    if (at.latinBefore && at.latinAfter) {
+        votes.latin += b == 0xE1 ? 1 : 2;  // á, or CP437's ß
+        votes.cp437 += b == 0xE1 ? 1 : 0;
+    } else if (at.latinBefore || at.latinAfter) {
+        votes.latin += 1;
+    }
+}
+
+// Whether a byte of 0x80..0x9F stands where Windows-1252's punctuation would.
+bool isWindowsPunctuation(unsigned char b, const Neighbours& at) {
+    const bool gapBefore = isGap(at.before) || at.before == '(' || at.before == '"';
+    const bool gapAfter = isGap(at.after) || (at.after < 0x80 && std::ispunct(at.after));
+    switch (b) {
+        case 0x91: case 0x93: case 0x84: case 0x82: case 0x8B:  // opening quotes
+            return gapBefore && at.latinAfter;
+        case 0x92:  // ’ closing quote or apostrophe
+            return at.latinBefore && (gapAfter || at.latinAfter);
+        case 0x94: case 0x9B:  // closing quotes
+            return at.latinBefore && gapAfter;
+        case 0x85:  // …
+        case 0x99:  // ™
+            return !isGap(at.before) && gapAfter;
+        case 0x96: case 0x97:  // – —
+            return isGap(at.before) && isGap(at.after);
+        case 0x80:  // €
+            return std::isdigit(at.after) || std::isdigit(at.before) ||
+                   (isGap(at.before) && isGap(at.after));
+        case 0x95:  // •
+            return (at.before == '\n' || at.first || isGap(at.before)) && isGap(at.after);
+        default:
+            return false;
+    }
+}
+
+// 0x80..0x9F: CP437 letters, 1252 punctuation.
+void weighLowHigh(unsigned char b, const Neighbours& at, Votes& votes) {
+    if (isWindowsPunctuation(b, at))
+        votes.latin += 2;
+    else if (at.cpBefore && at.cpAfter)
+        votes.cp437 += 2;
+    else if (at.cpBefore || at.cpAfter)
+        votes.cp437 += 1;
+}
+
 Votes weigh(const QByteArray& raw) {
     Votes votes;
     const QByteArray bytes = raw.contains("\x1B[") ? withoutEscapes(raw) : raw;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
-    int& cp437 = votes.cp437;
-    int& latin = votes.latin;
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned char b = p[i];
         if (b < 0x80) continue;
-        const unsigned char before = i > 0 ? p[i - 1] : ' ';
-        const unsigned char after = i + 1 < n ? p[i + 1] : ' ';
-        const bool latinBefore = isLatinLetter(before), latinAfter = isLatinLetter(after);
-        const bool cpBefore = isCp437Letter(before), cpAfter = isCp437Letter(after);
+        const Neighbours at = neighboursOf(p, n, i);
         if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
-            cp437 += 3;
+            votes.cp437 += 3;
             ++votes.undefined;
         } else if (isBoxByte(b)) {
-            if (isBoxByte(before) || isBoxByte(after)) {
-                cp437 += 2;  // a run of blocks or lines
-                ++votes.boxRun;
-            }
-            else if (b >= 0xC0 && latinBefore && latinAfter)
-                latin += 2;  // ß, Ü, É inside a word
-            else if (b >= 0xC0 && (latinBefore || latinAfter))
-                latin += 1;
-            else if (b == 0xB0 && before >= '0' && before <= '9')
-                latin += 1;  // 25°
-            else
-                cp437 += 1;
+            weighBox(b, at, votes);
         } else if (b >= 0xE0) {
-            if (latinBefore && latinAfter) {
-                latin += b == 0xE1 ? 1 : 2;  // á, or CP437's ß
-                cp437 += b == 0xE1 ? 1 : 0;
-            } else if (latinBefore || latinAfter) {
-                latin += 1;
-            }
+            weighSmallLetter(b, at, votes);
         } else if (b >= 0xA0) {
-            if (b <= 0xA5 && cpBefore && cpAfter) cp437 += 2;  // á í ó ú ñ in a word
+            if (b <= 0xA5 && at.cpBefore && at.cpAfter) votes.cp437 += 2;  // á í ó ú ñ in a word
         } else {
-            // 0x80..0x9F: CP437 letters, 1252 punctuation.
-            const bool gapBefore = isGap(before) || before == '(' || before == '"';
-            const bool gapAfter = isGap(after) || (after < 0x80 && std::ispunct(after));
-            bool punctuation = false;
-            switch (b) {
-                case 0x91: case 0x93: case 0x84: case 0x82: case 0x8B:  // opening quotes
-                    punctuation = gapBefore && latinAfter;
-                    break;
-                case 0x92:  // ’ closing quote or apostrophe
-                    punctuation = latinBefore && (gapAfter || latinAfter);
-                    break;
-                case 0x94: case 0x9B:  // closing quotes
-                    punctuation = latinBefore && gapAfter;
-                    break;
-                case 0x85:  // …
-                case 0x99:  // ™
-                    punctuation = !isGap(before) && gapAfter;
-                    break;
-                case 0x96: case 0x97:  // – —
-                    punctuation = isGap(before) && isGap(after);
-                    break;
-                case 0x80:  // €
-                    punctuation = std::isdigit(after) || std::isdigit(before) ||
-                                  (isGap(before) && isGap(after));
-                    break;
-                case 0x95:  // •
-                    punctuation = (before == '\n' || i == 0 || isGap(before)) && isGap(after);
-                    break;
-                default:
-                    break;
-            }
-            if (punctuation)
-                latin += 2;
-            else if (cpBefore && cpAfter)
-                cp437 += 2;
-            else if (cpBefore || cpAfter)
-                cp437 += 1;
+            weighLowHigh(b, at, votes);
         }
     }
     return votes;
