@@ -32,6 +32,8 @@ PACKAGES="$PACKAGES clang-tidy"
 PACKAGES="$PACKAGES xvfb xdotool imagemagick"
 # liblzma-dev, libzstd-dev: the LZMA, XZ and Zstandard methods of ZIP entries.
 PACKAGES="$PACKAGES liblzma-dev libzstd-dev"
+# libbz2-dev: bzip2 entries read straight from the file, their blocks on several threads.
+PACKAGES="$PACKAGES libbz2-dev"
 # chromium, chromium-driver, python3-selenium: the web pages of a file area are tested in a
 # real headless browser.
 PACKAGES="$PACKAGES chromium chromium-driver python3-selenium"

@@ -117,7 +117,7 @@ StreamResult EntryInflater::decode(const EntryData& entry,
     class Source final : public CompressedSource {
     public:
         Source(EntryInflater& in, const EntryData& entry)
-            : in_(in), offset_(entry.offset), left_(entry.compressedSize) {}
+            : entry_(entry), in_(in), offset_(entry.offset), left_(entry.compressedSize) {}
         bool next(const unsigned char*& data, size_t& length) override {
             if (left_ == 0 || failed_) return false;
             qint64 got = 0;
@@ -132,8 +132,15 @@ StreamResult EntryInflater::decode(const EntryData& entry,
             return true;
         }
         bool failed() const override { return failed_; }
+        bool rewind() override {
+            offset_ = entry_.offset;
+            left_ = entry_.compressedSize;
+            failed_ = false;
+            return true;
+        }
 
     private:
+        const EntryData& entry_;
         EntryInflater& in_;
         qint64 offset_;
         quint64 left_;
@@ -144,6 +151,7 @@ StreamResult EntryInflater::decode(const EntryData& entry,
     params.method = entry.method;
     params.flags = entry.flags;
     params.size = entry.size;
+    params.compressedSize = entry.compressedSize;
     const std::function<bool(const char*, qint64)> any =
         sink ? sink : [](const char*, qint64) { return true; };
     StreamResult result = StreamDecoded(params, entry.crc, source, any, afterChunk);

@@ -8,40 +8,11 @@
 #include <cstring>
 
 #include "archive/methods/MethodDecoders.h"
+#include "archive/methods/PieceInput.h"
 
 namespace quarrow {
 
 namespace {
-
-// The piece of the source a library decoder works on.
-class Input {
-public:
-    explicit Input(CompressedSource& source) : source_(source) {}
-    // Fetches the next piece once the last is used up; false when none follows.
-    bool fill() {
-        while (length_ == 0 && !ended_) {
-            if (!source_.next(data_, length_)) {
-                ended_ = true;
-                length_ = 0;
-            }
-        }
-        return length_ > 0;
-    }
-    void used(size_t n) {
-        data_ += n;
-        length_ -= n;
-    }
-    const unsigned char* data() const { return data_; }
-    size_t length() const { return length_; }
-    bool ended() const { return ended_ && length_ == 0; }
-    bool failed() const { return source_.failed(); }
-
-private:
-    CompressedSource& source_;
-    const unsigned char* data_ = nullptr;
-    size_t length_ = 0;
-    bool ended_ = false;
-};
 
 class LzmaDecoder final : public MethodDecoder {
 public:
@@ -148,7 +119,7 @@ private:
         }
     }
 
-    Input input_;
+    PieceInput input_;
     lzma_stream z_ = LZMA_STREAM_INIT;
     quint64 size_;
     quint64 done_ = 0;
@@ -205,7 +176,7 @@ public:
     }
 
 private:
-    Input input_;
+    PieceInput input_;
     ZSTD_DCtx* z_ = nullptr;
     quint64 size_;
     quint64 done_ = 0;

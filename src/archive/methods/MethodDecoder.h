@@ -2,10 +2,11 @@
 
 // Decoders for the ZIP compression methods libzip 1.7.3 cannot decompress: the ones of
 // PKZIP 0.8-1.10 (Shrink, Reduce, Implode) and the ones 7-Zip and others write today
-// (Deflate64, LZMA, XZ, Zstandard). Each pulls compressed bytes from a source as it
-// needs them and hands out decompressed bytes into the caller's buffer, with a window and
-// tables of a fixed bound, so memory stays flat whatever the entry's size or content. This
-// is what every decoder is; MethodDecoders.h says which there are and makes them.
+// (Deflate64, LZMA, XZ, Zstandard); and bzip2, which libzip reads too, for the test's own
+// read of the file. Each pulls compressed bytes from a source as it needs them and hands out
+// decompressed bytes into the caller's buffer, with a window and tables of a fixed bound, so
+// memory stays flat whatever the entry's size or content. This is what every decoder is;
+// MethodDecoders.h says which there are and makes them.
 //
 // A decoder never writes more than the declared size: the methods that carry no end mark
 // stop there, the others report Corrupt when the data goes on. Whether what came out is
@@ -25,6 +26,9 @@ public:
     // failed() says so).
     virtual bool next(const unsigned char*& data, size_t& length) = 0;
     virtual bool failed() const { return false; }
+    // Back to the entry's first byte, for a decoder that reads it a second time; false when
+    // the source cannot go back.
+    virtual bool rewind() { return false; }
 };
 
 enum class DecodeStatus {
@@ -48,6 +52,7 @@ struct MethodParams {
     quint16 method = 0;
     quint16 flags = 0;  // general-purpose bits (Implode's window and trees, LZMA's end mark)
     quint64 size = 0;   // declared uncompressed size
+    quint64 compressedSize = 0;  // of the entry's bytes; 0 when not known
 };
 
 // The largest memory any decoder here takes for its window and tables.

@@ -12,6 +12,7 @@ enum Method : quint16 {
     Reduce4 = 5,
     Implode = 6,
     Deflate64 = 9,
+    Bzip2 = 12,
     Lzma = 14,
     Zstd = 93,
     Xz = 95,
@@ -28,6 +29,7 @@ bool HasMethodDecoder(quint16 method) {
         case Reduce4:
         case Implode:
         case Deflate64:
+        case Bzip2:
         case Lzma:
         case Zstd:
         case Xz:
@@ -56,6 +58,8 @@ std::unique_ptr<MethodDecoder> MakeMethodDecoder(const MethodParams& params,
                 return MakeImplodeDecoder(params, source);
             case Deflate64:
                 return MakeDeflate64Decoder(params, source);
+            case Bzip2:
+                return MakeBzip2Decoder(params, source);
             case Lzma:
                 return MakeLzmaDecoder(params, source, false);
             case Xz:

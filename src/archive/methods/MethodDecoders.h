@@ -25,6 +25,8 @@ std::unique_ptr<MethodDecoder> MakeImplodeDecoder(const MethodParams& params,
                                                   CompressedSource& source);
 std::unique_ptr<MethodDecoder> MakeDeflate64Decoder(const MethodParams& params,
                                                     CompressedSource& source);
+std::unique_ptr<MethodDecoder> MakeBzip2Decoder(const MethodParams& params,
+                                                CompressedSource& source);
 std::unique_ptr<MethodDecoder> MakeZstdDecoder(const MethodParams& params,
                                                CompressedSource& source);
 
