@@ -7,7 +7,9 @@
 
 #include "batch/Preview.h"
 #include "core/DescriptionRules.h"
+#include "core/NfoRanking.h"
 #include "core/Sfv.h"
+#include "core/Wildcard.h"
 #include "archive/ArchiveKind.h"
 #include "archive/Crc32.h"
 #include "archive/FileDigest.h"
@@ -58,15 +60,32 @@ int descriptionEntry(const QVector<ListingEntry>& entries) {
     return -1;
 }
 
-bool holdsNfo(const QVector<ListingEntry>& entries, const QStringList& nfoList) {
-    for (const ListingEntry& e : entries) {
-        if (e.IsDirectory) continue;
-        const QString name = lastComponent(e.EntryName);
-        if (name.endsWith(QStringLiteral(".nfo"), Qt::CaseInsensitive)) return true;
-        for (const QString& listed : nfoList)
-            if (!listed.isEmpty() && name.compare(lastComponent(listed), Qt::CaseInsensitive) == 0) return true;
-    }
+// An NFO as the preview takes one: *.nfo, or a name of the NFO list (its * and ? as the
+// preview reads them); a read-me .txt is none.
+bool isNfo(const QString& entryName, const QStringList& nfoList) {
+    const QString name = lastComponent(entryName);
+    if (name.endsWith(QStringLiteral(".nfo"), Qt::CaseInsensitive)) return true;
+    for (const QString& listed : nfoList)
+        if (!listed.isEmpty() && MatchesWildcard(name, lastComponent(QString(listed).replace(QLatin1Char('\\'), QLatin1Char('/')))))
+            return true;
     return false;
+}
+
+bool holdsNfo(const QVector<ListingEntry>& entries, const QStringList& nfoList) {
+    for (const ListingEntry& e : entries)
+        if (!e.IsDirectory && isNfo(e.EntryName, nfoList)) return true;
+    return false;
+}
+
+// The NFO the checks read: the one the preview shows first (RankNfoEntries) of those that
+// count as an NFO at all, so a .txt the ranking falls back to is never read as one.
+QString rankedNfo(const QVector<ListingEntry>& entries, const QString& path, const QStringList& nfoList) {
+    QStringList names;
+    for (const ListingEntry& e : entries)
+        if (!e.IsDirectory && e.EntrySize > 0) names << e.EntryName;
+    for (const QString& entry : RankNfoEntries(names, QFileInfo(path).fileName(), nfoList))
+        if (isNfo(entry, nfoList)) return entry;
+    return {};
 }
 
 // Beyond these the entries are not decoded for their CRCs: the archive's own hash then
@@ -74,7 +93,9 @@ bool holdsNfo(const QVector<ListingEntry>& entries, const QStringList& nfoList) 
 constexpr int kMostDecodedEntries = 256;
 constexpr qint64 kMostDecodedBytes = qint64(256) << 20;
 
-bool decodedCrcs(ZipEngine& engine, const QString& path, ReleaseFacts& facts) {
+// The NFO the checks read is kept on the way, so that a format read through a program of
+// its own is not opened once more for it.
+bool decodedCrcs(ZipEngine& engine, const QString& path, ReleaseFacts& facts, bool keepNfo) {
     qint64 bytes = 0;
     for (const ContentEntry& e : std::as_const(facts.contents)) bytes += e.size;
     if (facts.contents.size() > kMostDecodedEntries || bytes > kMostDecodedBytes) return false;
@@ -83,6 +104,7 @@ bool decodedCrcs(ZipEngine& engine, const QString& path, ReleaseFacts& facts) {
         engine.ArchivePath = path;
         if (engine.ReadEntry(e.name, 0, data) != ZipResult::Success || data.size() != e.size) return false;
         e.crc = Crc32(0, data.constData(), size_t(data.size()));
+        if (keepNfo && e.name == facts.nfoEntry) facts.nfo = data.left(kPreviewLimit);
     }
     return true;
 }
@@ -133,10 +155,16 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
         if (!e.IsDirectory) facts.contents.append({e.EntrySize, e.Crc, e.EntryName});
     // Only ZIP listings carry the entries' CRCs; of the other formats they are taken of the
     // decoded bytes, so that the same files compare equal in any format.
-    if (!facts.contents.isEmpty() && DetectArchiveKind(path) != ArchiveKind::Zip && !decodedCrcs(engine, path, facts))
+    facts.hasNfo = holdsNfo(entries, options.nfoList);
+    if (facts.hasNfo) facts.nfoEntry = rankedNfo(entries, path, options.nfoList);
+    if (!facts.contents.isEmpty() && DetectArchiveKind(path) != ArchiveKind::Zip &&
+        !decodedCrcs(engine, path, facts, options.nfo))
         facts.fileHash = Sha256OfFile(path);
     std::sort(facts.contents.begin(), facts.contents.end());
-    facts.hasNfo = holdsNfo(entries, options.nfoList);
+    if (options.nfo && !facts.nfoEntry.isEmpty() && facts.nfo.isEmpty()) {
+        engine.ArchivePath = path;
+        engine.ReadEntry(facts.nfoEntry, kPreviewLimit, facts.nfo);
+    }
     readInnerSfvs(engine, path, facts);
 
     const int diz = descriptionEntry(entries);

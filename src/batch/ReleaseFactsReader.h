@@ -1,7 +1,8 @@
 #pragma once
 
 // Gathering what the release checks judge, one archive at a time, through the zip engine:
-// the test, the entries' sizes and CRCs, the description's bytes, whether an NFO is there.
+// the test, the entries' sizes and CRCs, the description's bytes, whether an NFO is there and
+// the bytes of the one the checks read.
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +17,7 @@ struct FactsOptions {
     bool test = true;      // TestArchive and VerifyArchive, as "Test Archives" does
     QStringList nfoList;   // the NFO names; any *.nfo entry counts as well
     bool description = true;  // read the description's bytes (in memory, at most kPreviewLimit)
+    bool nfo = true;          // read the NFO's bytes, the same way
 };
 
 // The engine's events are taken for the time of the call and given back after it; its

@@ -108,12 +108,30 @@ QString baseName(const QString& archiveName) {
     return dot > 0 ? name.left(dot) : name;
 }
 
-}  // namespace
-
-QString DraftDescription(const QString& nfoText, const DraftFacts& facts) {
+Fields readFields(const QString& nfoText) {
     Fields f;
     const QStringList lines = QString(nfoText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(u'\n');
     for (const QString& line : lines) readLabels(line, f);
+    return f;
+}
+
+// The disk line's leading number ("4 x 1.44 MB", "04"), 0 when it starts with none.
+int leadingCount(const QString& disks) {
+    static const QRegularExpression number(QStringLiteral("^(\\d{1,3})\\b"));
+    const QRegularExpressionMatch m = number.match(disks);
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+}  // namespace
+
+int NfoDiskTotal(const QString& nfoText) {
+    const Fields f = readFields(nfoText);
+    if (const auto counted = ReadDiskCount(f.disks); counted && counted->total > 0) return counted->total;
+    return leadingCount(f.disks);
+}
+
+QString DraftDescription(const QString& nfoText, const DraftFacts& facts) {
+    Fields f = readFields(nfoText);
 
     if (f.title.isEmpty()) f.title = baseName(facts.archiveName);
     if (f.title.contains(f.version, Qt::CaseInsensitive)) f.version.clear();  // the title carries it
@@ -126,11 +144,7 @@ QString DraftDescription(const QString& nfoText, const DraftFacts& facts) {
     // names do not tell it.
     int total = facts.total;
     if (const auto counted = ReadDiskCount(f.disks); counted && counted->total > 0) total = qMax(total, counted->total);
-    if (total == 0) {
-        static const QRegularExpression number(QStringLiteral("^(\\d{1,3})\\b"));
-        const QRegularExpressionMatch m = number.match(f.disks);
-        if (m.hasMatch() && facts.volume > 0) total = m.captured(1).toInt();
-    }
+    if (total == 0 && facts.volume > 0) total = leadingCount(f.disks);
     QString count;
     if (facts.volume > 0 && total >= facts.volume) {
         const int width = qMax(2, int(QString::number(total).size()));

@@ -18,4 +18,8 @@ struct DraftFacts {
 // The draft, lines joined by CR LF, each no wider than 45 columns, no more than 10 lines.
 QString DraftDescription(const QString& nfoText, const DraftFacts& facts);
 
+// The disks the NFO's disk line gives ("Disks ..: 04", "Disks: 01/04", "Files: 4 x 1.44 MB"),
+// 0 when it has none.
+int NfoDiskTotal(const QString& nfoText);
+
 }  // namespace quarrow

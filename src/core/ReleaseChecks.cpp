@@ -10,6 +10,8 @@
 
 #include "core/Cp437.h"
 #include "core/DiskCount.h"
+#include "core/DraftDescription.h"
+#include "core/ReleaseText.h"
 
 namespace quarrow {
 
@@ -47,6 +49,7 @@ struct Member {
     QString description;    // normalized
     bool byName = false;    // in its set through its name
     int volume = 0;         // 0: not told
+    int nfoTotal = 0;       // the disks its NFO's disk line gives, 0 when none
 };
 
 // Union-find over the facts.
@@ -85,12 +88,8 @@ QString setName(const QVector<Member*>& members, const QVector<ReleaseFacts>& fa
     return prefix.isEmpty() ? first : prefix;
 }
 
-// The disk count the set carries: the one most of its descriptions give; a finding when
-// they disagree.
-int setTotal(const QVector<Member*>& members, const QVector<ReleaseFacts>& facts, SetFindings& set) {
-    QMap<int, QStringList> byTotal;
-    for (const Member* m : members)
-        if (m->count) byTotal[m->count->total] << fileNameOf(facts[m->index].path);
+// The count most of the votes give (the larger on a tie); a finding when they disagree.
+int mostVoted(const QMap<int, QStringList>& byTotal, const QString& whose, SetFindings& set) {
     int total = 0;
     qsizetype votes = 0;
     for (auto it = byTotal.cbegin(); it != byTotal.cend(); ++it) {
@@ -103,10 +102,22 @@ int setTotal(const QVector<Member*>& members, const QVector<ReleaseFacts>& facts
         QStringList parts;
         for (auto it = byTotal.cbegin(); it != byTotal.cend(); ++it)
             parts << QStringLiteral("%1 (%2)").arg(it.key()).arg(it.value().join(QStringLiteral(", ")));
-        set.findings.append({FindingKind::SetDisagree,
-                             QStringLiteral("disk counts disagree: ") + parts.join(QStringLiteral(", "))});
+        set.findings.append({FindingKind::SetDisagree, whose + QStringLiteral(" disagree: ") +
+                                                           parts.join(QStringLiteral(", "))});
     }
     return total;
+}
+
+// The disk count the set carries: the one most of its descriptions give, else (no
+// description gives one) the one most of its NFOs' disk lines give.
+int setTotal(const QVector<Member*>& members, const QVector<ReleaseFacts>& facts, SetFindings& set) {
+    QMap<int, QStringList> byTotal, byNfo;
+    for (const Member* m : members) {
+        if (m->count) byTotal[m->count->total] << fileNameOf(facts[m->index].path);
+        if (m->nfoTotal > 0) byNfo[m->nfoTotal] << fileNameOf(facts[m->index].path);
+    }
+    if (!byTotal.isEmpty()) return mostVoted(byTotal, QStringLiteral("disk counts"), set);
+    return mostVoted(byNfo, QStringLiteral("the NFOs' disk counts"), set);
 }
 
 // Missing, doubled and excess volumes; the missing ones are returned for the marks.
@@ -326,6 +337,7 @@ QVector<Member> membersOf(const QVector<ReleaseFacts>& facts) {
             m.description = normalizedDescription(facts[i].description);
             m.count = ReadDiskCount(m.description);
         }
+        if (!facts[i].nfo.isEmpty()) m.nfoTotal = NfoDiskTotal(PlainTextOf(facts[i].nfo, TextKind::Nfo));
     }
     return members;
 }

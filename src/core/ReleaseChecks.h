@@ -52,7 +52,12 @@ struct ReleaseFacts {
     QString testDetail;  // why the test failed, or what could not be read
     QString descriptionEntry;  // the entry the description came from; empty when none
     QByteArray description;
+    // An entry named *.nfo or as the NFO list names one; a lone .txt is no NFO.
     bool hasNfo = false;
+    // The NFO the checks read when there are several: the best of RankNfoEntries among those;
+    // its bytes (at most the preview's limit) when they were read.
+    QString nfoEntry;
+    QByteArray nfo;
     // Name, size and CRC of every file entry, sorted: two archives holding the same files, in
     // any order, under any comment and in any format, have the same list.
     QVector<ContentEntry> contents;

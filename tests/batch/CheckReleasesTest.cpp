@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "batch/CheckReleases.h"
+#include "batch/ReleaseFactsReader.h"
 #include "archive/Crc32.h"
 #include "batch/SfvFiles.h"
 #include "support/ZipFixtures.h"
@@ -101,6 +102,60 @@ TEST_F(CheckReleasesTest, ADirectoryOfSetsWithAVolumeMissingOneDoubledAndOneBeyo
     EXPECT_EQ(outcome.report.archives.size(), checked.size());
     EXPECT_EQ(outcome.report.marks.value(dir.filePath("grp-game04.zip")).set, "4/4, 3 missing");
     EXPECT_TRUE(HasFindings(outcome.report));
+}
+
+// The NFO the checks read is the one the preview shows first: of several, the one at the
+// archive's top level named like it, whatever the archive's order; a set's disk count comes
+// from its disk line when no description gives one. A lone read-me .txt is no NFO: "no NFO"
+// stays and it is not read, unless the NFO list names it.
+TEST_F(CheckReleasesTest, TheRankedNfoIsReadAndALoneTextIsNoNfo) {
+    const QString first = dir.filePath("disktool01.zip");
+    ASSERT_TRUE(MakeZip(first, {{"file_id.diz", "Disk Tool\r\n"},
+                                {"docs/disktool.nfo", "Disks ....: 09\r\n"},
+                                {"aaa.nfo", "Disks ....: 07\r\n"},
+                                {"disktool.nfo", "Title ....: Disk Tool\r\nDisks ....: 04\r\n"},
+                                {"TOOL.EXE", "MZ one"}}));
+    const QString second = dir.filePath("disktool02.zip");
+    ASSERT_TRUE(MakeZip(second, {{"file_id.diz", "Disk Tool\r\n"},
+                                 {"readme.txt", "Disks ....: 2 x 1.44 MB\r\n"},
+                                 {"TOOL.OVL", "two"}}));
+
+    FactsOptions read;
+    read.nfoList = options().nfoList;
+    const ReleaseFacts several = ReadReleaseFacts(*engine, first, read);
+    EXPECT_TRUE(several.hasNfo);
+    EXPECT_EQ(several.nfoEntry, "disktool.nfo");
+    EXPECT_EQ(several.nfo, "Title ....: Disk Tool\r\nDisks ....: 04\r\n");
+    const ReleaseFacts lone = ReadReleaseFacts(*engine, second, read);
+    EXPECT_FALSE(lone.hasNfo);
+    EXPECT_TRUE(lone.nfoEntry.isEmpty());
+    EXPECT_TRUE(lone.nfo.isEmpty());
+
+    CheckOutcome outcome = CheckReleases(*engine, {first, second}, options());
+    EXPECT_FALSE(kinds(outcome.report, "disktool01.zip").contains(FindingKind::NfoMissing));
+    EXPECT_TRUE(kinds(outcome.report, "disktool02.zip").contains(FindingKind::NfoMissing));
+    ASSERT_EQ(outcome.report.sets.size(), 1);
+    EXPECT_EQ(outcome.report.sets[0].total, 4) << "the ranked NFO's count, not 9 or 7";
+    EXPECT_TRUE(outcome.report.sets[0].findings.contains(Finding{FindingKind::SetMissing, "3,4"}));
+    EXPECT_EQ(outcome.report.marks.value(second).set, "2/4, 3,4 missing");
+    EXPECT_EQ(outcome.report.marks.value(second).nfo, "no");
+
+    // Named by the NFO list, the .txt is the archive's NFO, read like any: the two counts
+    // disagree and the larger is the set's.
+    CheckOptions listed = options();
+    listed.nfoList << QStringLiteral("readme.txt");
+    outcome = CheckReleases(*engine, {first, second}, listed);
+    EXPECT_FALSE(kinds(outcome.report, "disktool02.zip").contains(FindingKind::NfoMissing));
+    ASSERT_EQ(outcome.report.sets.size(), 1);
+    EXPECT_EQ(outcome.report.sets[0].total, 4);
+    EXPECT_TRUE(outcome.report.sets[0].findings.contains(
+        Finding{FindingKind::SetDisagree, "the NFOs' disk counts disagree: 2 (disktool02.zip), 4 (disktool01.zip)"}));
+
+    // A description's count outweighs the NFOs'.
+    ASSERT_TRUE(MakeZip(second, {{"file_id.diz", "Disk Tool [02/03]\r\n"}, {"TOOL.OVL", "two"}}));
+    outcome = CheckReleases(*engine, {first, second}, options());
+    ASSERT_EQ(outcome.report.sets.size(), 1);
+    EXPECT_EQ(outcome.report.sets[0].total, 3);
 }
 
 TEST_F(CheckReleasesTest, MissingPartsBadDescriptionsAndABrokenArchive) {
