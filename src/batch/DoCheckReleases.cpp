@@ -34,7 +34,23 @@ QVector<CheckRow> CheckRowsOf(const CheckReport& report) {
     return rows;
 }
 
+namespace {
+
+void CheckReleasesIn(Session& s, std::function<void(const QString& summary)> done, bool recheck);
+
+}  // namespace
+
 void DoCheckReleases(Session& s, std::function<void(const QString& summary)> done) {
+    CheckReleasesIn(s, std::move(done), false);
+}
+
+void RecheckReleases(Session& s, std::function<void(const QString& summary)> done) {
+    CheckReleasesIn(s, std::move(done), true);
+}
+
+namespace {
+
+void CheckReleasesIn(Session& s, std::function<void(const QString& summary)> done, bool recheck) {
     AppState& state = s.state;
     Ui& ui = s.ui;
     // The workers read the checked archives and then the other archives of their directories
@@ -47,6 +63,7 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         int checkedCount = 0;
         CheckHashes hashes;
         QString summary;
+        QSet<QString> checkedPaths;
     };
     auto run = std::make_shared<Run>();
     BatchPlan plan;
@@ -65,6 +82,7 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         run->read.nfoList = state.NfoList;
         run->hashes = PrepareCheckHashes(run->options, state.Dolist);
         run->checkedCount = int(state.Dolist.size());
+        for (const QString& path : std::as_const(state.Dolist)) run->checkedPaths.insert(QFileInfo(path).absoluteFilePath());
         // Every archive the file table lists: a 7z volume is compared with the other 7z ones.
         state.Dolist << PeerArchives(state.Dolist, run->options.archivePatterns);
         run->facts.resize(state.Dolist.size());
@@ -90,10 +108,18 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         if (const auto* facts = std::any_cast<ReleaseFacts>(&record.result)) run->facts[index] = *facts;
         return true;
     };
-    plan.ending = [&s, &state, &ui, run](const BatchTotals& totals) {
+    plan.ending = [&s, &state, &ui, run, recheck](const BatchTotals& totals) {
         const CheckOutcome outcome = FinishCheck(s.engine, run->facts, run->options, !totals.ranThrough);
         StatusOfFiles& status = state.statusOfFiles;
-        status.checks = CheckRowsOf(outcome.report);
+        if (recheck) {
+            // The other archives' rows are as the last check left them.
+            QVector<CheckRow> rows;
+            for (const CheckRow& row : std::as_const(status.checks))
+                if (!run->checkedPaths.contains(QFileInfo(row.archive).absoluteFilePath())) rows << row;
+            status.checks = rows + CheckRowsOf(outcome.report);
+        } else {
+            status.checks = CheckRowsOf(outcome.report);
+        }
         for (const QString& error : outcome.errors) status.messages << error;
         if (outcome.aborted)
             status.messages << QStringLiteral("Check Releases was stopped: not every archive was checked.");
@@ -117,6 +143,7 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
         run->summary = faults == 0   ? QStringLiteral("Checked %1: nothing found.").arg(checked)
                        : faults == 1 ? QStringLiteral("Checked %1: 1 finding.").arg(checked)
                                      : QStringLiteral("Checked %1: %2 findings.").arg(checked).arg(faults);
+        if (recheck) return;
         ui.SetStatus(run->summary);
         ui.showStatusOfFiles();
     };
@@ -125,6 +152,8 @@ void DoCheckReleases(Session& s, std::function<void(const QString& summary)> don
     };
     s.runBatch(std::move(plan));
 }
+
+}  // namespace
 
 void DoAddToCatalogue(Session& s, std::function<void(const QString& summary)> done) {
     AppState& state = s.state;

@@ -18,6 +18,10 @@ class Session;
 // its report, the marks to state.releaseMarks; done runs once the batch has ended, with the
 // status line that says how many archives were checked and what was found.
 void DoCheckReleases(Session& s, std::function<void(const QString& summary)> done = {});
+// The same for archives a batch has just changed (ADD DIZ, PROCESS): only their marks and
+// their rows of the release-check page are renewed; the status line and the status-of-files
+// window are left to the batch that changed them.
+void RecheckReleases(Session& s, std::function<void(const QString& summary)> done = {});
 // Records the selected archives in the catalogue of the settings through the batch runner:
 // one report line each; done runs once the batch has ended, with the status line that says
 // how many were added.

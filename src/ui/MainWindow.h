@@ -233,6 +233,7 @@ private:
     // A command that may run a batch: begin notes what the batch holds; the end (the
     // controls enabled again, now or later) refreshes the table and writes the summary.
     void runBatchCommand(const QString& operation, const std::function<void()>& run);
+    void startRecheck();
     // A command on the window's engine outside a batch (the contents table's commands).
     void runEngineCommand(const std::function<void()>& run);
     void finishBatch();
@@ -306,6 +307,10 @@ private:
     int batchGood_ = -1;
     int batchBad_ = -1;
     std::optional<BatchTotals> lastBatchEnd_;  // the runner's sums of the batch that ended
+    // The archives of an ADD DIZ or PROCESS batch that carry marks of an earlier check: they
+    // are checked again once the batch has ended, its status line kept.
+    QStringList recheckAfterBatch_;
+    QString statusBeforeRecheck_;
     qsizetype batchMessagesBefore_ = 0;
     qsizetype batchBadRowsBefore_ = 0;
     bool ending_ = false;

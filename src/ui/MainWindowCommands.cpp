@@ -37,6 +37,7 @@
 #include "ui/FileTable.h"
 #include "ui/FileTableModel.h"
 #include "ui/MainWindow.h"
+#include "batch/DoCheckReleases.h"
 #include "ui/ScanProgressWindow.h"
 #include "ui/StatusFrame.h"
 
@@ -342,12 +343,43 @@ void MainWindow::runBatchCommand(const QString& operation, const std::function<v
     batchRunning_ = false;
     trashChosen_ = false;
     lastBatchEnd_.reset();
+    recheckAfterBatch_.clear();
+    if (operation == QLatin1String("clean") || operation == QLatin1String("diz"))
+        for (const QString& path : std::as_const(state_.Dolist)) {
+            const QString absolute = QFileInfo(path).absoluteFilePath();
+            if (state_.releaseMarks.contains(absolute)) recheckAfterBatch_ << absolute;
+        }
     run();
+    if (batchRunning_ && !busy_) finishBatch();
+}
+
+void MainWindow::startRecheck() {
+    QStringList paths;
+    for (const QString& path : std::exchange(recheckAfterBatch_, {}))
+        if (QFileInfo(path).isFile()) paths << path;
+    if (paths.isEmpty() || !session_ || busy_ || inEngineCommand_ || inClickPreview_ || closeAfterBatch_) return;
+    statusBeforeRecheck_ = message_->text();
+    batchOperation_ = QStringLiteral("recheck");
+    batchRunning_ = false;
+    lastBatchEnd_.reset();
+    state_.Dolist = paths;
+    RecheckReleases(*session_);
     if (batchRunning_ && !busy_) finishBatch();
 }
 
 void MainWindow::finishBatch() {
     batchRunning_ = false;
+    if (batchOperation_ == QLatin1String("recheck")) {
+        // The batch that changed the archives keeps the last word.
+        lastBatchEnd_.reset();
+        batchOperation_.clear();
+        releaseMarksChanged();
+        rebuildSelection();
+        SetStatus(statusBeforeRecheck_);
+        emit batchFinished();
+        if (closeAfterBatch_) QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
     BatchOutcome outcome;
     outcome.operation = batchOperation_;
     // The answer to the delete question decides whether the files went to the trash.
@@ -409,6 +441,7 @@ void MainWindow::finishBatch() {
     SetStatus(BatchSummaryText(outcome));
     emit batchFinished();
     if (closeAfterBatch_) QTimer::singleShot(0, this, &QWidget::close);
+    else if (!recheckAfterBatch_.isEmpty()) QTimer::singleShot(0, this, &MainWindow::startRecheck);
 }
 
 void MainWindow::abortBatch() {

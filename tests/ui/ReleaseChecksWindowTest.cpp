@@ -2,6 +2,8 @@
 // page of the status-of-files window, and a double-click that highlights the archive.
 
 #include <QAction>
+#include <functional>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeySequence>
 #include <QMenu>
@@ -548,6 +550,78 @@ TEST_F(ReleaseChecksWindowTest, NothingSelectedIsRefusedAsForEveryBatch) {
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_TRUE(state.statusOfFiles.checks.isEmpty());
     EXPECT_FALSE(window->isBusy());
+}
+
+TEST_F(ReleaseChecksWindowTest, AddDizAndProcessRecheckTheChangedArchivesAtOnce) {
+    ASSERT_TRUE(WriteAll(home.filePath("grp.nfo"), "our nfo\r\n"));
+    struct Row {
+        const char* why;
+        const char* key;  // the toolbar's
+        std::function<void()> prepare;
+        std::function<QString(const ReleaseMarks&)> mark;
+        QString before, after;
+    } rows[] = {
+        {"ADD DIZ gives the description", "diz",
+         [this] { window->setDescriptionText(QStringLiteral("Bare tool by GRP\r\n")); },
+         [](const ReleaseMarks& m) { return m.diz; }, "missing", "OK"},
+        {"PROCESS adds the NFO", "clean",
+         [this] {
+             state.settings.NfoFile = home.filePath("grp.nfo");
+             state.settings.CommentFile.clear();
+         },
+         [](const ReleaseMarks& m) { return m.nfo; }, "no", "yes"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        ASSERT_TRUE(MakeZip(inDir("bare.zip"), {{QStringLiteral("readme.txt"), "x"}}));
+        window->action(QStringLiteral("MnuReFresh"))->trigger();
+        selectOnly("bare.zip");
+        window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+        waitForBatch();
+        const QString bare = QFileInfo(inDir("bare.zip")).absoluteFilePath();
+        ASSERT_TRUE(state.releaseMarks.contains(bare));
+        EXPECT_EQ(r.mark(state.releaseMarks.value(bare)), r.before);
+        const auto rowsOfBare = [&] {
+            QStringList found;
+            for (const CheckRow& row : state.statusOfFiles.checks)
+                if (row.archive == bare) found << row.finding;
+            return found;
+        };
+        const QStringList findingsBefore = rowsOfBare();
+
+        // The batch over bare.zip and grp-set03.zip, whose marks the check gave as well (every
+        // archive of the directory is compared with).
+        r.prepare();
+        selectOnly("bare.zip");
+        window->fileTable()->selectionModel()->select(
+            fileModel()->index(int(tableNames().indexOf("grp-set03.zip")), 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        window->rebuildSelection();
+        ASSERT_EQ(state.Dolist.size(), 2);
+        int ends = 0;
+        QString statusAtFirstEnd;
+        const QMetaObject::Connection counting = QObject::connect(window.get(), &MainWindow::batchFinished, [&] {
+            if (++ends == 1) statusAtFirstEnd = statusText();
+        });
+        window->toolbarButtonClicked(QString::fromLatin1(r.key));
+        QElapsedTimer clock;
+        clock.start();
+        while (ends < 2 && clock.elapsed() < 60000) QTest::qWait(20);
+        QObject::disconnect(counting);
+        ASSERT_EQ(ends, 2) << "no recheck followed the batch";
+        waitForBatch();
+
+        const ReleaseMarks mark = state.releaseMarks.value(bare);
+        EXPECT_EQ(r.mark(mark), r.after);
+        EXPECT_EQ(mark.size, QFileInfo(bare).size());  // the archive as it is now
+        const QString set03 = QFileInfo(inDir("grp-set03.zip")).absoluteFilePath();
+        EXPECT_EQ(state.releaseMarks.value(set03).size, QFileInfo(set03).size());
+        // The batch keeps the last word; the release-check page has the archive's new rows.
+        EXPECT_EQ(statusText(), statusAtFirstEnd);
+        EXPECT_FALSE(statusText().startsWith("Checked")) << statusText().toStdString();
+        EXPECT_NE(rowsOfBare(), findingsBefore);
+        EXPECT_FALSE(window->isBusy());
+    }
 }
 
 }  // namespace
