@@ -16,6 +16,7 @@
 
 #include "core/Handles.h"
 #include "archive/Crc32.h"
+#include "archive/RewriteRecords.h"
 #include "archive/TempReplace.h"
 #include "archive/ZipEngine.h"
 #include "archive/ZipFormat.h"
@@ -199,69 +200,6 @@ private:
     bool kernelCopy_ = true;
 };
 
-void DosDateTime(time_t when, quint16& dosTime, quint16& dosDate) {
-    struct tm tm {};
-    localtime_r(&when, &tm);
-    if (tm.tm_year < 80) {  // DOS dates start in 1980
-        dosTime = 0;
-        dosDate = (1 << 5) | 1;
-        return;
-    }
-    dosTime = quint16((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
-    dosDate =
-        quint16(((std::min(tm.tm_year, 207) - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
-}
-
-// Where the local-header offset sits inside a central record's Zip64 extra, or -1.
-int Zip64OffsetPosition(const ZipCentralEntry& e) {
-    const char* p = e.record.constData();
-    if (Get32(p + 42) != kMax32) return -1;
-    const QByteArray extra = e.extra();
-    for (const ExtraBlock& b : ParseExtra(extra)) {
-        if (b.id != kZip64ExtraId) continue;
-        const int skip = 8 * ((Get32(p + 24) == kMax32) + (Get32(p + 20) == kMax32));
-        if (b.size < skip + 8) return -1;
-        return kCentralSize + e.name.size() + b.dataOffset + skip;
-    }
-    return -1;
-}
-
-// The central record of a kept entry with its new local-header offset; Zip64 values stay
-// where they were, and an offset beyond 4 GiB gets a Zip64 extra.
-qint16 KeptCentralRecord(const ZipCentralEntry& e, quint64 offset, QByteArray& out) {
-    QByteArray record = e.record;
-    const int inExtra = Zip64OffsetPosition(e);
-    if (inExtra >= 0) {
-        Set64(record.data() + inExtra, offset);
-    } else if (offset < kMax32) {
-        Set32(record.data() + 42, quint32(offset));
-    } else {
-        const char* p = e.record.constData();
-        const bool u = Get32(p + 24) == kMax32, c = Get32(p + 20) == kMax32;
-        const bool d = Get16(p + 34) == kMax16;
-        QByteArray values;
-        if (u) Put64(values, e.uncompressedSize);
-        if (c) Put64(values, e.compressedSize);
-        Put64(values, offset);
-        if (d) Put32(values, e.diskStart);
-        QByteArray extra;
-        Put16(extra, kZip64ExtraId);
-        Put16(extra, quint16(values.size()));
-        extra += values;
-        const QByteArray old = e.extra();
-        for (const ExtraBlock& b : ParseExtra(old))
-            if (b.id != kZip64ExtraId) extra += old.mid(b.dataOffset - 4, b.size + 4);
-        if (extra.size() > kMax16) return RewriteResult::InvalidRequest;
-        record = e.record.left(kCentralSize + e.name.size()) + extra + e.comment();
-        char* q = record.data();
-        Set16(q + 6, std::max<quint16>(Get16(q + 6), 45));
-        Set16(q + 30, quint16(extra.size()));
-        Set32(q + 42, kMax32);
-    }
-    out += record;
-    return 0;
-}
-
 struct Source {
     Fd fd;
     struct stat st {};
@@ -287,32 +225,6 @@ qint16 OpenSource(const NewEntry& entry, Source& source) {
     }
     if (!S_ISREG(source.st.st_mode)) return ZipResult::AccessDenied;
     return 0;
-}
-
-QByteArray LocalHeader(quint16 needed, quint16 flags, quint16 method, quint16 dosTime,
-                       quint16 dosDate, quint32 crc, quint64 c, quint64 u, const QByteArray& name,
-                       bool zip64) {
-    QByteArray h;
-    h.reserve(kLocalSize + name.size() + 20);
-    Put32(h, kLocalSig);
-    Put16(h, needed);
-    Put16(h, flags);
-    Put16(h, method);
-    Put16(h, dosTime);
-    Put16(h, dosDate);
-    Put32(h, crc);
-    Put32(h, zip64 ? kMax32 : quint32(c));
-    Put32(h, zip64 ? kMax32 : quint32(u));
-    Put16(h, quint16(name.size()));
-    Put16(h, zip64 ? 20 : 0);
-    h += name;
-    if (zip64) {
-        Put16(h, kZip64ExtraId);
-        Put16(h, 16);
-        Put64(h, u);
-        Put64(h, c);
-    }
-    return h;
 }
 
 // Reads the source from its start, deflating (level 1..9) or storing (level 0) it.
@@ -362,155 +274,111 @@ qint16 StreamSource(Source& source, int level, Output& out, Tracker& tracker, bo
     return 0;
 }
 
+// The stored name of an added entry, a folder's ending with '/'; empty when it cannot be
+// stored.
+QByteArray StoredName(const NewEntry& entry, bool directory) {
+    QByteArray name = entry.name.toUtf8();
+    if (directory && !name.endsWith('/')) name += '/';
+    if (!directory && name.endsWith('/')) return {};
+    if (name == "/" || name.size() > kMax16) return {};
+    return name;
+}
+
+quint16 NeededVersion(const AddedRecord& r, bool directory) {
+    return quint16(r.zip64 ? 45 : (r.method == 8 || directory) ? 20 : 10);
+}
+
+// The records of an added file before its data is written: name, flags, time, method and
+// attributes.
+AddedRecord RecordOf(const Source& source, QByteArray name, int level) {
+    AddedRecord r;
+    const bool ascii =
+        std::all_of(name.begin(), name.end(), [](char ch) { return uchar(ch) < 0x80; });
+    r.name = std::move(name);
+    r.flags = ascii ? 0 : 0x0800;  // names are UTF-8
+    DosDateTime(source.st.st_mtime, r.dosTime, r.dosDate);
+    r.zip64 = !source.directory && source.st.st_size >= kZip64Threshold;
+    r.method = source.directory || source.st.st_size == 0 || level <= 0 ? 0 : 8;
+    r.needed = NeededVersion(r, source.directory);
+    r.external = quint32(source.st.st_mode & 0xffff) << 16;
+    if (source.directory) r.external |= 0x10;
+    if (!(source.st.st_mode & 0222)) r.external |= 0x01;  // DOS read-only
+    return r;
+}
+
+// The file's data after its local header, deflated; stored instead where deflate did not
+// help, as other zip writers do. r gets the CRC, the sizes and the method.
+qint16 WriteData(Source& source, int level, Output& out, Tracker& tracker, AddedRecord& r) {
+    const qint64 dataPos = out.pos();
+    if (const qint16 code = StreamSource(source, r.method == 8 ? std::clamp(level, 1, 9) : 0, out,
+                                         tracker, true, r.crc, r.compressed, r.uncompressed))
+        return code;
+    if (r.method == 8 && r.compressed >= r.uncompressed) {
+        r.method = 0;
+        if (const qint16 code = out.truncate(dataPos)) return code;
+        if (const qint16 code =
+                StreamSource(source, 0, out, tracker, false, r.crc, r.compressed, r.uncompressed))
+            return code;
+    }
+    if (!r.zip64 && (r.compressed >= kMax32 || r.uncompressed >= kMax32))
+        return RewriteResult::InvalidRequest;  // the file grew past 4 GiB while read
+    return 0;
+}
+
 // Writes one added file (local header, data) and appends its central record.
 qint16 WriteNewEntry(const NewEntry& entry, int level, Output& out, Tracker& tracker,
                      QByteArray& central) {
     Source source;
     if (const qint16 code = OpenSource(entry, source)) return code;
-    QByteArray name = entry.name.toUtf8();
-    if (source.directory && !name.endsWith('/')) name += '/';
-    if (!source.directory && name.endsWith('/')) return RewriteResult::InvalidRequest;
-    if (name.isEmpty() || name == "/" || name.size() > kMax16) return RewriteResult::InvalidRequest;
-    const bool ascii =
-        std::all_of(name.begin(), name.end(), [](char ch) { return uchar(ch) < 0x80; });
-    const quint16 flags = ascii ? 0 : 0x0800;  // names are UTF-8
-    quint16 dosTime = 0, dosDate = 0;
-    DosDateTime(source.st.st_mtime, dosTime, dosDate);
-    const bool zip64 = !source.directory && source.st.st_size >= kZip64Threshold;
-    quint16 method = source.directory || source.st.st_size == 0 || level <= 0 ? 0 : 8;
-    const auto needed = [&] {
-        return quint16(zip64 ? 45 : (method == 8 || source.directory) ? 20 : 10);
-    };
-
+    QByteArray name = StoredName(entry, source.directory);
+    if (name.isEmpty()) return RewriteResult::InvalidRequest;
+    AddedRecord r = RecordOf(source, std::move(name), level);
     if (!tracker.startEntry(entry.name, source.directory ? 0 : source.st.st_size))
         return ZipResult::Aborted;
     const qint64 headerPos = out.pos();
-    if (const qint16 code =
-            out.write(LocalHeader(needed(), flags, method, dosTime, dosDate, 0, 0, 0, name, zip64)))
-        return code;
-    quint32 crc = 0;
-    quint64 c = 0, u = 0;
+    if (const qint16 code = out.write(LocalHeader(r))) return code;
     if (!source.directory) {
-        const qint64 dataPos = out.pos();
-        if (const qint16 code = StreamSource(source, method == 8 ? std::clamp(level, 1, 9) : 0, out,
-                                             tracker, true, crc, c, u))
-            return code;
-        if (method == 8 && c >= u) {
-            // Deflate did not help: store the file instead, as other zip writers do.
-            method = 0;
-            if (const qint16 code = out.truncate(dataPos)) return code;
-            if (const qint16 code = StreamSource(source, 0, out, tracker, false, crc, c, u))
-                return code;
-        }
-        if (!zip64 && (c >= kMax32 || u >= kMax32))
-            return RewriteResult::InvalidRequest;  // the file grew past 4 GiB while read
+        if (const qint16 code = WriteData(source, level, out, tracker, r)) return code;
+        r.needed = NeededVersion(r, source.directory);
     }
-    if (const qint16 code = out.patch(headerPos, LocalHeader(needed(), flags, method, dosTime,
-                                                             dosDate, crc, c, u, name, zip64)))
-        return code;
-
-    const quint64 offset = quint64(headerPos);
-    const bool bigU = u >= kMax32, bigC = c >= kMax32, bigO = offset >= kMax32;
-    QByteArray values;
-    if (bigU) Put64(values, u);
-    if (bigC) Put64(values, c);
-    if (bigO) Put64(values, offset);
-    QByteArray extra;
-    if (!values.isEmpty()) {
-        Put16(extra, kZip64ExtraId);
-        Put16(extra, quint16(values.size()));
-        extra += values;
-    }
-    const quint16 made = quint16((3 << 8) | (extra.isEmpty() ? 20 : 45));  // Unix
-    quint32 external = quint32(source.st.st_mode & 0xffff) << 16;
-    if (source.directory) external |= 0x10;
-    if (!(source.st.st_mode & 0222)) external |= 0x01;  // DOS read-only
-    Put32(central, kCentralSig);
-    Put16(central, made);
-    Put16(central, extra.isEmpty() ? needed() : quint16(45));
-    Put16(central, flags);
-    Put16(central, method);
-    Put16(central, dosTime);
-    Put16(central, dosDate);
-    Put32(central, crc);
-    Put32(central, bigC ? kMax32 : quint32(c));
-    Put32(central, bigU ? kMax32 : quint32(u));
-    Put16(central, quint16(name.size()));
-    Put16(central, quint16(extra.size()));
-    Put16(central, 0);  // comment
-    Put16(central, 0);  // disk
-    Put16(central, 0);  // internal attributes
-    Put32(central, external);
-    Put32(central, bigO ? kMax32 : quint32(offset));
-    central += name;
-    central += extra;
+    if (const qint16 code = out.patch(headerPos, LocalHeader(r))) return code;
+    AppendCentralRecord(r, quint64(headerPos), central);
     return 0;
 }
 
-qint16 WriteEndRecords(Output& out, quint64 count, qint64 centralOffset, qint64 centralSize,
-                       const QByteArray& comment) {
-    QByteArray end;
-    const bool zip64 =
-        count >= kMax16 || quint64(centralOffset) >= kMax32 || quint64(centralSize) >= kMax32;
-    if (zip64) {
-        const qint64 recordPos = out.pos();
-        Put32(end, kZip64EocdSig);
-        Put64(end, kZip64EocdSize - 12);
-        Put16(end, (3 << 8) | 45);
-        Put16(end, 45);
-        Put32(end, 0);
-        Put32(end, 0);
-        Put64(end, count);
-        Put64(end, count);
-        Put64(end, quint64(centralSize));
-        Put64(end, quint64(centralOffset));
-        Put32(end, kZip64LocatorSig);
-        Put32(end, 0);
-        Put64(end, quint64(recordPos));
-        Put32(end, 1);
-    }
-    Put32(end, kEocdSig);
-    Put16(end, 0);
-    Put16(end, 0);
-    Put16(end, quint16(std::min<quint64>(count, kMax16)));
-    Put16(end, quint16(std::min<quint64>(count, kMax16)));
-    Put32(end, quint32(std::min<quint64>(quint64(centralSize), kMax32)));
-    Put32(end, quint32(std::min<quint64>(quint64(centralOffset), kMax32)));
-    Put16(end, quint16(comment.size()));
-    end += comment;
-    return out.write(end);
+// Whether the request keeps every entry in its place and adds none: only the comment
+// changes.
+bool KeepsAll(const ZipLayout& layout, const RewriteRequest& request) {
+    return request.add.empty() && request.keep.size() == layout.entries.size() &&
+           std::is_sorted(request.keep.begin(), request.keep.end()) &&
+           (request.keep.empty() || request.keep.back() == int(request.keep.size()) - 1);
 }
 
-// Writes the whole new archive to out.
-qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<EntryRange>& ranges,
-                    const RewriteRequest& request, Output& out, Tracker& tracker) {
-    const QByteArray& comment = request.comment ? *request.comment : layout.comment;
-    const bool keepsAll =
-        request.add.empty() && request.keep.size() == layout.entries.size() &&
-        std::is_sorted(request.keep.begin(), request.keep.end()) &&
-        (request.keep.empty() || request.keep.back() == int(request.keep.size()) - 1);
-    if (original >= 0 && keepsAll) {
-        // Only the comment changes: everything up to the end record is copied as it is.
-        if (const qint16 code = out.reserve(layout.eocdOffset + kEocdSize + comment.size()))
-            return code;
-        tracker.setTotal(layout.eocdOffset);
-        if (!tracker.startEntry(QString(), layout.eocdOffset)) return ZipResult::Aborted;
-        if (const qint16 code = out.copy(original, 0, layout.eocdOffset, tracker)) return code;
-        QByteArray eocd(kEocdSize, '\0');
-        if (!ReadAt(original, eocd.data(), size_t(eocd.size()), layout.eocdOffset))
-            return OpenErrorCode(errno);
-        Set16(eocd.data() + 20, quint16(comment.size()));
-        if (const qint16 code = out.write(eocd + comment)) return code;
-        return 0;
-    }
+// Everything up to the end record copied as it is, then the end record with comment.
+qint16 CopyWithComment(int original, const ZipLayout& layout, const QByteArray& comment,
+                       Output& out, Tracker& tracker) {
+    if (const qint16 code = out.reserve(layout.eocdOffset + kEocdSize + comment.size()))
+        return code;
+    tracker.setTotal(layout.eocdOffset);
+    if (!tracker.startEntry(QString(), layout.eocdOffset)) return ZipResult::Aborted;
+    if (const qint16 code = out.copy(original, 0, layout.eocdOffset, tracker)) return code;
+    QByteArray eocd(kEocdSize, '\0');
+    if (!ReadAt(original, eocd.data(), size_t(eocd.size()), layout.eocdOffset))
+        return OpenErrorCode(errno);
+    Set16(eocd.data() + 20, quint16(comment.size()));
+    return out.write(eocd + comment);
+}
 
-    const qint64 prefix = original >= 0 ? layout.firstDataOffset() : 0;
-    qint64 copied = prefix, records = kEocdSize + comment.size();
+// Reserves what the kept entries and the records take and sets the progress total; added
+// files are not reserved: deflated, they may need far less than their size.
+qint16 PlanSpace(const ZipLayout& layout, const std::vector<EntryRange>& ranges,
+                 const RewriteRequest& request, qint64 prefix, qint64 commentSize, Output& out,
+                 Tracker& tracker) {
+    qint64 copied = prefix, records = kEocdSize + commentSize;
     for (int i : request.keep) {
         copied += ranges[size_t(i)].end - ranges[size_t(i)].start;
         records += layout.entries[size_t(i)].record.size();
     }
-    // Added files are not reserved: deflated, they may need far less than their size.
     if (const qint16 code = out.reserve(copied + records)) return code;
     qint64 total = copied;
     for (const NewEntry& e : request.add) {
@@ -518,35 +386,55 @@ qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<Ent
         if (source.isFile()) total += source.size();  // a folder entry has no data
     }
     tracker.setTotal(total);
+    return 0;
+}
 
+// The kept entries copied and their central records appended with their new offsets.
+// Entries that lie one after the other in the original are copied as one run: an archive
+// of many small entries costs a few large copies, not one per entry. The bytes written are
+// the same.
+qint16 CopyKept(int original, const ZipLayout& layout, const std::vector<EntryRange>& ranges,
+                const std::vector<int>& keep, Output& out, Tracker& tracker, QByteArray& central) {
+    for (size_t k = 0; k < keep.size();) {
+        size_t end = k + 1;
+        qint64 runEnd = ranges[size_t(keep[k])].end;
+        while (end < keep.size() && ranges[size_t(keep[end])].start == runEnd)
+            runEnd = ranges[size_t(keep[end++])].end;
+        const qint64 runStart = ranges[size_t(keep[k])].start;
+        const qint64 shift = out.pos() - runStart;
+        const ZipCentralEntry& first = layout.entries[size_t(keep[k])];
+        if (!tracker.startEntry(QString::fromUtf8(first.name), runEnd - runStart))
+            return ZipResult::Aborted;
+        if (const qint16 code = out.copy(original, runStart, runEnd - runStart, tracker))
+            return code;
+        for (; k < end; ++k) {
+            const int i = keep[k];
+            const quint64 offset = quint64(ranges[size_t(i)].start + shift);
+            if (const qint16 code = AppendKeptCentralRecord(layout.entries[size_t(i)], offset, central))
+                return code;
+        }
+    }
+    return 0;
+}
+
+// Writes the whole new archive to out.
+qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<EntryRange>& ranges,
+                    const RewriteRequest& request, Output& out, Tracker& tracker) {
+    const QByteArray& comment = request.comment ? *request.comment : layout.comment;
+    if (original >= 0 && KeepsAll(layout, request))
+        return CopyWithComment(original, layout, comment, out, tracker);
+
+    const qint64 prefix = original >= 0 ? layout.firstDataOffset() : 0;
+    if (const qint16 code = PlanSpace(layout, ranges, request, prefix, comment.size(), out, tracker))
+        return code;
     // Data before the archive (a self-extractor) stays; the new offsets count it.
     if (prefix > 0) {
         if (!tracker.startEntry(QString(), prefix)) return ZipResult::Aborted;
         if (const qint16 code = out.copy(original, 0, prefix, tracker)) return code;
     }
     QByteArray central;
-    // Kept entries that lie one after the other in the original are copied as one run: an
-    // archive of many small entries costs a few large copies, not one per entry. The bytes
-    // written are the same.
-    for (size_t k = 0; k < request.keep.size();) {
-        size_t end = k + 1;
-        qint64 runEnd = ranges[size_t(request.keep[k])].end;
-        while (end < request.keep.size() && ranges[size_t(request.keep[end])].start == runEnd)
-            runEnd = ranges[size_t(request.keep[end++])].end;
-        const qint64 runStart = ranges[size_t(request.keep[k])].start;
-        const qint64 shift = out.pos() - runStart;
-        const ZipCentralEntry& first = layout.entries[size_t(request.keep[k])];
-        if (!tracker.startEntry(QString::fromUtf8(first.name), runEnd - runStart))
-            return ZipResult::Aborted;
-        if (const qint16 code = out.copy(original, runStart, runEnd - runStart, tracker))
-            return code;
-        for (; k < end; ++k) {
-            const int i = request.keep[k];
-            const quint64 offset = quint64(ranges[size_t(i)].start + shift);
-            if (const qint16 code = KeptCentralRecord(layout.entries[size_t(i)], offset, central))
-                return code;
-        }
-    }
+    if (const qint16 code = CopyKept(original, layout, ranges, request.keep, out, tracker, central))
+        return code;
     for (const NewEntry& e : request.add) {
         if (const qint16 code = WriteNewEntry(e, request.level, out, tracker, central)) return code;
     }
@@ -555,8 +443,8 @@ qint16 WriteArchive(int original, const ZipLayout& layout, const std::vector<Ent
     const quint64 count = request.keep.size() + request.add.size();
     // Info-ZIP refuses an empty archive after a stub whose end record counts the stub, and
     // with no entries no offset depends on it.
-    return WriteEndRecords(out, count, count == 0 ? centralOffset - prefix : centralOffset,
-                           qint64(central.size()), comment);
+    return out.write(EndRecords(count, count == 0 ? centralOffset - prefix : centralOffset,
+                                qint64(central.size()), out.pos(), comment));
 }
 
 qint16 ValidateRequest(const ZipLayout* layout, const RewriteRequest& request) {

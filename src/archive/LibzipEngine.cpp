@@ -465,6 +465,17 @@ qint16 LibzipEngine::listArchive(zip_t* za, const FileSpecMatcher& spec) {
     return ZipResult::Success;
 }
 
+namespace {
+
+// Why an entry cannot be read here (a password, a method without a reader); none when it can.
+std::optional<qint16> UnreadableReason(const EntryFacts& e) {
+    if (e.encrypted) return SkipReason::Password;
+    if (!CanDecompress(e.method)) return SkipReason::UnknownCompression;
+    return std::nullopt;
+}
+
+}  // namespace
+
 qint16 LibzipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArray& bytes) {
     CancelOperation = false;
     bytes.clear();
@@ -495,12 +506,8 @@ qint16 LibzipEngine::ReadEntry(const QString& entryName, qint64 limit, QByteArra
             if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
             if (e.name != entryName) continue;
             CentralFlags(ArchivePath).fill(e);
-            if (e.encrypted) {
-                skip(e.name, SkipReason::Password);
-                return ZipResult::FilesSkipped;
-            }
-            if (!CanDecompress(e.method)) {
-                skip(e.name, SkipReason::UnknownCompression);
+            if (const std::optional<qint16> reason = UnreadableReason(e)) {
+                skip(e.name, *reason);
                 return ZipResult::FilesSkipped;
             }
             return outcome(e, StreamEntry(za, zip_uint64_t(e.index), e.size, sink, always, e.flags));

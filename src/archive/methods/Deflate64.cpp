@@ -108,29 +108,72 @@ private:
         last_ = in_.get(1) != 0;
         const uint32_t type = in_.get(2);
         if (in_.overrun()) return damaged();
-        if (type == 0) {
-            in_.align();
-            const uint32_t length = in_.get(16);
-            const uint32_t check = in_.get(16);
-            if (in_.overrun() || (length ^ 0xffff) != check) return damaged();
-            storedLeft_ = length;
-            state_ = State::Stored;
-            return DecodeStatus::More;
+        switch (type) {
+            case 0: return storedHeader();
+            case 1: return fixedCodes();
+            case 2: return dynamicCodes();
+            default: return DecodeStatus::Corrupt;
         }
-        if (type == 1) {
-            uint8_t lengths[320];
-            int i = 0;
-            for (; i < 144; ++i) lengths[i] = 8;
-            for (; i < 256; ++i) lengths[i] = 9;
-            for (; i < 280; ++i) lengths[i] = 7;
-            for (; i < 288; ++i) lengths[i] = 8;
-            for (; i < 320; ++i) lengths[i] = 5;
-            literals_.build(lengths, 288);
-            distances_.build(lengths + 288, 32);
-            state_ = State::Compressed;
-            return DecodeStatus::More;
+    }
+
+    DecodeStatus storedHeader() {
+        in_.align();
+        const uint32_t length = in_.get(16);
+        const uint32_t check = in_.get(16);
+        if (in_.overrun() || (length ^ 0xffff) != check) return damaged();
+        storedLeft_ = length;
+        state_ = State::Stored;
+        return DecodeStatus::More;
+    }
+
+    DecodeStatus fixedCodes() {
+        uint8_t lengths[320];
+        int i = 0;
+        for (; i < 144; ++i) lengths[i] = 8;
+        for (; i < 256; ++i) lengths[i] = 9;
+        for (; i < 280; ++i) lengths[i] = 7;
+        for (; i < 288; ++i) lengths[i] = 8;
+        for (; i < 320; ++i) lengths[i] = 5;
+        literals_.build(lengths, 288);
+        distances_.build(lengths + 288, 32);
+        state_ = State::Compressed;
+        return DecodeStatus::More;
+    }
+
+    // The code lengths of the literal and distance codes, count of them, through the code
+    // lengths' own code; false (the status in failure) for a damaged list.
+    bool readCodeLengths(const HuffmanTable& lengthCode, uint8_t* lengths, int count,
+                         DecodeStatus& failure) {
+        for (int i = 0; i < count;) {
+            const int symbol = lengthCode.decode(in_);
+            if (symbol < 0 || in_.overrun()) {
+                failure = damaged();
+                return false;
+            }
+            if (symbol < 16) {
+                lengths[i++] = uint8_t(symbol);
+                continue;
+            }
+            if (symbol == 16 && i == 0) {
+                failure = DecodeStatus::Corrupt;
+                return false;
+            }
+            // 16 repeats the last length, 17 and 18 repeat zeros.
+            const uint8_t value = symbol == 16 ? lengths[i - 1] : 0;
+            const int repeat = symbol == 16   ? 3 + int(in_.get(2))
+                               : symbol == 17 ? 3 + int(in_.get(3))
+                                              : 11 + int(in_.get(7));
+            if (i + repeat > count) {
+                failure = DecodeStatus::Corrupt;
+                return false;
+            }
+            std::fill(lengths + i, lengths + i + repeat, value);
+            i += repeat;
         }
-        if (type != 2) return DecodeStatus::Corrupt;
+        return true;
+    }
+
+    DecodeStatus dynamicCodes() {
         const int literals = int(in_.get(5)) + 257;
         const int distances = int(in_.get(5)) + 1;
         const int codeLengths = int(in_.get(4)) + 4;
@@ -140,27 +183,8 @@ private:
         HuffmanTable lengthCode;
         if (!lengthCode.build(lengthLengths, 19)) return DecodeStatus::Corrupt;
         uint8_t lengths[320] = {};
-        for (int i = 0; i < literals + distances;) {
-            const int symbol = lengthCode.decode(in_);
-            if (symbol < 0 || in_.overrun()) return damaged();
-            if (symbol < 16) {
-                lengths[i++] = uint8_t(symbol);
-                continue;
-            }
-            int repeat = 0;
-            uint8_t value = 0;
-            if (symbol == 16) {
-                if (i == 0) return DecodeStatus::Corrupt;
-                value = lengths[i - 1];
-                repeat = 3 + int(in_.get(2));
-            } else if (symbol == 17) {
-                repeat = 3 + int(in_.get(3));
-            } else {
-                repeat = 11 + int(in_.get(7));
-            }
-            if (i + repeat > literals + distances) return DecodeStatus::Corrupt;
-            while (repeat--) lengths[i++] = value;
-        }
+        DecodeStatus failure = DecodeStatus::Corrupt;
+        if (!readCodeLengths(lengthCode, lengths, literals + distances, failure)) return failure;
         if (in_.overrun()) return damaged();
         if (lengths[256] == 0) return DecodeStatus::Corrupt;  // no end of block
         if (!literals_.build(lengths, literals) || !distances_.build(lengths + literals, distances))

@@ -29,54 +29,15 @@ public:
 
     DecodeStatus read(unsigned char* out, size_t room, size_t& made) override {
         made = 0;
-        Tables& t = *tables_;
         while (made < room && left_ > 0) {
             if (pendingAt_ < pendingEnd_) {
-                const size_t n = size_t(std::min<quint64>(
-                    std::min<size_t>(size_t(pendingEnd_ - pendingAt_), room - made), left_));
-                std::memcpy(out + made, t.stack + pendingAt_, n);
-                pendingAt_ += int(n);
-                made += n;
-                left_ -= n;
+                made += takePending(out + made, room - made);
                 continue;
             }
-            int code = int(in_.get(codeSize_));
+            const int code = int(in_.get(codeSize_));
             if (in_.overrun()) return damaged();
-            if (code == 256) {
-                const uint32_t control = in_.get(codeSize_);
-                if (in_.overrun()) return damaged();
-                if (control == 1) {
-                    if (codeSize_ == 13) return DecodeStatus::Corrupt;
-                    ++codeSize_;
-                } else if (control == 2) {
-                    clearLeaves();
-                } else {
-                    return DecodeStatus::Corrupt;
-                }
-                continue;
-            }
-            if (previous_ < 0) {
-                if (code > 255) return DecodeStatus::Corrupt;
-                t.stack[kCodes - 1] = uint8_t(code);
-                pendingAt_ = kCodes - 1;
-                pendingEnd_ = kCodes;
-                previous_ = code;
-                continue;
-            }
-            const bool known = code < 256 || t.prefix[code] != kFree;
-            if (!known && code != nextFree_) return DecodeStatus::Corrupt;
-            // The new entry: the previous string and the first byte of this one (of the
-            // previous one when this is the entry being made).
-            if (nextFree_ < kCodes) {
-                const int first = firstByte(known ? code : previous_);
-                if (first < 0) return DecodeStatus::Corrupt;
-                t.prefix[nextFree_] = uint16_t(previous_);
-                t.suffix[nextFree_] = uint8_t(first);
-                do ++nextFree_;
-                while (nextFree_ < kCodes && t.prefix[nextFree_] != kFree);
-            }
-            if (!unwind(code)) return DecodeStatus::Corrupt;
-            previous_ = code;
+            const DecodeStatus status = code == 256 ? control() : string(code);
+            if (status != kGoOn) return status;
         }
         if (left_ > 0) return DecodeStatus::More;
         return in_.exhausted() ? DecodeStatus::End : DecodeStatus::Corrupt;
@@ -89,6 +50,61 @@ private:
         uint8_t stack[kCodes];
         bool extended[kCodes];
     };
+
+    // What control() and string() give when the stream goes on.
+    static constexpr DecodeStatus kGoOn = DecodeStatus::More;
+
+    // As much of the unwound string as fits in room and the entry still declares.
+    size_t takePending(unsigned char* out, size_t room) {
+        const size_t n = size_t(std::min<quint64>(
+            std::min<size_t>(size_t(pendingEnd_ - pendingAt_), room), left_));
+        std::memcpy(out, tables_->stack + pendingAt_, n);
+        pendingAt_ += int(n);
+        left_ -= n;
+        return n;
+    }
+
+    // The code after a control code: wider codes (1) or the leaves freed (2).
+    DecodeStatus control() {
+        const uint32_t control = in_.get(codeSize_);
+        if (in_.overrun()) return damaged();
+        if (control == 1) {
+            if (codeSize_ == 13) return DecodeStatus::Corrupt;
+            ++codeSize_;
+            return kGoOn;
+        }
+        if (control != 2) return DecodeStatus::Corrupt;
+        clearLeaves();
+        return kGoOn;
+    }
+
+    // The string of a code, the new entry made before it is unwound.
+    DecodeStatus string(int code) {
+        Tables& t = *tables_;
+        if (previous_ < 0) {
+            if (code > 255) return DecodeStatus::Corrupt;
+            t.stack[kCodes - 1] = uint8_t(code);
+            pendingAt_ = kCodes - 1;
+            pendingEnd_ = kCodes;
+            previous_ = code;
+            return kGoOn;
+        }
+        const bool known = code < 256 || t.prefix[code] != kFree;
+        if (!known && code != nextFree_) return DecodeStatus::Corrupt;
+        // The new entry: the previous string and the first byte of this one (of the
+        // previous one when this is the entry being made).
+        if (nextFree_ < kCodes) {
+            const int first = firstByte(known ? code : previous_);
+            if (first < 0) return DecodeStatus::Corrupt;
+            t.prefix[nextFree_] = uint16_t(previous_);
+            t.suffix[nextFree_] = uint8_t(first);
+            do ++nextFree_;
+            while (nextFree_ < kCodes && t.prefix[nextFree_] != kFree);
+        }
+        if (!unwind(code)) return DecodeStatus::Corrupt;
+        previous_ = code;
+        return kGoOn;
+    }
 
     DecodeStatus damaged() const {
         return in_.failed() ? DecodeStatus::ReadFailed : DecodeStatus::Corrupt;
