@@ -27,6 +27,24 @@ std::vector<ExtraBlock> ParseExtra(const QByteArray& extra, bool* malformed) {
     return blocks;
 }
 
+ExtraSummary SummarizeExtra(const char* extra, int length) {
+    ExtraSummary s;
+    int pos = 0;
+    while (length - pos >= 4) {
+        const quint16 id = Get16(extra + pos);
+        const int size = Get16(extra + pos + 2);
+        if (pos + 4 + size > length) {
+            s.malformed = true;
+            break;
+        }
+        s.zip64 |= id == kZip64ExtraId;
+        s.unicode |= id == 0x7075 || id == 0x6375;
+        pos += 4 + size;
+    }
+    s.exact = pos == length;
+    return s;
+}
+
 bool SameFile(const struct ::stat& a, const struct ::stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&

@@ -82,6 +82,16 @@ struct ExtraBlock {
 // the end sets malformed.
 std::vector<ExtraBlock> ParseExtra(const QByteArray& extra, bool* malformed = nullptr);
 
+// What ParseExtra would find in an extra field, without keeping the blocks: read for every
+// entry of an archive, so it allocates nothing.
+struct ExtraSummary {
+    bool malformed = false;  // a block runs past the end
+    bool exact = true;       // the blocks fill the field to the byte (no padding, nothing cut)
+    bool zip64 = false;      // a Zip64 block
+    bool unicode = false;    // an Info-ZIP Unicode name (0x7075) or comment (0x6375) block
+};
+ExtraSummary SummarizeExtra(const char* extra, int length);
+
 // Whether two stats describe the same file unchanged: a result kept from one read of a file
 // holds for the next only while this is so.
 bool SameFile(const struct ::stat& a, const struct ::stat& b);

@@ -58,7 +58,6 @@ public:
     const char* data() const { return buffer_.constData() + pos_; }
     void skip(qint64 n) { pos_ += n; }
     qint64 consumed(qint64 start) const { return next_ - (qint64(buffer_.size()) - pos_) - start; }
-    bool keeps() const { return keep_; }
     // What a keeping reader read, from the start of its range on.
     QByteArray take() {
         buffer_.squeeze();
@@ -218,10 +217,6 @@ EndRecord Evaluate(int fd, qint64 fileSize, qint64 offset, const char* eocd) {
     return r;
 }
 
-void SetProblem(StructureProblem* problem, int entry, const QString& what) {
-    if (problem) *problem = {entry, what};
-}
-
 // Reads one central record at the reader; false with why when it is not one. readError is
 // the errno of a read that failed, 0 when the record itself is damaged.
 bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCentralEntry& e,
@@ -245,10 +240,10 @@ bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCen
         return false;
     }
     p = in.data();
-    // A keeping reader's bytes stay: the record views them (and its reader places the views
-    // again where the bytes end up).
-    e.record = in.keeps() ? QByteArray::fromRawData(p, kCentralSize + n + m + k)
-                          : QByteArray(p, kCentralSize + n + m + k);
+    // Views of the reader's bytes, never copies (a walk of a million records would copy
+    // each): a keeping reader's caller places them again where the bytes end up, the others
+    // are valid until the next record is read.
+    e.record = QByteArray::fromRawData(p, kCentralSize + n + m + k);
     in.skip(e.record.size());
     e.versionMadeBy = Get16(p + 4);
     e.versionNeeded = Get16(p + 6);
@@ -266,8 +261,7 @@ bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCen
     e.internalAttributes = Get16(p + 36);
     e.externalAttributes = Get32(p + 38);
     quint64 localOffset = Get32(p + 42);
-    e.name = in.keeps() ? QByteArray::fromRawData(p + kCentralSize, n)
-                        : e.record.mid(kCentralSize, n);
+    e.name = QByteArray::fromRawData(p + kCentralSize, n);
     e.recordOffset = recordOffset;
 
     const bool needU = e.uncompressedSize == kMax32, needC = e.compressedSize == kMax32;
@@ -299,6 +293,10 @@ bool ReadCentralRecord(RangeReader& in, qint64 recordOffset, qint64 bias, ZipCen
 }
 
 }  // namespace
+
+void zipformat::SetProblem(StructureProblem* problem, int entry, const QString& what) {
+    if (problem) *problem = {entry, what};
+}
 
 qint64 ZipLayout::firstDataOffset() const {
     qint64 first = centralOffset;
@@ -460,302 +458,6 @@ qint16 zipformat::ForEachCentralRecord(int fd, ZipLayout& layout,
     } catch (const std::bad_alloc&) {
         return ZipResult::OutOfMemory;
     }
-}
-
-namespace zipformat {
-
-namespace {
-
-struct Region {
-    qint64 start;
-    qint64 end;
-    int entry;  // -2 central directory, -3 end records
-};
-
-QString RegionName(int entry) {
-    if (entry == -2) return "the central directory";
-    if (entry == -3) return "the end records";
-    return QString("entry %1").arg(entry);
-}
-
-// The sizes a local header's Zip64 extra gives, in either of the two orders writers use.
-void LocalZip64Sizes(const QByteArray& extra, bool needU, bool needC, quint64& u, quint64& c,
-                     quint64& altU, quint64& altC) {
-    altU = u;
-    altC = c;
-    for (const ExtraBlock& b : ParseExtra(extra)) {
-        if (b.id != kZip64ExtraId) continue;
-        const char* q = extra.constData() + b.dataOffset;
-        const int values = b.size / 8;
-        int i = 0;
-        if (needU && i < values) u = Get64(q + 8 * i++);
-        if (needC && i < values) c = Get64(q + 8 * i++);
-        // The format asks for both sizes whenever either is saturated.
-        if (values >= 2) {
-            if (needU) altU = Get64(q);
-            if (needC) altC = Get64(q + 8);
-        }
-        return;
-    }
-}
-
-// The length of the data descriptor at offset that agrees with e, or -1.
-int DescriptorLength(HeaderReader& in, qint64 offset, qint64 fileSize, const ZipCentralEntry& e) {
-    char d[24] = {};
-    const qint64 available = std::min<qint64>(24, fileSize - offset);
-    if (available < 12) return -1;
-    const char* read = in.at(offset, available);
-    if (!read) return -1;
-    std::memcpy(d, read, size_t(available));
-    const bool signature = Get32(d) == kDescriptorSig;
-    // With the signature first (as most writers do), then without it; 32-bit sizes before
-    // 64-bit ones unless the entry needs Zip64.
-    for (int skip : {signature ? 4 : -1, 0}) {
-        if (skip < 0) continue;
-        const char* p = d + skip;
-        if (Get32(p) != e.crc) continue;
-        const bool wide = e.compressedSize >= kMax32 || e.uncompressedSize >= kMax32;
-        for (bool use64 : {wide, !wide}) {
-            const int length = skip + (use64 ? 20 : 12);
-            if (length > available) continue;
-            const quint64 c = use64 ? Get64(p + 4) : Get32(p + 4);
-            const quint64 u = use64 ? Get64(p + 12) : Get32(p + 8);
-            if (c == e.compressedSize && u == e.uncompressedSize) return length;
-        }
-    }
-    return -1;
-}
-
-
-// Checks entry index against its local header and measures its byte range.
-qint16 CheckEntryOn(HeaderReader& in, qint64 fileSize, const ZipCentralEntry& e, int index,
-                    EntryRange& range, StructureProblem* problem) {
-    const auto fail = [&](int entry, const QString& what) {
-        SetProblem(problem, entry, what);
-        return ZipResult::CorruptedOther;
-    };
-    const qint64 start = qint64(e.localOffset);
-    if (start > fileSize - kLocalSize) return fail(index, "local header outside the file");
-    // One request usually covers the header, its name and a short extra field. The two
-    // requests are those a read per header makes, so that a file cut short while it is
-    // checked gives the same code.
-    const qint64 guess = kLocalSize + e.name.size() + e.extraLength + 64;
-    const qint64 first = std::min<qint64>(guess, fileSize - start);
-    const char* h = in.at(start, first);
-    if (!h) return OpenErrorCode(errno);
-    if (Get32(h) != kLocalSig) return fail(index, "bad local header signature");
-    const quint16 flags = Get16(h + 6);
-    const quint16 method = Get16(h + 8);
-    const quint32 crc = Get32(h + 14);
-    quint64 c = Get32(h + 18), u = Get32(h + 22);
-    const int n = Get16(h + 26), m = Get16(h + 28);
-    const qint64 dataStart = start + kLocalSize + n + m;
-    if (dataStart > fileSize)
-        return fail(index, "local header runs past the end of the file");
-    if (first < kLocalSize + n + m) {
-        h = in.at(start, kLocalSize + n + m);
-        if (!h) return OpenErrorCode(errno);
-    }
-    if (QByteArray::fromRawData(h + kLocalSize, n) != e.name)
-        return fail(index, "local name differs from the central directory");
-    if (method != e.method)
-        return fail(index, "local compression method differs from the central directory");
-    // The encryption bits decide how the data is read; the others may differ
-    // harmlessly (a descriptor the local header does not announce is optional).
-    if ((flags ^ e.flags) & 0x0041)
-        return fail(index, "local flags differ from the central directory");
-
-    const QByteArray extra = QByteArray::fromRawData(h + kLocalSize + n, m);
-    bool malformed = false;
-    ParseExtra(extra, &malformed);
-    if (malformed) return fail(index, "local extra field is malformed");
-    ParseExtra(e.extra(), &malformed);
-    if (malformed) return fail(index, "central extra field is malformed");
-    quint64 altU = u, altC = c;
-    LocalZip64Sizes(extra, u == kMax32, c == kMax32, u, c, altU, altC);
-    const bool sizesAgree = (u == e.uncompressedSize && c == e.compressedSize) ||
-                            (altU == e.uncompressedSize && altC == e.compressedSize);
-    if (!(flags & 0x0008)) {
-        if (crc != e.crc)
-            return fail(index, "local CRC differs from the central directory");
-        if (!sizesAgree)
-            return fail(index, "local sizes differ from the central directory");
-    } else {
-        // A streamed entry may leave its header's values zero; any it gives must agree.
-        if (crc != 0 && crc != e.crc)
-            return fail(index, "local CRC differs from the central directory");
-        const auto okU = [&](quint64 v) { return v == 0 || v == e.uncompressedSize; };
-        const auto okC = [&](quint64 v) { return v == 0 || v == e.compressedSize; };
-        if (!sizesAgree && !((okU(u) || okU(altU)) && (okC(c) || okC(altC))))
-            return fail(index, "local sizes differ from the central directory");
-    }
-    if (e.method == 0 && !e.encrypted() && e.compressedSize != e.uncompressedSize)
-        return fail(index, "stored entry with differing sizes");
-
-    if (e.compressedSize > quint64(fileSize - dataStart))
-        return fail(index, "entry data runs past the end of the file");
-    qint64 end = dataStart + qint64(e.compressedSize);
-    if ((flags | e.flags) & 0x0008) {
-        // The last use of the reader: h and extra point into its buffer.
-        const int length = DescriptorLength(in, end, fileSize, e);
-        if (length < 0 && (flags & 0x0008))
-            return fail(index,
-                        "data descriptor missing or differs from the central directory");
-        if (length > 0) end += length;
-    }
-    range = {start, end, dataStart};
-    return ZipResult::Success;
-}
-
-}  // namespace
-
-namespace {
-constexpr qint64 kPage = 4096;
-}
-
-HeaderReader::HeaderReader(int fd, qint64 fileSize, qint64 maxWindow)
-    : fd_(fd), fileSize_(fileSize), maxWindow_(maxWindow), window_(std::min(kPage, maxWindow)) {}
-
-const char* HeaderReader::at(qint64 offset, qint64 n) {
-    if (offset >= start_ && n <= length_ && offset - start_ <= length_ - n)
-        return buffer_.data() + (offset - start_);
-    if (maxWindow_ > 0 && offset >= 0 && n <= fileSize_ - offset) {
-        // Forward from the last window (or across its end) is a run of nearby headers:
-        // larger windows; anything else is a header on its own.
-        const bool run = length_ > 0 && offset >= start_ && offset - (start_ + length_) < window_;
-        window_ = run ? std::min(window_ * 2, maxWindow_) : std::min(kPage, maxWindow_);
-        const qint64 align = std::min(kPage, maxWindow_);
-        const qint64 from = offset - offset % align;
-        const qint64 length = std::min(std::max(window_, offset + n - from), fileSize_ - from);
-        if (load(from, length)) return buffer_.data() + (offset - from);
-    }
-    if (!load(offset, n)) return nullptr;
-    return buffer_.data();
-}
-
-bool HeaderReader::load(qint64 start, qint64 length) {
-    length_ = 0;
-    // Never shrunk: one buffer of the largest window for the whole check.
-    if (qint64(buffer_.size()) < length) buffer_.resize(size_t(length));
-    if (!ReadAt(fd_, buffer_.data(), size_t(length), start)) return false;
-    start_ = start;
-    length_ = length;
-    return true;
-}
-
-namespace {
-
-// The entries, the central directory and the end records must not overlap.
-qint16 CheckRegions(const ZipLayout& layout, std::vector<Region>& regions,
-                    StructureProblem* problem) {
-    regions.push_back({layout.centralOffset, layout.centralOffset + layout.centralSize, -2});
-    const qint64 endRecords = layout.zip64 ? layout.zip64EocdOffset : layout.eocdOffset;
-    regions.push_back({endRecords, layout.eocdEnd, -3});
-    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) {
-        return a.start != b.start ? a.start < b.start : a.end < b.end;
-    });
-    // Compare each region with the one reaching furthest before it.
-    size_t reach = 0;
-    for (size_t i = 1; i < regions.size(); ++i) {
-        if (regions[i].start < regions[reach].end) {
-            const Region& a = regions[reach];
-            const Region& b = regions[i];
-            const int entry = a.entry >= 0 ? a.entry : b.entry;
-            SetProblem(problem, entry,
-                       RegionName(a.entry) + " and " + RegionName(b.entry) + " overlap");
-            return ZipResult::CorruptedOther;
-        }
-        if (regions[i].end > regions[reach].end) reach = i;
-    }
-    return ZipResult::Success;
-}
-
-// The file must still be the one the layout was read from.
-qint16 CheckFileSize(int fd, const ZipLayout& layout, StructureProblem* problem) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return OpenErrorCode(errno);
-    if (st.st_size != layout.fileSize || layout.eocdOffset < 0) {
-        SetProblem(problem, -1, "the file changed since its layout was read");
-        return ZipResult::CorruptedOther;
-    }
-    return ZipResult::Success;
-}
-
-}  // namespace
-
-qint16 CheckStructureOn(int fd, const ZipLayout& layout, std::vector<EntryRange>& ranges,
-                        StructureProblem* problem, qint64 maxWindow) {
-    SetProblem(problem, -1, QString());
-    if (layout.split) return ZipResult::SplitArchive;
-    if (const qint16 code = CheckFileSize(fd, layout, problem)) return code;
-    try {
-        ranges.assign(layout.entries.size(), EntryRange());
-        std::vector<Region> regions;
-        regions.reserve(layout.entries.size() + 2);
-        HeaderReader in(fd, layout.fileSize, maxWindow);
-        for (size_t i = 0; i < layout.entries.size(); ++i) {
-            if (const qint16 code = CheckEntryOn(in, layout.fileSize, layout.entries[i], int(i),
-                                                 ranges[i], problem))
-                return code;
-            regions.push_back({ranges[i].start, ranges[i].end, int(i)});
-        }
-        return CheckRegions(layout, regions, problem);
-    } catch (const std::bad_alloc&) {
-        return ZipResult::OutOfMemory;
-    }
-}
-
-qint16 ScanStructureOn(int fd, ZipLayout& layout,
-                       const std::function<bool(int, ZipCentralEntry&, const EntryRange&)>& each,
-                       StructureProblem* problem, qint64 maxWindow) {
-    SetProblem(problem, -1, QString());
-    if (layout.split) return ZipResult::SplitArchive;
-    if (const qint16 code = CheckFileSize(fd, layout, problem)) return code;
-    try {
-        std::vector<Region> regions;
-        regions.reserve(size_t(std::min<quint64>(layout.entryCount,
-                                                 quint64(layout.centralSize) / kCentralSize)) +
-                        2);
-        HeaderReader in(fd, layout.fileSize, maxWindow);
-        // A damaged central directory is reported before any entry that disagrees with its
-        // local header, as reading the layout first and checking it then would.
-        qint16 entryCode = ZipResult::Success;
-        StructureProblem entryProblem;
-        const qint16 code = ForEachCentralRecord(
-            fd, layout,
-            [&](int index, ZipCentralEntry& e) {
-                if (entryCode) return true;
-                EntryRange range;
-                entryCode = CheckEntryOn(in, layout.fileSize, e, index, range, &entryProblem);
-                if (entryCode) return true;
-                regions.push_back({range.start, range.end, index});
-                return each(index, e, range);
-            },
-            problem);
-        if (code) return code;
-        if (entryCode) {
-            if (problem) *problem = entryProblem;
-            return entryCode;
-        }
-        return CheckRegions(layout, regions, problem);
-    } catch (const std::bad_alloc&) {
-        return ZipResult::OutOfMemory;
-    }
-}
-
-}  // namespace zipformat
-
-qint16 CheckStructure(const QString& path, const ZipLayout& layout, std::vector<EntryRange>& ranges,
-                      StructureProblem* problem) {
-    const QByteArray name = EncodePath(path);
-    Fd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!fd.valid()) return OpenErrorCode(errno);
-    return CheckStructureOn(fd.get(), layout, ranges, problem);
-}
-
-qint16 CheckStructure(const QString& path, const ZipLayout& layout, StructureProblem* problem) {
-    std::vector<EntryRange> ranges;
-    return CheckStructure(path, layout, ranges, problem);
 }
 
 }  // namespace quarrow

@@ -33,7 +33,8 @@ namespace quarrow {
 // (ZipLayout::central): valid while that layout or a copy of it lives, not NUL-terminated.
 // Bytes kept beyond the layout must be copied out (QByteArray(v.constData(), v.size()));
 // QByteArray's own functions that change a view copy it first. An entry handed to a
-// ForEachCentralRecord or ScanStructureOn callback owns its bytes.
+// ForEachCentralRecord or ScanStructureOn callback views the walk's buffer: valid during
+// the call only.
 struct ZipCentralEntry {
     QByteArray record;  // the whole central record: 46 fixed bytes, name, extra, comment
     QByteArray name;    // raw name bytes as stored
@@ -112,10 +113,26 @@ qint16 CheckStructure(const QString& path, const ZipLayout& layout,
 
 // The byte range [start, end) of one entry: local header, data and data descriptor, as the
 // check measured it. Filled by CheckStructure when ranges is given.
+// With the local header's fields that the check reads without holding them to the central
+// record (or holds to it leniently), for callers that ask more of an entry.
+struct LocalHeaderFields {
+    quint16 versionNeeded = 0;
+    quint16 flags = 0;
+    quint16 dosTime = 0;
+    quint16 dosDate = 0;
+    quint32 crc = 0;
+    quint32 compressedSize = 0;  // as stored: 32 bits, before any Zip64 extra
+    quint32 uncompressedSize = 0;
+    quint16 extraLength = 0;
+    bool extraExact = false;    // its blocks fill the extra field to the byte
+    bool extraZip64 = false;    // it holds a Zip64 block
+    bool extraUnicode = false;  // it holds an Info-ZIP Unicode name or comment block
+};
 struct EntryRange {
     qint64 start = 0;
     qint64 end = 0;
     qint64 dataStart = 0;  // the first byte of the entry's data, after its local header
+    LocalHeaderFields local;
 };
 qint16 CheckStructure(const QString& path, const ZipLayout& layout, std::vector<EntryRange>& ranges,
                       StructureProblem* problem = nullptr);
@@ -124,6 +141,9 @@ qint16 CheckStructure(const QString& path, const ZipLayout& layout, std::vector<
 
 // The structure reader on an open descriptor, for the engines that hold the file open.
 namespace quarrow::zipformat {
+
+// *problem = {entry, what} when problem is given.
+void SetProblem(StructureProblem* problem, int entry, const QString& what);
 
 // ReadLayout on an open descriptor (a regular file).
 qint16 ReadLayoutOn(int fd, ZipLayout& layout, StructureProblem* problem = nullptr);
@@ -170,8 +190,9 @@ qint16 ForEachCentralRecord(int fd, ZipLayout& layout,
                             const std::function<bool(int, ZipCentralEntry&)>& each,
                             StructureProblem* problem = nullptr);
 // ReadLayoutOn's records and CheckStructureOn's check in one walk over the central directory
-// of layout (from ReadEndRecordsOn), holding only each entry's byte range: each sees every
-// entry once its local header agrees. The result is the code the two would give; only when
+// of layout (from ReadEndRecordsOn), holding nothing per entry while the entries lie in
+// order one after another (as writers put them; else each one's byte range, to find
+// overlaps): each sees every entry once its local header agrees. The result is the code the two would give; only when
 // it is 0 were all the entries sound.
 qint16 ScanStructureOn(int fd, ZipLayout& layout,
                        const std::function<bool(int, ZipCentralEntry&, const EntryRange&)>& each,
