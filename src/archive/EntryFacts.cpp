@@ -23,6 +23,36 @@ unsigned EntryFacts::unixMode() const {
     return (attributes >> 16) & 07777;
 }
 
+bool LibzipUtf8(const QByteArray& text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t') continue;
+        int more = 0;
+        if ((c & 0xe0) == 0xc0)
+            more = 1;
+        else if ((c & 0xf0) == 0xe0)
+            more = 2;
+        else if ((c & 0xf8) == 0xf0)
+            more = 3;
+        else
+            return false;
+        if (i + more >= n) return false;
+        for (int k = 1; k <= more; ++k)
+            if ((p[i + k] & 0xc0) != 0x80) return false;
+        i += more;
+    }
+    return true;
+}
+
+bool LibzipAscii(const QByteArray& text) {
+    return std::all_of(text.begin(), text.end(), [](char ch) {
+        const auto c = uchar(ch);
+        return (c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t';
+    });
+}
+
 QString DecodeStoredText(const QByteArray& raw, const QByteArray& strict) {
     if (raw == strict) return QString::fromUtf8(raw);
     return DecodeName(raw, CurrentNameCodePage());
@@ -72,39 +102,6 @@ bool ReadEntryFacts(zip_t* archive, quint64 index, EntryFacts& facts, int* zipEr
 }
 
 namespace {
-
-// libzip's test of a string it is told is UTF-8: tab, CR, LF and printable ASCII, or lead
-// bytes of two to four with their continuation bytes.
-bool LibzipUtf8(const QByteArray& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.constData());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char c = p[i];
-        if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t') continue;
-        int more = 0;
-        if ((c & 0xe0) == 0xc0)
-            more = 1;
-        else if ((c & 0xf0) == 0xe0)
-            more = 2;
-        else if ((c & 0xf8) == 0xf0)
-            more = 3;
-        else
-            return false;
-        if (i + more >= n) return false;
-        for (int k = 1; k <= more; ++k)
-            if ((p[i + k] & 0xc0) != 0x80) return false;
-        i += more;
-    }
-    return true;
-}
-
-// Only printable ASCII, tab, CR and LF: the bytes libzip never converts.
-bool LibzipAscii(const QByteArray& text) {
-    return std::all_of(text.begin(), text.end(), [](char ch) {
-        const auto c = uchar(ch);
-        return (c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t';
-    });
-}
 
 // Bytes that read the same as CP437 (libzip's table) and as they are: NUL and printable
 // ASCII but DEL.
@@ -189,6 +186,10 @@ void CentralFlags::fill(EntryFacts& facts) {
         }
     }
     if (facts.index >= 0 && size_t(facts.index) < flags_.size()) facts.flags = flags_[size_t(facts.index)];
+}
+
+bool CentralEntryName(const ZipCentralEntry& c, QString& name) {
+    return DecodeLikeLibzip(c.name, c.utf8, c.extra(), 0x7075, true, name);
 }
 
 bool CentralEntryFacts(const ZipCentralEntry& c, int index, EntryFacts& facts) {

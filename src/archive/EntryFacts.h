@@ -60,6 +60,15 @@ struct ZipCentralEntry;
 // flagged UTF-8 that is not): only libzip can then say.
 bool CentralEntryFacts(const ZipCentralEntry& entry, int index, EntryFacts& facts);
 
+// The name alone of CentralEntryFacts, for a record it takes.
+bool CentralEntryName(const ZipCentralEntry& entry, QString& name);
+
+// libzip's test of text it is told is UTF-8: tab, CR, LF and printable ASCII, or lead bytes
+// of two to four with their continuation bytes. And of text it never converts: printable
+// ASCII, tab, CR and LF only.
+bool LibzipUtf8(const QByteArray& text);
+bool LibzipAscii(const QByteArray& text);
+
 // Text stored raw and the same text as libzip reads it strictly (CP437 converted unless the
 // UTF-8 flag is set): equal means ASCII or flagged UTF-8, different means CP437.
 QString DecodeStoredText(const QByteArray& raw, const QByteArray& strict);

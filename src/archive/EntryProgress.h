@@ -7,6 +7,8 @@
 // while ago, and the last entry always ends with one. Sizes are the ones the archive declares, which may be as large as a hostile
 // archive likes, so every sum and percentage is kept from overflowing.
 
+#include <functional>
+
 #include "archive/EntryFacts.h"
 #include "archive/ZipEngine.h"
 
@@ -20,15 +22,19 @@ public:
 
     // Each raises Status where due and returns false once CancelOperation is set.
     bool start(const EntryFacts& entry);
+    // The same for an entry whose name is decoded only when a Status shows it: name is
+    // called at most once, before finish, and must live until then.
+    bool start(qint64 size, qint64 packedSize, const std::function<QString()>& name);
     // StreamEntry's afterChunk: done is the bytes of the current entry read so far.
     bool chunk(qint64 done);
     // The current entry counts as read in full, whatever became of it.
     bool finish();
 
 private:
+    bool begin(qint64 size, qint64 packedSize);
     bool raise();
     // Whether an entry of this size gets its start and end raised now.
-    bool due(qint64 entrySize) const;
+    bool due(qint64 entrySize);
     void setDone(qint64 done);
 
     ZipEngine& engine_;
@@ -36,7 +42,10 @@ private:
     qint64 entryBase_ = 0;  // bytes of the whole operation before the current entry
     qint64 lastStatus_ = 0;
     bool quiet_ = false;
+    const std::function<QString()>* name_ = nullptr;  // the current entry's, not yet asked
     qint64 lastRaisedNs_ = 0;  // steady clock; 0 before the first Status
+    int unclocked_ = 0;        // calls of due since the clock was last read
+    qint64 clockedBytes_ = 0;  // BytesTotalProcessed then
 };
 
 }  // namespace quarrow

@@ -44,24 +44,29 @@ void LibzipEngine::status(const StatusInfo& info) {
 
 qint16 LibzipEngine::readOutcome(const EntryFacts& entry, const StreamResult& read, bool& skipped,
                                  bool& failed) {
+    return readOutcome([&entry] { return entry.name; }, read, skipped, failed);
+}
+
+qint16 LibzipEngine::readOutcome(const std::function<QString()>& name, const StreamResult& read,
+                                 bool& skipped, bool& failed) {
     switch (read.outcome) {
         case StreamOutcome::Done:
             return ZipResult::Success;
         case StreamOutcome::Unsupported:
-            skip(entry.name, SkipReason::UnknownCompression);
+            skip(name(), SkipReason::UnknownCompression);
             skipped = true;
             return ZipResult::Success;
         case StreamOutcome::Encrypted:
-            skip(entry.name, SkipReason::Password);
+            skip(name(), SkipReason::Password);
             skipped = true;
             return ZipResult::Success;
         case StreamOutcome::BadCrc:
-            skip(entry.name, SkipReason::BadCrc);
+            skip(name(), SkipReason::BadCrc);
             failed = true;
             return ZipResult::Success;
         case StreamOutcome::CorruptData:
         case StreamOutcome::SinkFailed:
-            skip(entry.name, SkipReason::CorruptData);
+            skip(name(), SkipReason::CorruptData);
             failed = true;
             return ZipResult::Success;
         case StreamOutcome::OutOfMemory:
@@ -76,55 +81,10 @@ qint16 LibzipEngine::readOutcome(const EntryFacts& entry, const StreamResult& re
 
 namespace {
 
-// An archive with more entries than this is listed by opening it again: the facts of every
-// entry kept from its test would cost more memory than the second parse costs time.
-constexpr size_t kPassEntriesKept = 20000;
-
 using zipformat::SameFile;
 
-qint64 DeclaredTotal(zip_t* za, zip_int64_t count) {
-    qint64 total = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(za, zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
-            total = SaturatingAdd(total, qint64(std::min<zip_uint64_t>(st.size, INT64_MAX)));
-    }
-    return total;
-}
-
-// What the test needs of one central record once the structure check has measured it.
-struct CentralData {
-    EntryData data;  // offset: the first byte of its data
-    bool encrypted = false;
-};
-
-// ReadLayoutOn and CheckStructureOn in one walk (the code is the one they give), collecting
-// every entry's CentralData; central is complete only when the code is 0.
-qint16 ScanCentralData(int fd, std::vector<CentralData>& central) {
-    ZipLayout ends;
-    if (const qint16 code = ReadEndRecordsOn(fd, ends)) return code;
-    try {
-        central.reserve(size_t(
-            std::min<quint64>(ends.entryCount, quint64(ends.centralSize) / kCentralSize)));
-    } catch (const std::bad_alloc&) {
-        return ZipResult::OutOfMemory;
-    }
-    return ScanStructureOn(fd, ends, [&](int, ZipCentralEntry& c, const EntryRange& range) {
-        central.push_back(
-            {{range.dataStart, c.compressedSize, c.uncompressedSize, c.crc, c.method, c.flags},
-             c.encrypted()});
-        return true;
-    });
-}
-
-// Whether the structure reader and libzip describe entry i alike, so that its data can be
-// read where the structure check found it.
-bool SameEntry(const EntryFacts& e, const CentralData& c) {
-    return quint64(e.packedSize) == c.data.compressedSize && quint64(e.size) == c.data.size &&
-           e.crc == c.data.crc && e.method == c.data.method && !c.encrypted;
-}
-
 }  // namespace
+
 
 LibzipEngine::LibzipEngine() = default;
 LibzipEngine::~LibzipEngine() = default;
@@ -166,141 +126,6 @@ std::unique_ptr<LibzipEngine::Pass> LibzipEngine::takePass(const QString& path) 
     if (::stat(EncodePath(path).constData(), &now) != 0 || !SameFile(now, pass->st))
         return nullptr;
     return pass;
-}
-
-qint16 LibzipEngine::TestArchive(qint16) {
-    CancelOperation = false;
-    TestDigests = {};
-    pass_.reset();
-    if (const qint16 code = CheckArchiveFile(ArchivePath)) return code;
-    Fd fd = openArchive(ArchivePath);
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return TestArchiveThroughLibzip();  // which reports the failure as it always did
-
-    // libzip's open and consistency check decide, as before, whether the archive can be read
-    // at all; the structure reader then measures every entry on the same open file.
-    auto archive = std::make_unique<LibzipArchive>();
-    if (const qint16 code = archive->openFd(fd.get(), true)) return code;
-    zip_t* za = archive->get();
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    if (count <= 0) return ZipResult::EmptyArchive;
-
-    auto pass = std::make_unique<Pass>();
-    pass->path = ArchivePath;
-    pass->st = st;
-    // One walk of the central directory checks the structure and keeps of each entry only
-    // what the loop below reads: the central records themselves would cost as much memory as
-    // libzip's own copy of them (an archive of 100,000 small entries: some 30 MB).
-    std::vector<CentralData> central;
-    pass->verify = ScanCentralData(fd.get(), central);
-    // Where the structure fails, every entry goes through libzip as before.
-    const bool direct = pass->verify == ZipResult::Success && central.size() == size_t(count);
-    pass->listed = size_t(count) <= kPassEntriesKept;
-    if (pass->listed) {
-        int length = 0;
-        const char* comment = zip_get_archive_comment(za, &length, ZIP_FL_ENC_RAW);
-        pass->comment = comment ? QByteArray(comment, length) : QByteArray();
-        pass->entries.reserve(size_t(count));
-        pass->dataStart.reserve(size_t(count));
-    }
-
-    EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count),
-                           true);
-    std::optional<EntryInflater> inflater;
-    // The hashes come from the blocks the inflater reads; the gaps between entries' data
-    // are read by the digest itself.
-    std::optional<SequentialDigest> digest;
-    if (DigestSha256 || DigestCrc32) digest.emplace(fd.get(), DigestSha256, DigestCrc32);
-    CentralFlags flags(ArchivePath);
-    bool failed = false, skipped = false;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        EntryFacts e;
-        int error = 0;
-        if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
-        const CentralData* c = direct ? &central[size_t(i)] : nullptr;
-        if (c && SameEntry(e, *c))
-            e.flags = c->data.flags;
-        else
-            flags.fill(e);
-        if (!progress.start(e)) return ZipResult::Aborted;
-        qint64 dataStart = -1;
-
-        if (e.encrypted) {
-            skip(e.name, SkipReason::Password);
-            skipped = true;
-        } else if (!CanDecompress(e.method)) {
-            skip(e.name, SkipReason::UnknownCompression);
-            NoteFailureReason(ZipMethodText(e.method));
-            skipped = true;
-        } else {
-            const auto afterChunk = [&](qint64 done) { return progress.chunk(done); };
-            StreamResult r;
-            if (c && EntryInflater::handles(e.method) && SameEntry(e, *c)) {
-                if (!inflater) {
-                    inflater.emplace(fd.get());
-                    if (digest) inflater->observe(&*digest);
-                }
-                r = inflater->read(c->data, afterChunk);
-                dataStart = c->data.offset;
-            } else {
-                r = StreamEntry(
-                    za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
-                    afterChunk, e.flags);
-            }
-            if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
-        }
-        if (pass->listed) {
-            pass->entries.push_back(std::move(e));
-            pass->dataStart.push_back(dataStart);
-        }
-        if (!progress.finish()) return ZipResult::Aborted;
-    }
-    // A listing too long to keep goes through the archive as it is open.
-    if (!pass->listed) pass->archive = std::move(archive);
-    pass_ = std::move(pass);
-    if (digest)
-        if (auto taken = digest->finish()) TestDigests = *taken;
-    if (failed) return ZipResult::TestFailed;
-    return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
-}
-
-qint16 LibzipEngine::TestArchiveThroughLibzip() {
-    CancelOperation = false;
-    pass_.reset();
-    LibzipArchive archive;
-    if (const qint16 code = archive.open(ArchivePath, true)) return code;
-    zip_t* za = archive.get();
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    if (count <= 0) return ZipResult::EmptyArchive;
-    EntryProgress progress(*this, StatusOperation::Testing, int(count), DeclaredTotal(za, count));
-
-    CentralFlags flags(ArchivePath);
-    bool failed = false, skipped = false;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        EntryFacts e;
-        int error = 0;
-        if (!ReadEntryFacts(za, zip_uint64_t(i), e, &error)) return CodeForLibzipError(error, 0);
-        flags.fill(e);
-        if (!progress.start(e)) return ZipResult::Aborted;
-
-        if (e.encrypted) {
-            skip(e.name, SkipReason::Password);
-            skipped = true;
-        } else if (!CanDecompress(e.method)) {
-            skip(e.name, SkipReason::UnknownCompression);
-            NoteFailureReason(ZipMethodText(e.method));
-            skipped = true;
-        } else {
-            const StreamResult r = StreamEntry(
-                za, zip_uint64_t(e.index), e.size, [](const char*, qint64) { return true; },
-                [&](qint64 done) { return progress.chunk(done); }, e.flags);
-            if (const qint16 code = readOutcome(e, r, skipped, failed)) return code;
-        }
-        if (!progress.finish()) return ZipResult::Aborted;
-    }
-    if (failed) return ZipResult::TestFailed;
-    return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
 }
 
 qint16 LibzipEngine::VerifyArchive() {

@@ -69,6 +69,7 @@
 #include "archive/FileSpec.h"
 #include "archive/ZipEngine.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -101,7 +102,8 @@ public:
     // record by record, the named entries read straight from the file. Records that libzip
     // would read otherwise, and damaged archives, still go through libzip.
     qint64 LargeArchiveEntries = 20000;
-    // Whether the last Extract or ListContents went that way.
+    // Whether the last Extract or ListContents went that way, or the last TestArchive took its
+    // verdict from the structure walk (no libzip open: EngineTest.cpp).
     bool walkedCentral() const { return walkedCentral_; }
 
     qint16 setCommentText(const QByteArray& comment) override;
@@ -171,6 +173,18 @@ private:
     // whole method (out of memory, unreadable archive, cancelled), else 0.
     qint16 readOutcome(const EntryFacts& entry, const StreamResult& read, bool& skipped,
                        bool& failed);
+    qint16 readOutcome(const std::function<QString()>& name, const StreamResult& read,
+                       bool& skipped, bool& failed);
+    // TestArchive's ways (EngineTest.cpp): the structure walk's where it decides, else
+    // through libzip's open; the skip of an entry that is not read (encrypted, a method
+    // none reads), false for one to read.
+    struct WalkPlan;
+    class TestReaders;
+    bool planWalk(int fd, WalkPlan& plan);
+    std::optional<qint16> testByWalk(int fd, const struct stat& st);
+    qint16 testThroughOpen(int fd, const struct stat& st);
+    bool skipsUnread(const std::function<QString()>& name, bool encrypted, quint16 method,
+                     bool& skipped);
     RewriteRequest rewriteRequest(qint16 operation);
     // The start of every change: the stale temporary files beside the archive removed, the
     // archive locked (lock.exists() false when there is no archive).

@@ -192,6 +192,15 @@ TEST(HeaderReader, EdgesOfWindowsAndOfTheFile) {
     for (int i = 0; i < 3000; ++i) many.push_back({QByteArray::number(i) + ".txt", data});
     std::vector<Piece> manyBad = many;
     manyBad[1999].localCrc = 0x12345678;
+    // A stored entry whose data holds a whole second entry that a record of its own names:
+    // listed after the entry it lies in, and before it.
+    const QByteArray inner = RawLocal("b", data) + data;
+    const QByteArray nested = RawLocal("a", inner) + inner;
+    const auto nestedArchive = [&](bool innerFirst) {
+        const QByteArray outer = RawCentral("a", inner, 0), within = RawCentral("b", data, 31);
+        const QByteArray central = innerFirst ? within + outer : outer + within;
+        return nested + central + RawEnd(2, quint32(central.size()), quint32(nested.size()));
+    };
 
     struct Case {
         const char* what;
@@ -223,6 +232,8 @@ TEST(HeaderReader, EdgesOfWindowsAndOfTheFile) {
         {"a data descriptor cut off by the central directory",
          Build({{"a", data, -1, {}, {}, Descriptor(data).left(8)}}), 160, "data descriptor", 0},
         {"headers listed backwards", Build(many, true), 0, "", -1},
+        {"an entry inside the one listed before it", nestedArchive(false), 160, "overlap", 0},
+        {"an entry inside the one listed after it", nestedArchive(true), 160, "overlap", 1},
         {"many small headers", Build(many), 0, "", -1},
         {"a bad header deep into the windows", Build(manyBad), 160, "local CRC differs", 1999},
         {"a header offset past the end of the file", PointingAt(100, {}, true), 160,

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <tuple>
 
@@ -16,6 +17,7 @@
 #include "support/ZipFixtures.h"
 #include "archive/FormatEngine.h"
 #include "archive/LibzipEngine.h"
+#include "archive/StructureFixtures.h"
 
 using namespace quarrow;
 using namespace quarrow::test;
@@ -91,6 +93,14 @@ Observed Reference(const QString& archive) {
     for (const ListingEntry& r : e.rows) o.rows << RowText(r);
     o.comment = e->commentText();
     return o;
+}
+
+// Whether the one-pass test of archive took its verdict from the structure walk.
+bool Walked(const QString& archive) {
+    RecordedEngine e;
+    e->ArchivePath = archive;
+    e->TestArchive(0);
+    return Lib(e).walkedCentral();
 }
 
 void ExpectSame(const QString& archive) {
@@ -231,6 +241,210 @@ TEST(OnePassTest, TheCheckAndTheListingAreReadAgainWhenTheArchiveChangedAfterIts
     const qint16 expected = Reference(archive).verified;
     EXPECT_NE(expected, 0);
     EXPECT_EQ(e->VerifyArchive(), expected);
+}
+
+// Stored entries written byte by byte: names as raw bytes, no extra fields.
+QByteArray Stored(const std::vector<std::pair<QByteArray, QByteArray>>& entries,
+                  const QByteArray& comment = {}) {
+    QByteArray body, central;
+    for (const auto& [name, data] : entries) {
+        central += RawCentral(name, data, quint32(body.size()));
+        body += RawLocal(name, data) + data;
+    }
+    return body + central +
+           RawEnd(quint16(entries.size()), quint32(central.size()), quint32(body.size()), comment);
+}
+
+// The same archive (no comment) with Zip64 end records before its end record, whose counts
+// then say "see the Zip64 record", as writers of more than 65,535 entries do.
+QByteArray WithZip64Ends(QByteArray zip) {
+    const qsizetype eocd = zip.size() - 22;
+    const quint16 count = Read16(zip, eocd + 10);
+    const quint32 size = Read32(zip, eocd + 12), offset = Read32(zip, eocd + 16);
+    QByteArray z;
+    Append32(z, 0x06064b50);
+    Append32(z, 44);
+    Append32(z, 0);
+    Append16(z, 45);
+    Append16(z, 45);
+    Append32(z, 0);
+    Append32(z, 0);
+    for (const quint32 v : {quint32(count), quint32(count), size, offset}) {
+        Append32(z, v);
+        Append32(z, 0);
+    }
+    Append32(z, 0x07064b50);
+    Append32(z, 0);
+    Append32(z, offset + size);
+    Append32(z, 0);
+    Append32(z, 1);
+    Write16(zip, eocd + 8, 0xffff);
+    Write16(zip, eocd + 10, 0xffff);
+    zip.insert(eocd, z);
+    return zip;
+}
+
+// Offset of the local header and of the central record of entry i.
+qsizetype NthOf(const QByteArray& zip, const char* signature, int i) {
+    qsizetype at = -1;
+    for (int k = 0; k <= i; ++k) at = zip.indexOf(QByteArray(signature, 4), at + 1);
+    return at;
+}
+qsizetype LocalOf(const QByteArray& zip, int i) { return NthOf(zip, "PK\x03\x04", i); }
+qsizetype CentralOf(const QByteArray& zip, int i) { return NthOf(zip, "PK\x01\x02", i); }
+
+// Entry i's flags and method set on both sides.
+QByteArray WithFlagsAndMethod(QByteArray zip, int i, quint16 flags, quint16 method) {
+    Write16(zip, LocalOf(zip, i) + 6, flags);
+    Write16(zip, LocalOf(zip, i) + 8, method);
+    Write16(zip, CentralOf(zip, i) + 8, flags);
+    Write16(zip, CentralOf(zip, i) + 10, method);
+    return zip;
+}
+
+// Entry 0 (stored, alone) streamed: its local header leaves CRC and sizes to a descriptor.
+QByteArray Streamed(const QByteArray& name, const QByteArray& data) {
+    QByteArray local = RawLocal(name, data);
+    Write16(local, 6, 0x0008);
+    for (int at : {14, 18, 22}) Write32(local, at, 0);
+    QByteArray d;
+    Append32(d, 0x08074b50);
+    Append32(d, Crc(data));
+    Append32(d, quint32(data.size()));
+    Append32(d, quint32(data.size()));
+    const QByteArray body = local + data + d;
+    QByteArray central = RawCentral(name, data, 0);
+    Write16(central, 8, 0x0008);
+    return body + central + RawEnd(1, quint32(central.size()), quint32(body.size()));
+}
+
+const std::vector<std::pair<QByteArray, QByteArray>> kThree = {
+    {"FILE_ID.DIZ", "A release\r\n"}, {"docs/readme.txt", "read me\r\n"}, {"last.bin", "0123456789"}};
+
+TEST(OnePassTest, ArchivesWrittenTheUsualWayAreTestedByTheWalkTheRestThroughLibzip) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(MakeZip(dir.filePath("made.zip"),
+                        {{"file_id.diz", "A release\r\n"},
+                         {"docs/", {}},
+                         {"docs/readme.txt", LetterNoise(30000)},
+                         {"stored.bin", LetterNoise(3000), true},
+                         {"empty.txt", {}}},
+                        "comment \xB0\xB1\xB2"));
+    const QByteArray made = ReadAll(dir.filePath("made.zip"));
+    const QByteArray three = Stored(kThree);
+    QByteArray badCrc = three;
+    badCrc[LocalOf(badCrc, 2) + 30 + 8 + 3] = 'X';
+    QByteArray localTime = made;
+    Write16(localTime, LocalOf(localTime, 2) + 10, quint16(Read16(localTime, LocalOf(localTime, 2) + 10) + 1));
+    QByteArray localVersion = made;
+    Write16(localVersion, LocalOf(localVersion, 0) + 4, 63);
+    QByteArray gap = three;
+    gap.insert(gap.size() - 22, 'g');
+    QByteArray zip64Count = WithZip64Ends(three);
+    zip64Count[zip64Count.size() - 22 - 20 - 56 + 32] = 4;  // total entries, not on this disk
+
+    struct Case {
+        const char* what;
+        QByteArray archive;
+        bool walked;
+    };
+    const Case cases[] = {
+        {"made by libzip, with a comment", made, true},
+        {"stored entries of CP437 names",
+         Stored({{"\x82t\x82.txt", "summer"}, {"\xb0\xb1\xb2.nfo", "art"}, {"plain.txt", ""}}),
+         true},
+        {"Zip64 end records", WithZip64Ends(three), true},
+        {"an encrypted entry", WithFlagsAndMethod(three, 1, 0x0001, 0), true},
+        {"an entry of a method nothing reads", WithFlagsAndMethod(three, 2, 0, 97), true},
+        {"a stored entry that fails its CRC", badCrc, true},
+        {"a streamed entry", Streamed("streamed.txt", "data of a pipe"), true},
+        {"a byte after the end record", made + "x", false},
+        {"a byte between the central directory and the end record", gap, false},
+        {"a local time that differs from the central one", localTime, false},
+        {"a local version needed above the central one", localVersion, false},
+        {"two entries of one name", Stored({{"a.txt", "1"}, {"b.txt", "2"}, {"a.txt", "3"}}), false},
+        {"a UTF-8 name beside a CP437 one",
+         Stored({{"caf\xc3\xa9.txt", "1"}, {"\x82t\x82.txt", "2"}}), false},
+        {"an end record signature inside the comment",
+         Stored(kThree, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')), false},
+        {"no entries", RawEnd(0, 0, 0), false},
+        {"Zip64 end records whose counts disagree", zip64Count, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath("case.zip");
+        ASSERT_TRUE(WriteAll(path, c.archive));
+        EXPECT_EQ(Walked(path), c.walked);
+        ExpectSame(path);
+    }
+
+    // Info-ZIP's archives carry extra fields (times, owners) in both headers.
+    const QString zip = QStandardPaths::findExecutable(QStringLiteral("zip"));
+    if (zip.isEmpty()) GTEST_SKIP() << "Info-ZIP zip is not installed (scripts/deps.sh)";
+    ASSERT_TRUE(WriteAll(dir.filePath("a.txt"), LetterNoise(20000)));
+    ASSERT_TRUE(WriteAll(dir.filePath("b.nfo"), "art\r\n"));
+    const QString infoZip = dir.filePath("infozip.zip");
+    ASSERT_EQ(RunTool(zip, {"-q", "-X-", infoZip, "a.txt", "b.nfo"}, dir.path()).exitCode, 0);
+    EXPECT_TRUE(Walked(infoZip));
+    ExpectSame(infoZip);
+}
+
+TEST(OnePassTest, EveryByteOfTheHeadersChangedGivesWhatTheReferencePathGives) {
+    // The walk must take no archive that libzip's open reads otherwise: each change of a
+    // header byte either keeps the archive one it reads alike or sends it through libzip.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("changed.zip");
+    int walked = 0, through = 0;
+    for (const QByteArray& base : {Stored(kThree, "note"), WithZip64Ends(Stored(kThree))}) {
+        std::vector<bool> header(size_t(base.size()), true);
+        for (int i = 0; i < 3; ++i) {  // the entries' data is no header
+            const qsizetype data = LocalOf(base, i) + 30 + kThree[size_t(i)].first.size();
+            for (qsizetype k = 0; k < kThree[size_t(i)].second.size(); ++k)
+                header[size_t(data + k)] = false;
+        }
+        for (qsizetype at = 0; at < base.size(); ++at) {
+            if (!header[size_t(at)]) continue;
+            for (const char change : {'\x01', '\x80'}) {
+                QByteArray b = base;
+                b[at] = char(b[at] ^ change);
+                ASSERT_TRUE(WriteAll(path, b));
+                SCOPED_TRACE("byte " + std::to_string(at) + " ^ " + std::to_string(quint8(change)));
+                (Walked(path) ? walked : through)++;
+                ExpectSame(path);
+            }
+        }
+    }
+    // Both ways were taken: a change of a date or an attribute keeps the walk.
+    EXPECT_GT(walked, 50);
+    EXPECT_GT(through, 200);
+}
+
+TEST(OnePassTest, TheWalkShowsEachEntrysNameInItsStatus) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<std::pair<QByteArray, QByteArray>> entries;
+    QStringList names;
+    for (int i = 0; i < 2000; ++i) {
+        entries.push_back({"\xb0 " + QByteArray::number(i) + ".txt", QByteArray(i % 50, 'x')});
+        names << QStringLiteral("\u2591 %1.txt").arg(i);
+    }
+    const QString path = dir.filePath("names.zip");
+    ASSERT_TRUE(WriteAll(path, Stored(entries)));
+    RecordedEngine e;
+    e->ArchivePath = path;
+    ASSERT_EQ(e->TestArchive(0), 0);
+    ASSERT_TRUE(Lib(e).walkedCentral());
+    ASSERT_FALSE(e.statuses.empty());
+    for (const StatusInfo& s : e.statuses) {
+        // Raised at an entry's start (nothing of it done) or at its end.
+        const int current = s.PercentDone == 100 && s.FilesProcessed > 0 ? s.FilesProcessed - 1
+                                                                         : s.FilesProcessed;
+        ASSERT_LT(current, names.size());
+        EXPECT_EQ(s.FileName, names[current]) << s.FilesProcessed;
+    }
+    EXPECT_EQ(e.statuses.back().FileName, names.back());
 }
 
 }  // namespace
