@@ -1,16 +1,21 @@
 // The window's first map, as the program starts: the application, the main window built and
-// started up on a directory, shown, until its first paint reaches the screen. Prints the wall
-// clock (CLOCK_REALTIME, ns) at that paint, so that a script that took the time before it
-// started the driver has the whole start-up, the loading of the libraries included:
+// started up on a directory, shown, until its first paint reaches the screen; then until the
+// table is filled. Prints the wall clock (CLOCK_REALTIME, ns) at both, so that a script that
+// took the time before it started the driver has the whole start-up, the loading of the
+// libraries included:
 //
-//   bench-firstmap DIR   -> "painted_ns <ns>"
+//   bench-firstmap DIR [now]   -> "painted_ns <ns>", "filled_ns <ns>"
+//
+// "now" fills the table before the window is shown (the start-up as it was), for comparison.
 //
 // Run it under xvfb-run with QT_QPA_PLATFORM=xcb for a real window system's map.
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QTimer>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -22,24 +27,38 @@
 
 namespace {
 
+void PrintClock(const char* what) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::printf("%s %lld\n", what, (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+    std::fflush(stdout);
+}
+
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(QWidget* window) : window_(window) {}
+    explicit FirstPaint(quarrow::MainWindow* window) : window_(window) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && watched == window_ && !done_) {
-            done_ = true;
-            timespec now{};
-            clock_gettime(CLOCK_REALTIME, &now);
-            std::printf("painted_ns %lld\n", (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
-            std::fflush(stdout);
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        if (event->type() == QEvent::Paint && watched == window_ && !painted_) {
+            painted_ = true;
+            PrintClock("painted_ns");
+            waitForFill();
         }
         return false;
     }
 
 private:
-    QWidget* window_;
-    bool done_ = false;
+    // The table filled: the start-up is over.
+    void waitForFill() {
+        if (window_->startedUp()) {
+            PrintClock("filled_ns");
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            return;
+        }
+        QTimer::singleShot(0, this, [this] { waitForFill(); });
+    }
+
+    quarrow::MainWindow* window_;
+    bool painted_ = false;
 };
 
 }  // namespace
@@ -58,7 +77,9 @@ int main(int argc, char** argv) {
     quarrow::MainWindow window(state, engine.get());
     FirstPaint clock(&window);
     window.installEventFilter(&clock);
-    window.startUp({});
+    const bool now = argc > 2 && std::strcmp(argv[2], "now") == 0;
+    window.startUp({}, now ? quarrow::MainWindow::Fill::Now
+                           : quarrow::MainWindow::Fill::AfterFirstPaint);
     window.show();
     return app.exec();
 }

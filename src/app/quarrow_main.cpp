@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // Where the user left, or on a first start the sample file area; a screenshot run shows
     // what it was given.
     window.startWhereLeft = screenshot.isEmpty();
-    window.startUp(arguments);
+    window.startUp(arguments, quarrow::MainWindow::Fill::AfterFirstPaint);
     window.show();
     if (!screenshot.isEmpty())
         QTimer::singleShot(300, &window,

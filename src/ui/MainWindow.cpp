@@ -141,7 +141,7 @@ MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::startUp(const QStringList& arguments) {
+void MainWindow::startUp(const QStringList& arguments, Fill fill) {
     nfoZoom_->setBaseFont(DosFont(6));
     lowerPane_->show();
     statusFrame_->hide();
@@ -160,6 +160,32 @@ void MainWindow::startUp(const QStringList& arguments) {
     refreshFavorites();
     restoreLayout();
     TakeArguments(arguments, state_);
+    if (fill == Fill::Now) {
+        finishStartUp();
+        return;
+    }
+    // Once the event loop runs: a window shown by then waits for its first paint (event()),
+    // one that never paints (kept off the screen) is filled a moment later all the same.
+    startPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (startPending_ && !isVisible()) finishStartUp();
+    });
+    QTimer::singleShot(500, this, [this] {
+        if (startPending_) finishStartUp();
+    });
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (startPending_ && event->type() == QEvent::Paint)
+        QTimer::singleShot(0, this, [this] {
+            if (startPending_) finishStartUp();
+        });
+    return handled;
+}
+
+void MainWindow::finishStartUp() {
+    startPending_ = false;
     const QString named = state_.CmdArgCount > 0 ? state_.CmdArgs.value(1) : QString();
     const QFileInfo namedInfo(named);
     // An archive named opens its directory; a directory named, that one; else, when asked
@@ -193,6 +219,7 @@ void MainWindow::startUp(const QStringList& arguments) {
         }
         openArchiveView();
     }
+    startedUp_ = true;
 }
 
 // --- StatusUi ---

@@ -47,8 +47,15 @@ public:
     ~MainWindow() override;
 
     // The start-up sequence, once, before the window is shown; arguments are the
-    // process's arguments without the program name.
-    void startUp(const QStringList& arguments);
+    // process's arguments without the program name. AfterFirstPaint (the program's own
+    // start) does here what the first paint needs (settings, layout, the arguments) and
+    // leaves the directory's scan into the table and the named archive's view until the
+    // window has been painted once (or, when it is not shown, until the event loop runs):
+    // the window shows its frame first and fills the table after. startedUp() holds once
+    // all is done.
+    enum class Fill { Now, AfterFirstPaint };
+    void startUp(const QStringList& arguments, Fill fill = Fill::Now);
+    bool startedUp() const { return startedUp_; }
 
     // --- commands, as the toolbar, menus, keys and mouse reach them ---
     // A toolbar button's key; an unknown key does nothing.
@@ -174,8 +181,14 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    // The part of startUp after the first paint: the directory, its scan, the named archive.
+    void finishStartUp();
+    bool startPending_ = false;  // finishStartUp waits for the first paint
+    bool startedUp_ = false;
+
     // MainWindowLayout.cpp
     void buildWidgets();
     QWidget* buildUpperPane();

@@ -55,6 +55,47 @@ TEST_F(StartTest, AnArchiveNamedOpensItsDirectoryWithItsRowCurrent) {
     }
 }
 
+// The program's own start shows the window's frame first and fills the table after its first
+// paint; what it ends with is what a start that fills at once gives.
+TEST_F(StartTest, AStartThatFillsAfterTheFirstPaintEndsAsOneThatFillsAtOnce) {
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"a directory named, shown", {dir.path()}, true},
+        {"an archive named, shown", {inDir("b.zip")}, true},
+        {"an archive named, never shown", {inDir("c.zip")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto now = start(c.arguments);
+        ASSERT_TRUE(now->startedUp());
+        const QStringList rows = names(*now);
+        const int current = now->fileTable()->currentRow();
+        const QString tab = now->tabs()->tabText(1), diz = now->descriptionText();
+        const QStringList batch = state.Dolist;
+        now.reset();
+
+        auto w = std::make_unique<TestWindow>(state, engine.get());
+        w->messageBoxHook = [](const MessageBox&) { return MsgAnswer::Ok; };
+        w->aboutModalHook = [] {};
+        w->startUp(c.arguments, MainWindow::Fill::AfterFirstPaint);
+        // Nothing of the directory yet: the frame comes first.
+        EXPECT_FALSE(w->startedUp());
+        EXPECT_TRUE(names(*w).isEmpty());
+        if (c.shown) w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->startedUp(), 30000);
+        EXPECT_EQ(w->currentDir(), dir.path() + QLatin1Char('/'));
+        EXPECT_EQ(names(*w), rows);
+        EXPECT_EQ(w->fileTable()->currentRow(), current);
+        EXPECT_EQ(w->tabs()->tabText(1), tab);
+        EXPECT_EQ(w->descriptionText(), diz);
+        EXPECT_EQ(state.Dolist, batch);
+    }
+}
+
 TEST_F(StartTest, ADirectoryNamedOpensThatDirectory) {
     auto w = start({dir.path()}, true);
     EXPECT_EQ(w->currentDir(), dir.path() + QLatin1Char('/'));
