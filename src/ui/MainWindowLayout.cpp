@@ -178,12 +178,14 @@ void MainWindow::buildReleaseTextBoxes() {
             if (session_ && !busy_) SetTextEncoding(*session_, choice);
         });
         box->currentNamePage = [this] { return NameCodePageFor(state_.ZipName); };
-        // The archive is read again with its names in the chosen page.
+        // The archive is read again with its names in the chosen page, which lets events run:
+        // queued, that starts once the menu the choice came from is done with the click (the
+        // menu, deleted on close, was deleted under its own mouse event while the preview ran).
         connect(box, &ReleaseTextBox::namePageChosen, this, [this](NameCodePage page) {
             if (!session_ || busy_ || state_.ZipName.isEmpty()) return;
             RememberNamePage(state_, state_.ZipName, page);
             fileRowClicked();
-        });
+        }, Qt::QueuedConnection);
         connect(box, &ReleaseTextBox::savePictureRequested, this, [this, kind] {
             if (session_) SaveTextPicture(*session_, kind);
         });

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -245,6 +246,44 @@ TEST_F(FormatsWindowTest, TheChosenCodePageOfAnArchiveHoldsAfterARestart) {
     reader->OverwriteMode = Overwrite::Never;
     EXPECT_EQ(reader->Extract(0), ZipResult::Success);
     EXPECT_EQ(ReadAll(out.filePath(cyrillic)), QByteArray("text"));
+}
+
+// A click on a page of the real pop-up menu: the preview it starts lets events run, and the
+// menu, deleted when it closes, must not be deleted under its own click meanwhile.
+TEST_F(FormatsWindowTest, APageClickedInThePopUpMenuReadsTheNamesAgain) {
+    const QString ru = inDir("russian.zip");
+    ASSERT_TRUE(MakeZip(ru, {{"file_id.diz", "Russian release\r\n"}, {"ABCDEF.TXT", "text"}}));
+    QByteArray bytes = ReadAll(ru);
+    bytes.replace("ABCDEF.TXT", "\x8f\xe0\xa8\xa2\xa5\xe2.TXT");  // CP866
+    ASSERT_TRUE(WriteAll(ru, bytes));
+    const QString cyrillic = QString::fromUtf8("\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82.TXT");
+    goTo(dir.path());
+    clickRow("russian.zip");
+    ASSERT_EQ(state.ZipName, ru);
+    auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
+    ASSERT_TRUE(text);
+    emit text->customContextMenuRequested(QPoint(20, 20));
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return !menu.isNull();
+    }, 10000));
+    QPointer<QMenu> names = menu->findChild<QMenu*>(QStringLiteral("EntryNamesMenu"));
+    ASSERT_TRUE(names);
+    QAction* cp866 = nullptr;
+    for (QAction* a : names->actions())
+        if (a->text() == QLatin1String("CP866")) cp866 = a;
+    ASSERT_TRUE(cp866);
+    PostClickAt(menu, menu->actionGeometry(names->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names->isVisible(); }, 10000));
+    PostClickAt(names, names->actionGeometry(cp866).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QStringList shown;
+        for (const ContentsRow& r : window->contentsRows()) shown << r.name;
+        return shown.contains(cyrillic);
+    }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 10000)) << "the menu is deleted once closed";
+    EXPECT_EQ(NameCodePageFor(ru), NameCodePage::Cp866);
 }
 
 }  // namespace
