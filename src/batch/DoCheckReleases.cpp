@@ -109,7 +109,12 @@ void CheckReleasesIn(Session& s, std::function<void(const QString& summary)> don
         return true;
     };
     plan.ending = [&s, &state, &ui, run, recheck](const BatchTotals& totals) {
-        const CheckOutcome outcome = FinishCheck(s.engine, run->facts, run->options, !totals.ranThrough);
+        int done = 0;
+        for (int i = 0; i < run->checkedCount && i < run->facts.size(); ++i)
+            if (!run->facts[i].path.isEmpty()) ++done;
+        // Handed over, not copied: the facts of every archive, their entries' lists among them.
+        const CheckOutcome outcome = FinishCheck(s.engine, std::move(run->facts), run->options, !totals.ranThrough);
+        run->facts.clear();
         StatusOfFiles& status = state.statusOfFiles;
         if (recheck) {
             // The other archives' rows are as the last check left them.
@@ -136,9 +141,6 @@ void CheckReleasesIn(Session& s, std::function<void(const QString& summary)> don
         int faults = 0;
         for (const CheckRow& row : status.checks)
             if (!row.note) ++faults;
-        int done = 0;
-        for (int i = 0; i < run->checkedCount && i < run->facts.size(); ++i)
-            if (!run->facts[i].path.isEmpty()) ++done;
         const QString checked = done == 1 ? QStringLiteral("1 archive") : QStringLiteral("%1 archives").arg(done);
         run->summary = faults == 0   ? QStringLiteral("Checked %1: nothing found.").arg(checked)
                        : faults == 1 ? QStringLiteral("Checked %1: 1 finding.").arg(checked)
