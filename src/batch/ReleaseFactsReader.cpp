@@ -7,6 +7,8 @@
 
 #include "batch/Preview.h"
 #include "core/DescriptionRules.h"
+#include "core/DiskCount.h"
+#include "core/ReleaseText.h"
 #include "core/NfoRanking.h"
 #include "core/Sfv.h"
 #include "core/Wildcard.h"
@@ -161,18 +163,25 @@ ReleaseFacts ReadReleaseFacts(ZipEngine& engine, const QString& path, const Fact
         !decodedCrcs(engine, path, facts, options.nfo))
         facts.fileHash = Sha256OfFile(path);
     std::sort(facts.contents.begin(), facts.contents.end());
-    if (options.nfo && !facts.nfoEntry.isEmpty() && facts.nfo.isEmpty()) {
-        engine.ArchivePath = path;
-        engine.ReadEntry(facts.nfoEntry, kPreviewLimit, facts.nfo);
-    }
     readInnerSfvs(engine, path, facts);
 
     const int diz = descriptionEntry(entries);
-    if (diz < 0) return facts;
-    facts.descriptionEntry = lastComponent(entries[diz].EntryName);
-    if (!options.description) return facts;
-    engine.ArchivePath = path;
-    engine.ReadEntry(entries[diz].EntryName, kPreviewLimit, facts.description);
+    if (diz >= 0) {
+        facts.descriptionEntry = lastComponent(entries[diz].EntryName);
+        if (options.description) {
+            engine.ArchivePath = path;
+            engine.ReadEntry(entries[diz].EntryName, kPreviewLimit, facts.description);
+        }
+    }
+    // The checks read the NFO for a set's disk count, which a description's count outweighs:
+    // opening the archive once more for it is left to the volumes its name numbers whose
+    // description gives none.
+    const bool countNeeded = ReadNameVolume(QFileInfo(path).fileName()).has_value() &&
+                             !ReadDiskCount(PlainTextOf(facts.description)).has_value();
+    if (options.nfo && !facts.nfoEntry.isEmpty() && facts.nfo.isEmpty() && countNeeded) {
+        engine.ArchivePath = path;
+        engine.ReadEntry(facts.nfoEntry, kPreviewLimit, facts.nfo);
+    }
     return facts;
 }
 

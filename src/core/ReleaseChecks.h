@@ -55,7 +55,8 @@ struct ReleaseFacts {
     // An entry named *.nfo or as the NFO list names one; a lone .txt is no NFO.
     bool hasNfo = false;
     // The NFO the checks read when there are several: the best of RankNfoEntries among those;
-    // its bytes (at most the preview's limit) when they were read.
+    // its bytes (at most the preview's limit) when they were read: for a volume its name
+    // numbers whose description gives no disk count.
     QString nfoEntry;
     QByteArray nfo;
     // Name, size and CRC of every file entry, sorted: two archives holding the same files, in
