@@ -122,8 +122,16 @@ void CheckReleasesIn(Session& s, std::function<void(const QString& summary)> don
             for (const CheckRow& row : std::as_const(status.checks))
                 if (!run->checkedPaths.contains(QFileInfo(row.archive).absoluteFilePath())) rows << row;
             status.checks = rows + CheckRowsOf(outcome.report);
+            QVector<QStringList> groups;
+            for (const QStringList& group : std::as_const(status.duplicateGroups))
+                if (std::none_of(group.begin(), group.end(), [&](const QString& p) {
+                        return run->checkedPaths.contains(QFileInfo(p).absoluteFilePath());
+                    }))
+                    groups << group;
+            status.duplicateGroups = groups + outcome.report.duplicateGroups;
         } else {
             status.checks = CheckRowsOf(outcome.report);
+            status.duplicateGroups = outcome.report.duplicateGroups;
         }
         for (const QString& error : outcome.errors) status.messages << error;
         if (outcome.aborted)

@@ -141,6 +141,19 @@ bool targetsMeet(const QStringList& batch, const QString& targetDir) {
 
 }  // namespace
 
+namespace {
+
+// A file of another directory than the one the table shows is named with its directory: the
+// user must see which files go.
+QString shownName(const QString& path, const QString& shownDir) {
+    const QString shownPrefix = shownDir.isEmpty() ? QString() : WithSeparator(shownDir);
+    const bool inShownDir = !shownPrefix.isEmpty() && path.startsWith(shownPrefix) &&
+                            !path.mid(shownPrefix.size()).contains(QLatin1Char('/'));
+    return shownPrefix.isEmpty() || inShownDir ? FileNameOf(path) : path;
+}
+
+}  // namespace
+
 QString DeleteQuestion(const QStringList& paths, const QString& shownDir) {
     constexpr int kNamesShown = 5;
     QString text = QStringLiteral("Are you sure u want to delete ?");
@@ -149,21 +162,37 @@ QString DeleteQuestion(const QStringList& paths, const QString& shownDir) {
                               : QStringLiteral("\n\n%1 files:\n").arg(paths.size());
     const qsizetype shown = paths.size() > kNamesShown + 1 ? kNamesShown : paths.size();
     QStringList names;
-    // A file of another directory than the one the table shows is named with its directory:
-    // the user must see which files go.
-    const QString shownPrefix = shownDir.isEmpty() ? QString() : WithSeparator(shownDir);
-    for (qsizetype i = 0; i < shown; ++i) {
-        const bool inShownDir = !shownPrefix.isEmpty() && paths[i].startsWith(shownPrefix) &&
-                                !paths[i].mid(shownPrefix.size()).contains(QLatin1Char('/'));
-        names << (shownPrefix.isEmpty() || inShownDir ? FileNameOf(paths[i]) : paths[i]);
-    }
+    for (qsizetype i = 0; i < shown; ++i) names << shownName(paths[i], shownDir);
     text += names.join(QLatin1Char('\n'));
     if (shown < paths.size())
         text += QStringLiteral("\n... and %1 more").arg(paths.size() - shown);
     return text;
 }
 
+QString KeepOneQuestion(const QString& kept, const QStringList& paths, const QString& shownDir) {
+    QStringList names;
+    for (const QString& path : paths) names << shownName(path, shownDir);
+    return QStringLiteral("Keep %1 and delete the other %2?\n\nThey hold the same files:\n%3")
+        .arg(shownName(kept, shownDir),
+             paths.size() == 1 ? QStringLiteral("one") : QString::number(paths.size()),
+             names.join(QLatin1Char('\n')));
+}
+
+namespace {
+void FileOp(Session& session, int kind, const QString& kept);
+}  // namespace
+
 void DoFileOp(Session& session, int kind) {
+    FileOp(session, kind, {});
+}
+
+void TrashAllBut(Session& session, const QString& kept) {
+    FileOp(session, kDeleteFiles, kept);
+}
+
+namespace {
+
+void FileOp(Session& session, int kind, const QString& kept) {
     AppState& state = session.state;
     Ui& ui = session.ui;
     if (kind != kDeleteFiles && kind != kCopyFiles && kind != kMoveFiles) return;
@@ -177,11 +206,13 @@ void DoFileOp(Session& session, int kind) {
         return kind != kDeleteFiles && targetsMeet(state.Dolist, state.PickedDir);
     };
     plan.beforeCheck = [&state] { state.LastIndex = 0; };
-    plan.prepare = [&state, &ui, kind, toTrash] {
+    plan.prepare = [&state, &ui, kind, toTrash, kept] {
         if (kind == kDeleteFiles) {
             const bool trash = ui.canTrash();
+            const QString question = kept.isEmpty() ? DeleteQuestion(state.Dolist, ui.currentDir())
+                                                    : KeepOneQuestion(kept, state.Dolist, ui.currentDir());
             const MsgAnswer answer =
-                ui.messageBox({DeleteQuestion(state.Dolist, ui.currentDir()), QStringLiteral("Delete Files?"),
+                ui.messageBox({question, QStringLiteral("Delete Files?"),
                                trash ? MsgButtons::TrashDeleteNo : MsgButtons::YesNo,
                                MsgIcon::Critical, trash ? MsgAnswer::Yes : MsgAnswer::No});
             *toTrash = trash && answer == MsgAnswer::Yes;
@@ -218,6 +249,8 @@ void DoFileOp(Session& session, int kind) {
     };
     session.runBatch(std::move(plan));
 }
+
+}  // namespace
 
 void DropFiles(Session& session, const QStringList& paths, const QString& dir, bool move,
                const QString& patterns) {

@@ -14,6 +14,9 @@ enum FileOpKind : int { kDeleteFiles = 0, kCopyFiles = 1, kMoveFiles = 2 };
 // and a line of the status-of-files window, shown at the end) and the batch goes on.
 // Empties the batch.
 void DoFileOp(Session& session, int kind);
+// "Keep One, Trash the Others": the batch (the others of a duplicate group) deleted through
+// Delete Files, the question naming the kept archive and every file that goes.
+void TrashAllBut(Session& session, const QString& kept);
 
 // Files dropped on the file table: copied (move: moved) into dir, the shown directory, with
 // the replace prompt of "Copy Files". Only regular files whose names match patterns (the
@@ -26,5 +29,8 @@ void DropFiles(Session& session, const QStringList& paths, const QString& dir, b
 // name (the first few and the count when there are many); a file outside shownDir, the
 // directory the table shows, by its full path. An empty shownDir names every file by name.
 QString DeleteQuestion(const QStringList& paths, const QString& shownDir = {});
+// "Keep NAME and delete the other N?" and every file that goes, one a line, named as
+// DeleteQuestion names them.
+QString KeepOneQuestion(const QString& kept, const QStringList& paths, const QString& shownDir = {});
 
 }  // namespace quarrow

@@ -281,6 +281,27 @@ public:
         }
     }
 
+    // The archives of the same content, two or more with a checked one among them, each
+    // group in the order of the facts.
+    QVector<QStringList> contentGroups() const {
+        QVector<QStringList> groups;
+        QSet<QString> seen;
+        for (int i = 0; i < facts_.size(); ++i) {
+            const QString key = ContentKey(facts_[i]);
+            if (key.isEmpty() || seen.contains(key)) continue;
+            seen.insert(key);
+            QStringList paths;
+            bool checked = false;
+            for (int j : byContent_.value(key)) {
+                if (paths.contains(facts_[j].path)) continue;
+                paths << facts_[j].path;
+                checked = checked || facts_[j].checked;
+            }
+            if (paths.size() > 1 && checked) groups << paths;
+        }
+        return groups;
+    }
+
     QVector<Finding> of(int self, ReleaseMarks& marks) const {
         const ReleaseFacts& f = facts_[self];
         QVector<Finding> findings;
@@ -433,6 +454,7 @@ CheckReport EvaluateReleases(const QVector<ReleaseFacts>& facts, const CheckLimi
         if (!f.catalogued.isEmpty()) findings.append({FindingKind::Catalogued, f.catalogued});
         if (f.checked) report.archives.append({f.path, findings});
     }
+    report.duplicateGroups = duplicates.contentGroups();
     return report;
 }
 

@@ -96,6 +96,8 @@ struct CheckReport {
     QVector<ArchiveFindings> archives;  // the checked archives, in the order given
     QVector<SetFindings> sets;          // the sets that hold a checked archive
     QHash<QString, ReleaseMarks> marks;  // by path, for every archive of the facts
+    // Archives of the same content (paths), two or more with a checked one among them.
+    QVector<QStringList> duplicateGroups;
 };
 
 CheckReport EvaluateReleases(const QVector<ReleaseFacts>& facts, const CheckLimits& limits);

@@ -26,6 +26,9 @@ struct StatusOfFiles {
     QVector<BadZipRow> badZips;  // LstBadZips
     QStringList messages;        // List1
     QVector<CheckRow> checks;    // the release checks' findings
+    // The release checks' archives of the same content (paths), for "Keep One, Trash the
+    // Others".
+    QVector<QStringList> duplicateGroups;
     // How many of the lines tell of something tidied up (a stale temporary file removed)
     // rather than of a failure.
     int notices = 0;
@@ -36,6 +39,7 @@ struct StatusOfFiles {
         badZips.clear();
         messages.clear();
         checks.clear();
+        duplicateGroups.clear();
         notices = 0;
     }
     // The lines that tell of a failure.

@@ -235,6 +235,9 @@ private:
     // The description box's text through a "Wrap to limit" or "Trim".
     void changeDescription(const std::function<QString(const QString&)>& change);
     // Highlights the archive's row alone (a release-check finding was double-clicked).
+    // "Keep One, Trash the Others" on a duplicate group (paths): the user picks the archive that
+    // stays (the newest to begin with); the others are highlighted and go through Delete Files.
+    void keepOneOf(const QStringList& group);
     void selectArchive(const QString& path);
     // The file table's highlight is the batch: every change of it rebuilds the batch list.
     void fileSelectionChanged();

@@ -15,6 +15,9 @@
 #include <QTextCursor>
 
 #include "batch/DoCheckReleases.h"
+#include "ui/DialogParent.h"
+#include "ui/KeepOneDialog.h"
+#include "batch/DoFileOp.h"
 #include "batch/Session.h"
 #include "core/CheckSettings.h"
 #include "core/DescriptionRules.h"
@@ -157,6 +160,45 @@ void MainWindow::selectArchive(const QString& path) {
         return;
     }
     SetStatus(info.fileName() + QStringLiteral(" is not in the file list."));
+}
+
+void MainWindow::keepOneOf(const QStringList& group) {
+    if (!session_ || busy_ || inEngineCommand_ || inClickPreview_) return;
+    QStringList paths;
+    for (const QString& path : group)
+        if (QFileInfo(path).isFile() && !paths.contains(QFileInfo(path).absoluteFilePath()))
+            paths << QFileInfo(path).absoluteFilePath();
+    if (paths.size() < 2) {
+        messageBox({QStringLiteral("Only one of these archives is still there: nothing to trash."), QString(),
+                    MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
+        return;
+    }
+    KeepOneDialog dialog(paths, DialogParent(this));
+    if (dialog.exec() != QDialog::Accepted || dialog.kept().isEmpty()) return;
+    const QString kept = dialog.kept();
+    // The others become the highlighted rows, as the batch of Delete Files is.
+    const QString dir = QFileInfo(kept).absolutePath();
+    if (QFileInfo(currentDir()).absoluteFilePath() != dir) dirPane_->setPath(dir);
+    QItemSelectionModel* selection = fileTable_->selectionModel();
+    selection->clearSelection();
+    const QVector<FileRow>& rows = fileTable_->model()->rows();
+    int chosen = 0;
+    for (int row = 0; row < rows.size(); ++row) {
+        const QString path = QDir(dir).filePath(rows[row].name);
+        if (path == kept || !paths.contains(path)) continue;
+        selection->select(fileTable_->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ++chosen;
+    }
+    if (chosen + 1 < paths.size()) {
+        // One of another folder cannot be shown beside the kept one.
+        selection->clearSelection();
+        rebuildSelection();
+        messageBox({QStringLiteral("These archives are not all in one folder; trash the others from their own "
+                                   "folders."),
+                    QString(), MsgButtons::Ok, MsgIcon::Information, MsgAnswer::Ok});
+        return;
+    }
+    runBatchCommand(QStringLiteral("delete"), [this, kept] { TrashAllBut(*session_, kept); });
 }
 
 }  // namespace quarrow

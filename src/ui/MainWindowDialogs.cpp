@@ -42,6 +42,7 @@ void MainWindow::showStatusOfFiles() {
     if (!statusOfFiles_) {
         statusOfFiles_ = new StatusOfFilesWindow(state_, this, this);
         connect(statusOfFiles_, &StatusOfFilesWindow::archiveChosen, this, &MainWindow::selectArchive);
+        connect(statusOfFiles_, &StatusOfFilesWindow::keepOneRequested, this, &MainWindow::keepOneOf);
         restoreBadTableLayout();
     }
     // At the end of a batch the main window takes the focus back as it leaves the busy

@@ -1,6 +1,10 @@
 #include "ui/StatusOfFilesWindow.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <memory>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -129,6 +133,11 @@ StatusOfFilesWindow::StatusOfFilesWindow(AppState& state, QWidget* parent, Dialo
         const QString path = item->data(0, Qt::UserRole).toString();
         if (!path.isEmpty()) emit archiveChosen(path);
     });
+    checks_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(checks_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        std::unique_ptr<QMenu> menu(createChecksMenu(checks_->itemAt(at)));
+        if (menu) menu->exec(checks_->viewport()->mapToGlobal(at));
+    });
     tabs_->addTab(badZips_, QStringLiteral("Bad Archives"));
     tabs_->addTab(messages_, QStringLiteral("Misc. Report"));
     checks_->hide();
@@ -235,6 +244,26 @@ void StatusOfFilesWindow::refresh() {
         tabs_->setCurrentWidget(checks_);
     }
     testUnzip_->setEnabled(!status.badZips.isEmpty());
+}
+
+QMenu* StatusOfFilesWindow::createChecksMenu(QTreeWidgetItem* item) {
+    if (!item) return nullptr;
+    const QString path = QFileInfo(item->data(0, Qt::UserRole).toString()).absoluteFilePath();
+    for (const QStringList& group : std::as_const(state_.statusOfFiles.duplicateGroups)) {
+        const bool member = std::any_of(group.begin(), group.end(),
+                                        [&](const QString& p) { return QFileInfo(p).absoluteFilePath() == path; });
+        if (!member) continue;
+        auto* menu = new QMenu(this);
+        QAction* keep = menu->addAction(QStringLiteral("Keep One, Trash the Others"));
+        keep->setObjectName(QStringLiteral("MnuKeepOne"));
+        QStringList names;
+        for (const QString& p : group) names << QFileInfo(p).fileName();
+        keep->setToolTip(QStringLiteral("These hold the same files: ") + names.join(QStringLiteral(", ")));
+        menu->setToolTipsVisible(true);
+        connect(keep, &QAction::triggered, this, [this, group] { emit keepOneRequested(group); });
+        return menu;
+    }
+    return nullptr;
 }
 
 void StatusOfFilesWindow::present(QWidget* over) {

@@ -8,6 +8,8 @@
 
 class QLabel;
 class QListWidget;
+class QMenu;
+class QTreeWidgetItem;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
@@ -33,12 +35,17 @@ public:
     void present(QWidget* over);
     // The tester "Test w/PkZip" runs; tests point it at a program that is not there.
     void setUnzipProgram(const QString& program) { unzipProgram_ = program; }
+    // The release-check page's pop-up menu for that row: "Keep One, Trash the Others" when
+    // its archive has duplicates; nullptr when the row has no command. The caller owns it.
+    QMenu* createChecksMenu(QTreeWidgetItem* item);
 
 signals:
     // The window was closed and its rows and lines discarded.
     void closed();
     // A release-check finding was double-clicked: the archive it is about.
     void archiveChosen(const QString& path);
+    // "Keep One, Trash the Others" on an archive's duplicate group: its archives (paths).
+    void keepOneRequested(const QStringList& group);
 
 private:
     // Raised and activated (after its own opening, or a dialog of the main window closed).

@@ -476,5 +476,19 @@ TEST(SafeCopy, NamesAsLongAsTheFileSystemAllows) {
     }
 }
 
+TEST(KeepOneQuestion, NamesTheKeptArchiveAndEveryFileThatGoes) {
+    QStringList others;
+    for (int i = 1; i <= 8; ++i) others << QStringLiteral("/area/dupe%1.zip").arg(i);
+    others << QStringLiteral("/elsewhere/dupe9.zip");
+    const QString text = KeepOneQuestion(QStringLiteral("/area/keep.zip"), others, QStringLiteral("/area"));
+    EXPECT_TRUE(text.startsWith("Keep keep.zip and delete the other 9?\n\n")) << text.toStdString();
+    // Unlike the delete question, which names five and counts the rest, every one is named.
+    for (int i = 1; i <= 8; ++i) EXPECT_TRUE(text.contains(QStringLiteral("\ndupe%1.zip").arg(i))) << i;
+    EXPECT_TRUE(text.endsWith("\n/elsewhere/dupe9.zip"));
+    EXPECT_FALSE(text.contains("more"));
+    EXPECT_TRUE(DeleteQuestion(others, QStringLiteral("/area")).contains("... and 4 more"));
+    EXPECT_TRUE(KeepOneQuestion("/a/k.zip", {"/a/d.zip"}, "/a").startsWith("Keep k.zip and delete the other one?"));
+}
+
 }  // namespace
 }  // namespace quarrow

@@ -2,6 +2,11 @@
 // page of the status-of-files window, and a double-click that highlights the archive.
 
 #include <QAction>
+#include <memory>
+#include <QTimer>
+#include <QListWidget>
+#include <QDialog>
+#include <QApplication>
 #include <functional>
 #include <QElapsedTimer>
 #include <QFile>
@@ -621,6 +626,97 @@ TEST_F(ReleaseChecksWindowTest, AddDizAndProcessRecheckTheChangedArchivesAtOnce)
         EXPECT_FALSE(statusText().startsWith("Checked")) << statusText().toStdString();
         EXPECT_NE(rowsOfBare(), findingsBefore);
         EXPECT_FALSE(window->isBusy());
+    }
+}
+
+TEST_F(ReleaseChecksWindowTest, KeepOneTrashTheOthersOfADuplicateGroup) {
+    const QVector<FixtureEntry> files{{QStringLiteral("file_id.diz"), "Tool 1.0 by GRP\r\n"},
+                                      {QStringLiteral("TOOL.EXE"), "the tool itself"}};
+    struct Row {
+        const char* why;
+        const char* pick;  // the row the user picks; null: the one chosen to begin with
+        const char* kept;
+    } rows[] = {
+        {"the newest is kept when the user takes the choice offered", nullptr, "tool-again.zip"},
+        {"the one the user picks is kept", "tool.zip", "tool.zip"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.why);
+        QDir(home.filePath("Trash")).removeRecursively();
+        const QDateTime base = QDateTime::currentDateTime().addDays(-3);
+        const char* names[] = {"tool.zip", "tool-again.zip", "tool-copy.zip"};
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_TRUE(MakeZip(inDir(names[n]), files, QByteArray("board comment ") + char('a' + n)));
+            QFile f(inDir(names[n]));
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            // tool-again.zip is the newest
+            ASSERT_TRUE(f.setFileTime(base.addSecs(n == 1 ? 7200 : n * 60), QFileDevice::FileModificationTime));
+        }
+        window->action(QStringLiteral("MnuReFresh"))->trigger();
+        selectOnly("tool.zip");
+        window->action(QStringLiteral("MnuCheckReleases"))->trigger();
+        waitForBatch();
+        window->MainWindow::showStatusOfFiles();
+        auto* status = window->findChild<StatusOfFilesWindow*>();
+        ASSERT_TRUE(status);
+        auto* tree = status->findChild<QTreeWidget*>(QStringLiteral("LstChecks"));
+        ASSERT_TRUE(tree && tree->topLevelItemCount() > 0);
+        QTreeWidgetItem* toolRow = nullptr;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0) == "tool.zip") toolRow = tree->topLevelItem(i);
+        ASSERT_TRUE(toolRow);
+        // A row of another archive, with no duplicate, has no such command.
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(0).startsWith("set ")) {
+                std::unique_ptr<QMenu> none(status->createChecksMenu(tree->topLevelItem(i)));
+                EXPECT_FALSE(none);
+            }
+        std::unique_ptr<QMenu> menu(status->createChecksMenu(toolRow));
+        ASSERT_TRUE(menu);
+        QAction* keepOne = menu->findChild<QAction*>(QStringLiteral("MnuKeepOne"));
+        ASSERT_TRUE(keepOne);
+        EXPECT_EQ(keepOne->text(), "Keep One, Trash the Others");
+
+        // The picker: the newest offered first, then the user's pick.
+        QString offered;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->objectName(), "FrmKeepOne");
+            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("LstKeepOne"));
+            ASSERT_TRUE(list);
+            EXPECT_EQ(list->count(), 3);
+            offered = list->currentItem()->text().section(' ', 0, 0);
+            if (r.pick)
+                for (int i = 0; i < list->count(); ++i)
+                    if (list->item(i)->text().startsWith(QString::fromLatin1(r.pick) + " ")) list->setCurrentRow(i);
+            dialog->findChild<QPushButton*>(QStringLiteral("CmdKeepOne"))->click();
+        });
+        boxes.clear();
+        answers.push_back(MsgAnswer::Yes);  // to the trash
+        keepOne->trigger();
+        waitForBatch();
+        EXPECT_EQ(offered, "tool-again.zip");
+
+        // The question names the kept archive and every file that goes.
+        ASSERT_EQ(boxes.size(), 1);
+        const QString question = boxes[0].text;
+        EXPECT_TRUE(question.startsWith(QStringLiteral("Keep %1 and delete the other 2?").arg(r.kept)))
+            << question.toStdString();
+        QStringList gone;
+        for (const char* name : names)
+            if (QString::fromLatin1(name) != r.kept) gone << name;
+        for (const QString& name : gone) EXPECT_TRUE(question.contains("\n" + name)) << name.toStdString();
+        // Only the others went, to the trash.
+        EXPECT_TRUE(QFileInfo::exists(inDir(r.kept)));
+        QStringList trashed = QDir(home.filePath("Trash/files")).entryList(QDir::Files, QDir::Name);
+        gone.sort();
+        EXPECT_EQ(trashed, gone);
+        for (const QString& name : gone) EXPECT_FALSE(QFileInfo::exists(inDir(name)));
+        EXPECT_FALSE(tableNames().contains(gone.first()));
+        EXPECT_TRUE(tableNames().contains(QString::fromLatin1(r.kept)));
+        EXPECT_TRUE(QFileInfo::exists(inDir("bare.zip")));
+        status->findChild<QPushButton*>(QStringLiteral("CmdOK"))->click();
     }
 }
 
