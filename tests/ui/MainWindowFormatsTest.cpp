@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <functional>
@@ -14,6 +15,7 @@
 
 #include "MainWindowFixture.h"
 #include "core/NameEncoding.h"
+#include "support/DosFixtures.h"
 #include "support/FormatFixtures.h"
 #include "ui/ContentsTable.h"
 #include "ui/ReleaseTextBox.h"
@@ -284,6 +286,42 @@ TEST_F(FormatsWindowTest, APageClickedInThePopUpMenuReadsTheNamesAgain) {
     }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isNull(); }, 10000)) << "the menu is deleted once closed";
     EXPECT_EQ(NameCodePageFor(ru), NameCodePage::Cp866);
+}
+
+// The same for Other NFOs of an archive read by an outside program (its reading raises
+// progress, which lets events run).
+TEST_F(FormatsWindowTest, AnNfoClickedInThePopUpMenuOfAnAceArchiveIsShown) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unace")).isEmpty())
+        GTEST_SKIP() << "unace missing (Debian unace)";
+    state.NfoList = {"*.nfo"};
+    ASSERT_TRUE(WriteAll(inDir("tool.ace"), MakeAce({{"file_id.diz", "An ACE release\r\n"},
+                                                      {"grp.nfo", "by the group\r\n"},
+                                                      {"notes.nfo", "notes\r\n"}})));
+    goTo(dir.path());
+    clickRow("tool.ace");
+    ASSERT_EQ(state.ZipName, inDir("tool.ace"));
+    auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("TxtNfo"));
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == QStringLiteral("by the group\n"); }, 30000))
+        << text->toPlainText().toStdString();
+    window->tabs()->setCurrentWidget(text);
+    emit text->customContextMenuRequested(QPoint(20, 20));
+    QPointer<QMenu> menu;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        return !menu.isNull();
+    }, 10000));
+    QPointer<QMenu> others = menu->findChild<QMenu*>(QStringLiteral("OtherNfosMenu"));
+    ASSERT_TRUE(others);
+    QAction* notes = nullptr;
+    for (QAction* a : others->actions())
+        if (a->text() == QLatin1String("notes.nfo")) notes = a;
+    ASSERT_TRUE(notes);
+    PostClickAt(menu, menu->actionGeometry(others->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return others->isVisible(); }, 10000));
+    PostClickAt(others, others->actionGeometry(notes).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == QStringLiteral("notes\n"); }, 30000))
+        << text->toPlainText().toStdString();
 }
 
 }  // namespace
