@@ -1,8 +1,9 @@
 #!/bin/sh
 # The test of one archive of very many small entries (100,000 and 1,000,000), beside
 # `unzip -tqq` of the same archive in one run: time (median of REPEAT), peak memory (the
-# largest of the runs) and the verdict each gave. These are the "many entries" rows of
-# bench/targets/run.sh, alone: a minute instead of a quarter of an hour.
+# largest of the runs) and the verdict each gave; and one hard link of the 100,000-entry
+# archive per core tested on every core (its peak < 64 MB + 16 MB per worker). These are the
+# "many entries" rows of bench/targets/run.sh, alone: a minute instead of a quarter of an hour.
 #
 # Usage: bench/targets/many.sh [OTHER-CLI]
 #   OTHER-CLI    another quarrow-cli (an older build, say) measured in the same run, row for row
@@ -25,9 +26,13 @@ many1m="$root/bench/work/targets/many1m.zip"
 python3 "$here/make_many.py" "$many"
 python3 "$here/make_many.py" "$many1m" --entries 1000000
 
-scratch=$(mktemp -d /tmp/quarrow-many.XXXXXX)
+# Beside the archives: the links must be on their file system.
+scratch=$(mktemp -d "$root/bench/work/targets/many-scratch.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/cfg" "$scratch/workdir"
+mkdir -p "$scratch/cfg" "$scratch/workdir" "$scratch/manies"
+cores=$(nproc)
+i=0
+while [ "$i" -lt "$cores" ]; do i=$((i + 1)); ln "$many" "$scratch/manies/many$i.zip"; done
 printf '%s\r\n\r\n\r\n%s\r\n' "$scratch/workdir" "$scratch" >"$scratch/cfg/quarrow.cfg"
 cat "$many" "$many1m" >/dev/null
 
@@ -57,10 +62,12 @@ while [ "$i" -lt "$repeat" ]; do
         [ -z "$other" ] || run "o$size" "$other" --config-dir "$scratch/cfg" test "$archive"
         run "u$size" unzip -tqq "$archive"
     done
+    run qall sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/manies" "$cli" --config-dir "$scratch/cfg" test
+    [ -z "$other" ] || run oall sh -c 'cd "$1" && shift && exec "$@" *.zip' sh "$scratch/manies" "$other" --config-dir "$scratch/cfg" test
     i=$((i + 1))
 done
 
-line() { printf '%-26s | %-30s | %-24s | %-7s | %s\n' "$@"; }
+line() { printf '%-32s | %-24s | %-24s | %-22s | %s\n' "$@"; }
 echo
 echo "Many entries: median of $repeat; $(bench_machine)."
 line "work" "Quarrow (exit code)" "unzip -tqq (exit code)" "ratio" "peak target"
@@ -76,8 +83,16 @@ for size in 100k 1m; do
         set -- $(figure "$who$size")
         name=$label
         [ "$who" = o ] && name="  the other quarrow-cli"
-        verdict=$(awk -v s="$1" -v u="$us" -v m="$2" -v l="$limit" 'BEGIN {
-            printf "%.3fx (%s), %s MB (%s)", s / u, s <= u ? "met" : "not met", m, m <= l ? "met" : "not met" }')
-        line "$name" "$1 s, $2 MB ($3)" "$us s, $umb MB ($urc)" "${verdict%%,*}" "<= $limit MB: ${verdict#*, }"
+        ratio=$(awk -v s="$1" -v u="$us" 'BEGIN { printf "%.3fx <= 1.0x: %s", s / u, s <= u ? "met" : "not met" }')
+        peak=$(awk -v m="$2" -v l="$limit" 'BEGIN { print (m <= l ? "met" : "not met") }')
+        line "$name" "$1 s, $2 MB ($3)" "$us s, $umb MB ($urc)" "$ratio" "<= $limit MB: $peak"
     done
+done
+limit=$((64 + 16 * cores))
+for who in q o; do
+    [ "$who" = o ] && [ -z "$other" ] && continue
+    set -- $(figure "${who}all")
+    name="$cores x 100,000 entries, all cores"
+    [ "$who" = o ] && name="  the other quarrow-cli"
+    line "$name" "$1 s, $2 MB ($3)" "-" "-" "< $limit MB: $(awk -v m="$2" -v l="$limit" 'BEGIN { print (m < l ? "met" : "not met") }')"
 done

@@ -40,6 +40,10 @@ namespace {
 // entry kept from its test would cost more memory than the second parse costs time.
 constexpr size_t kPassEntriesKept = 20000;
 
+// The local headers of the first walk are read in windows of at most this: a larger one saves
+// few reads and would be held beside the hashes of the names.
+constexpr qint64 kWalkWindow = 128 << 10;
+
 qint64 DeclaredTotal(zip_t* za, zip_int64_t count) {
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -155,9 +159,20 @@ bool LibzipEngine::planWalk(int fd, WalkPlan& plan) {
                 plan.declared = SaturatingAdd(
                     plan.declared, qint64(std::min<quint64>(c.uncompressedSize, INT64_MAX)));
                 return true;
-            });
-        return code == ZipResult::Success && alike && plan.localExtra.size() == count &&
-               names.unique();
+            },
+            nullptr, kWalkWindow);
+        if (code != ZipResult::Success || !alike || plan.localExtra.size() != count) return false;
+        if (names.firstHashed() > 0) {
+            const qint16 again =
+                ForEachCentralRecord(fd, plan.ends, [&](int index, ZipCentralEntry& c) {
+                    if (index >= names.firstHashed()) return false;
+                    names.addEarlier(c.name);
+                    return true;
+                });
+            // Stopped where the hashes began; anything else: the file changed meanwhile.
+            if (again != ZipResult::Aborted) return false;
+        }
+        return names.unique();
     } catch (const std::bad_alloc&) {
         return false;  // libzip's way then says what it says
     }

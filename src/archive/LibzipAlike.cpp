@@ -118,10 +118,6 @@ bool LibzipReadsEntryAlike(const ZipCentralEntry& c, const EntryRange& range,
     return (same || streamed) && range.end <= ends.centralOffset;
 }
 
-LibzipNames::LibzipNames(quint64 expected) {
-    hashes_.reserve(size_t(std::min<quint64>(expected, quint64(1) << 20)));
-}
-
 bool LibzipNames::add(const QByteArray& raw) {
     if (!LibzipAscii(raw)) {
         if (LibzipUtf8(raw))
@@ -130,11 +126,29 @@ bool LibzipNames::add(const QByteArray& raw) {
             converted_ = true;
         if (keptUnicode_ && converted_) return false;
     }
+    if (firstHashed_ < 0 && (count_ == 0 || last_ < raw)) {
+        // A copy into the bytes kept: raw views a buffer that the next record overwrites.
+        last_.resize(raw.size());
+        std::memcpy(last_.data(), raw.constData(), size_t(raw.size()));
+        ++count_;
+        return true;
+    }
+    if (firstHashed_ < 0) {
+        firstHashed_ = count_;
+        last_ = QByteArray();
+        hashes_.reserve(size_t(std::min<quint64>(expected_, quint64(1) << 20)));
+    }
     hashes_.push_back(NameHash(raw.constData(), raw.size()));
+    ++count_;
     return true;
 }
 
+void LibzipNames::addEarlier(const QByteArray& raw) {
+    hashes_.push_back(NameHash(raw.constData(), raw.size()));
+}
+
 bool LibzipNames::unique() {
+    if (firstHashed_ < 0) return true;
     // Sorted in place in two steps: spread by the top byte (each hash moved into its bucket
     // once), then each bucket, small enough to sort in the cache.
     std::vector<quint64>& h = hashes_;

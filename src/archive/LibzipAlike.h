@@ -26,18 +26,27 @@ bool LibzipReadsEndsAlike(int fd, const ZipLayout& ends);
 bool LibzipReadsEntryAlike(const ZipCentralEntry& entry, const EntryRange& range,
                            const ZipLayout& ends);
 
-// libzip refuses two entries of one name (as it converts them). Each name's hash is kept (8
-// bytes a name), and unique() tells at the end whether all were different. A name libzip
-// converts from CP437 in an archive that also has names of UTF-8 it keeps could be converted
-// into one of those: add is false for it, as unique() is for two names of one hash (the
-// same name, or names crafted to meet).
+// libzip refuses two entries of one name (as it converts them). Names in ascending order
+// (as most writers list a folder) cannot meet: only the last is kept. From the first name out
+// of that order on, each name's hash is kept (8 bytes a name), the caller hands in the names
+// before it too (addEarlier, from firstHashed() on back), and unique() tells at the end
+// whether any two meet. A name libzip converts from CP437 in an archive that also has names
+// of UTF-8 it keeps could be converted into one of those: add is false for it, as unique()
+// is for two names of one hash (the same name, or names crafted to meet).
 class LibzipNames {
 public:
-    explicit LibzipNames(quint64 expected);
+    explicit LibzipNames(quint64 expected) : expected_(expected) {}
     bool add(const QByteArray& raw);
+    // The index of the first name hashed, -1 while all were in order.
+    qint64 firstHashed() const { return firstHashed_; }
+    void addEarlier(const QByteArray& raw);
     bool unique();
 
 private:
+    quint64 expected_;
+    qint64 count_ = 0;
+    qint64 firstHashed_ = -1;
+    QByteArray last_;  // a copy of the last name while all are in order
     std::vector<quint64> hashes_;
     bool converted_ = false;    // a name libzip converts from CP437
     bool keptUnicode_ = false;  // a name of UTF-8 beyond ASCII that libzip keeps

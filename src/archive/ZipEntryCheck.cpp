@@ -85,6 +85,30 @@ int DescriptorLength(HeaderReader& in, qint64 offset, qint64 fileSize, const Zip
 }
 
 
+// What is wrong with the CRC and sizes of a local header against its central record e, or
+// nullptr; extra is the local extra field (a Zip64 block gives sizes that do not fit 32 bits).
+const char* LocalValuesDiffer(const LocalHeaderFields& local, const QByteArray& extra,
+                              const ZipCentralEntry& e) {
+    quint64 c = local.compressedSize, u = local.uncompressedSize;
+    quint64 altU = u, altC = c;
+    if (u == kMax32 || c == kMax32)
+        LocalZip64Sizes(extra, u == kMax32, c == kMax32, u, c, altU, altC);
+    const bool sizesAgree = (u == e.uncompressedSize && c == e.compressedSize) ||
+                            (altU == e.uncompressedSize && altC == e.compressedSize);
+    const char* const crcDiffers = "local CRC differs from the central directory";
+    const char* const sizesDiffer = "local sizes differ from the central directory";
+    if (!(local.flags & 0x0008)) {
+        if (local.crc != e.crc) return crcDiffers;
+        return sizesAgree ? nullptr : sizesDiffer;
+    }
+    // A streamed entry may leave its header's values zero; any it gives must agree.
+    if (local.crc != 0 && local.crc != e.crc) return crcDiffers;
+    const auto okU = [&](quint64 v) { return v == 0 || v == e.uncompressedSize; };
+    const auto okC = [&](quint64 v) { return v == 0 || v == e.compressedSize; };
+    if (!sizesAgree && !((okU(u) || okU(altU)) && (okC(c) || okC(altC)))) return sizesDiffer;
+    return nullptr;
+}
+
 // Checks entry index against its local header and measures its byte range.
 qint16 CheckEntryOn(HeaderReader& in, qint64 fileSize, const ZipCentralEntry& e, int index,
                     EntryRange& range, StructureProblem* problem) {
@@ -105,7 +129,7 @@ qint16 CheckEntryOn(HeaderReader& in, qint64 fileSize, const ZipCentralEntry& e,
     const quint16 flags = Get16(h + 6);
     const quint16 method = Get16(h + 8);
     const quint32 crc = Get32(h + 14);
-    quint64 c = Get32(h + 18), u = Get32(h + 22);
+    const quint32 c = Get32(h + 18), u = Get32(h + 22);
     const int n = Get16(h + 26), m = Get16(h + 28);
     const qint64 dataStart = start + kLocalSize + n + m;
     if (dataStart > fileSize)
@@ -130,29 +154,11 @@ qint16 CheckEntryOn(HeaderReader& in, qint64 fileSize, const ZipCentralEntry& e,
     if (SummarizeExtra(e.record.constData() + kCentralSize + e.name.size(), int(centralExtra))
             .malformed)
         return fail(index, "central extra field is malformed");
-    const LocalHeaderFields local{Get16(h + 4), flags, Get16(h + 10), Get16(h + 12), crc,
-                                  quint32(c), quint32(u), quint16(m), localExtra.exact,
-                                  localExtra.zip64, localExtra.unicode};
-    quint64 altU = u, altC = c;
-    if (u == kMax32 || c == kMax32)
-        LocalZip64Sizes(QByteArray::fromRawData(h + kLocalSize + n, m), u == kMax32, c == kMax32,
-                        u, c, altU, altC);
-    const bool sizesAgree = (u == e.uncompressedSize && c == e.compressedSize) ||
-                            (altU == e.uncompressedSize && altC == e.compressedSize);
-    if (!(flags & 0x0008)) {
-        if (crc != e.crc)
-            return fail(index, "local CRC differs from the central directory");
-        if (!sizesAgree)
-            return fail(index, "local sizes differ from the central directory");
-    } else {
-        // A streamed entry may leave its header's values zero; any it gives must agree.
-        if (crc != 0 && crc != e.crc)
-            return fail(index, "local CRC differs from the central directory");
-        const auto okU = [&](quint64 v) { return v == 0 || v == e.uncompressedSize; };
-        const auto okC = [&](quint64 v) { return v == 0 || v == e.compressedSize; };
-        if (!sizesAgree && !((okU(u) || okU(altU)) && (okC(c) || okC(altC))))
-            return fail(index, "local sizes differ from the central directory");
-    }
+    const LocalHeaderFields local{Get16(h + 4), flags, Get16(h + 10), Get16(h + 12), crc, c, u,
+                                  quint16(m), localExtra.exact, localExtra.zip64,
+                                  localExtra.unicode};
+    if (const char* what = LocalValuesDiffer(local, QByteArray::fromRawData(h + kLocalSize + n, m), e))
+        return fail(index, what);
     if (e.method == 0 && !e.encrypted() && e.compressedSize != e.uncompressedSize)
         return fail(index, "stored entry with differing sizes");
 
