@@ -87,7 +87,7 @@ TEST(MethodDecoder, AnyPiecesAndAnyRoomGiveTheSameBytes) {
     const QByteArray text = ReadAll(Dos(QStringLiteral("TESTDAT3.TXT")));
     const QString src = dir.filePath(QStringLiteral("src"));
     ASSERT_TRUE(WriteTree(src, {{"T.TXT", text + NoiseBytes(70000) + text}}));
-    for (const char* method : {"Deflate64", "LZMA", "XZ"}) {
+    for (const char* method : {"Deflate64", "LZMA", "XZ", "PPMd"}) {
         const QString zip = dir.filePath(QString::fromLatin1(method) + ".zip");
         ASSERT_TRUE(Make7z(zip, src, {QStringLiteral("-tzip"), QStringLiteral("-mm=") + method}));
         const QVector<PackedEntry> entries = ReadPackedZip(zip);
@@ -98,7 +98,7 @@ TEST(MethodDecoder, AnyPiecesAndAnyRoomGiveTheSameBytes) {
     packed.resize(qsizetype(ZSTD_compress(packed.data(), size_t(packed.size()), text.constData(),
                                           size_t(text.size()), 5)));
     cases.append({{"Z.TXT", 93, 0, packed, CrcOf(text), quint32(text.size())}, text});
-    ASSERT_EQ(cases.size(), 8 + 4);
+    ASSERT_EQ(cases.size(), 8 + 5);
 
     for (const auto& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1, method %2").arg(QString::fromLatin1(c.first.name)).arg(c.first.method).toStdString());

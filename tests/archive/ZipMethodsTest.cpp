@@ -35,6 +35,7 @@ struct MethodCase {
     quint16 method;
     const char* sevenZip;  // -mm= for 7zz; null: made in the test or in the corpus
     const char* corpus = nullptr;  // a DOS-era archive of the three TESTDATs
+    const char* level = nullptr;   // -mx= for 7zz, when not its default
 };
 
 QString Dos(const QString& name) { return QStringLiteral(QUARROW_TEST_DATA "/defacto2/") + name; }
@@ -47,6 +48,15 @@ const MethodCase kMethods[] = {
     {"XZ", 95, "XZ"},
     {"Deflate64", 9, "Deflate64"},
     {"Zstandard", 93, nullptr},
+    // PPMd at 7-Zip's levels (order, heap and what happens when the heap is full follow
+    // them), and with a 1 MB heap the entry overflows: the model starts afresh (levels below
+    // 7) or is cut down (7 and up) many times over.
+    {"PPMd", 98, "PPMd"},
+    {"PPMdFastest", 98, "PPMd", nullptr, "1"},
+    {"PPMdUltra", 98, "PPMd", nullptr, "9"},
+    {"PPMdOrder2", 98, "PPMd:o=2"},
+    {"PPMdOrder8Restarting", 98, "PPMd:o=8:mem=1m", nullptr, "3"},
+    {"PPMdOrder16CutDown", 98, "PPMd:o=16:mem=1m", nullptr, "9"},
 };
 
 class ZipMethods : public ::testing::TestWithParam<MethodCase> {
@@ -76,10 +86,10 @@ protected:
         } else if (m.sevenZip) {
             const QString src = path(QStringLiteral("src"));
             EXPECT_TRUE(WriteTree(src, files));
-            EXPECT_TRUE(Make7z(out, src,
-                               {QStringLiteral("-tzip"),
-                                QStringLiteral("-mm=") + QString::fromLatin1(m.sevenZip)}))
-                << "7zz -tzip -mm=" << m.sevenZip;
+            QStringList args{QStringLiteral("-tzip"),
+                             QStringLiteral("-mm=") + QString::fromLatin1(m.sevenZip)};
+            if (m.level) args << QStringLiteral("-mx=") + QString::fromLatin1(m.level);
+            EXPECT_TRUE(Make7z(out, src, args)) << "7zz -tzip -mm=" << m.sevenZip;
         } else {
             QVector<PackedEntry> entries;
             for (const auto& f : files) {
@@ -242,6 +252,104 @@ TEST(ZipMethodsMemory, AnLzmaDictionaryIsBoundedByTheEntrysSize) {
     engine->ArchivePath = huge;
     EXPECT_EQ(engine->TestArchive(), ZipResult::FilesSkipped);
     EXPECT_EQ(engine.reasonFor(QStringLiteral("A.TXT")), SkipReason::UnknownCompression);
+}
+
+}  // namespace
+
+namespace {
+
+// Binary data of the kinds releases hold (tables of little-endian numbers, runs of zeros,
+// repeated records, noise) at each way 7-Zip has of running PPMd out of memory.
+QByteArray BinaryPayload() {
+    QByteArray out;
+    for (quint32 i = 0; i < 40000; ++i) {
+        const quint32 v = i * 2654435761u;
+        out.append(reinterpret_cast<const char*>(&i), 4);
+        out.append(char(v >> 24));
+    }
+    out += QByteArray(30000, '\0');
+    for (int i = 0; i < 2000; ++i) out += QByteArray("\x4d\x5a\x90\x00\x03\x00\x00\x00", 8) + char(i & 0x7f);
+    return out + NoiseBytes(60000, 11) + out.left(90000);
+}
+
+TEST(ZipPpmd, BinaryDataDecodesToTheInputAtEveryOrderAndHeap) {
+    const struct {
+        const char* mm;
+        const char* level;
+    } cases[] = {
+        {"PPMd", "5"}, {"PPMd:o=2:mem=1m", "1"}, {"PPMd:o=6:mem=1m", "3"},
+        {"PPMd:o=16:mem=1m", "9"}, {"PPMd:o=12:mem=2m", "7"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray data = BinaryPayload();
+    const QString src = dir.filePath(QStringLiteral("src"));
+    ASSERT_TRUE(WriteTree(src, {{"DATA.BIN", data}}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.mm) + " -mx=" + c.level);
+        const QString zip = dir.filePath(QString::fromLatin1(c.mm).replace(':', '_') + c.level + ".zip");
+        ASSERT_TRUE(Make7z(zip, src, {QStringLiteral("-tzip"), QStringLiteral("-mm=") + c.mm,
+                                      QStringLiteral("-mx=") + c.level}));
+        const QVector<PackedEntry> entries = ReadPackedZip(zip);
+        ASSERT_EQ(entries.size(), 1);
+        ASSERT_EQ(entries[0].method, 98);
+        RecordedEngine engine;
+        engine->ArchivePath = zip;
+        EXPECT_EQ(engine->TestArchive(), ZipResult::Success);
+        EXPECT_TRUE(engine.skips.empty());
+        QByteArray bytes;
+        EXPECT_EQ(engine->ReadEntry(QStringLiteral("DATA.BIN"), 0, bytes), ZipResult::Success);
+        EXPECT_TRUE(bytes == data) << bytes.size() << " of " << data.size();
+    }
+}
+
+// The two bytes before the data: order less one (4 bits), heap in MB less one (8 bits), what
+// to do when it is full (4 bits). A stream that names no order PPMd has or an unknown way is
+// bad; the largest heap (256 MB) is taken as given, and an entry only touches what it uses.
+TEST(ZipPpmd, TheHeaderIsCheckedAndTheLargestHeapServesASmallEntry) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray text = ReadAll(Dos(QStringLiteral("TESTDAT1.TXT")));
+    const QString src = dir.filePath(QStringLiteral("src"));
+    ASSERT_TRUE(WriteTree(src, {{"A.TXT", text}}));
+    const QString made = dir.filePath(QStringLiteral("ppmd.zip"));
+    ASSERT_TRUE(Make7z(made, src, {QStringLiteral("-tzip"), QStringLiteral("-mm=PPMd:o=6:mem=1m")}));
+    const QVector<PackedEntry> good = ReadPackedZip(made);
+    ASSERT_EQ(good.size(), 1);
+    ASSERT_EQ(good[0].method, 98);
+    const quint16 header = quint16(quint8(good[0].packed[0]) | quint8(good[0].packed[1]) << 8);
+    ASSERT_EQ(header & 0x0f, 5);
+    ASSERT_EQ((header >> 4) & 0xff, 0);
+    const struct {
+        const char* name;
+        quint16 header;
+        bool good;
+    } cases[] = {
+        {"order 1", quint16(header & ~0x0f), false},
+        {"restore method 3", quint16((header & 0x0fff) | 0x3000), false},
+        {"restore method 15", quint16(header | 0xf000), false},
+        {"a heap of 256 MB", quint16(header | 0x0ff0), true},
+        {"a heap of 2 MB", quint16((header & ~0x0ff0) | 0x0010), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVector<PackedEntry> entries = good;
+        entries[0].packed[0] = char(c.header & 0xff);
+        entries[0].packed[1] = char(c.header >> 8);
+        const QString zip = dir.filePath(QStringLiteral("header.zip"));
+        ASSERT_TRUE(WritePackedZip(zip, entries));
+        RecordedEngine engine;
+        engine->ArchivePath = zip;
+        QByteArray bytes;
+        if (c.good) {
+            EXPECT_EQ(engine->TestArchive(), ZipResult::Success);
+            EXPECT_EQ(engine->ReadEntry(QStringLiteral("A.TXT"), 0, bytes), ZipResult::Success);
+            EXPECT_TRUE(bytes == text);
+        } else {
+            EXPECT_EQ(engine->TestArchive(), ZipResult::TestFailed);
+            EXPECT_EQ(engine.reasonFor(QStringLiteral("A.TXT")), SkipReason::CorruptData);
+        }
+    }
 }
 
 }  // namespace

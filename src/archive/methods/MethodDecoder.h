@@ -2,10 +2,10 @@
 
 // Decoders for the ZIP compression methods libzip 1.7.3 cannot decompress: the ones of
 // PKZIP 0.8-1.10 (Shrink, Reduce, Implode) and the ones 7-Zip and others write today
-// (Deflate64, LZMA, XZ, Zstandard); and bzip2, which libzip reads too, for the test's own
-// read of the file. Each pulls compressed bytes from a source as it needs them and hands out
-// decompressed bytes into the caller's buffer, with a window and tables of a fixed bound, so
-// memory stays flat whatever the entry's size or content. This is what every decoder is;
+// (Deflate64, LZMA, XZ, Zstandard, PPMd); and bzip2, which libzip reads too, for the test's
+// own read of the file. Each pulls compressed bytes from a source as it needs them and hands
+// out decompressed bytes into the caller's buffer, with a window and tables of a fixed bound,
+// so memory stays flat whatever the entry's size or content. This is what every decoder is;
 // MethodDecoders.h says which there are and makes them.
 //
 // A decoder never writes more than the declared size: the methods that carry no end mark
@@ -36,7 +36,7 @@ enum class DecodeStatus {
     End,          // the stream is complete
     Corrupt,      // the bytes are no valid stream of the method (or end too early)
     OutOfMemory,  // an allocation failed
-    TooLarge,     // the stream asks for a window beyond kDecoderMemoryLimit: not read here
+    TooLarge,     // the stream asks for more memory than the limits below: not read here
     ReadFailed,   // the source failed
 };
 
@@ -55,7 +55,11 @@ struct MethodParams {
     quint64 compressedSize = 0;  // of the entry's bytes; 0 when not known
 };
 
-// The largest memory any decoder here takes for its window and tables.
+// The largest memory any decoder here takes for its window and tables, but PPMd's.
 constexpr size_t kDecoderMemoryLimit = size_t(64) << 20;
+// PPMd's model lives in a heap of the size the stream declares (up to 256 MB) and decodes
+// only in exactly that heap, since when it fills up is part of the format; this is the most
+// it may take. An entry touches only as much of the heap as its model grows to.
+constexpr size_t kPpmdMemoryLimit = size_t(256) << 20;
 
 }  // namespace quarrow

@@ -16,6 +16,7 @@ enum Method : quint16 {
     Lzma = 14,
     Zstd = 93,
     Xz = 95,
+    Ppmd = 98,
 };
 
 }  // namespace
@@ -33,6 +34,7 @@ bool HasMethodDecoder(quint16 method) {
         case Lzma:
         case Zstd:
         case Xz:
+        case Ppmd:
             return true;
         default:
             return false;
@@ -66,6 +68,8 @@ std::unique_ptr<MethodDecoder> MakeMethodDecoder(const MethodParams& params,
                 return MakeLzmaDecoder(params, source, true);
             case Zstd:
                 return MakeZstdDecoder(params, source);
+            case Ppmd:
+                return MakePpmdDecoder(params, source);
             default:
                 return nullptr;
         }

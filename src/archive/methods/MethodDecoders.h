@@ -29,5 +29,7 @@ std::unique_ptr<MethodDecoder> MakeBzip2Decoder(const MethodParams& params,
                                                 CompressedSource& source);
 std::unique_ptr<MethodDecoder> MakeZstdDecoder(const MethodParams& params,
                                                CompressedSource& source);
+std::unique_ptr<MethodDecoder> MakePpmdDecoder(const MethodParams& params,
+                                               CompressedSource& source);
 
 }  // namespace quarrow
