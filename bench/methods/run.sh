@@ -70,6 +70,18 @@ props = z[30 + n + e + 4:30 + n + e + 9]
 print("%d" % (struct.unpack("<I", props[1:5])[0] >> 20))
 PY
 }
+# The order, heap in MB and restore method a PPMd entry declares (its decoder holds that heap,
+# as far as the model grows into it).
+ppmd_header() {
+    python3 - "$1" <<'PY'
+import struct, sys
+z = open(sys.argv[1], "rb").read(1 << 16)
+n, e = struct.unpack("<HH", z[26:30])
+v = struct.unpack("<H", z[30 + n + e:32 + n + e])[0]
+print("order %d, a heap of %d MB, %s when it is full" % ((v & 15) + 1, ((v >> 4) & 255) + 1,
+      {0: "restarting", 1: "cut down", 2: "frozen"}.get(v >> 12, "?")))
+PY
+}
 # The decoder's memory: the peak less the stored baseline's.
 decoder_mb() { awk -v a="$1" -v b="$qstored_mb" 'BEGIN { if (a == "failed") print "-"; else printf "%.1f", a - b }'; }
 memory_met() { awk -v a="$1" 'BEGIN { if (a != "-" && a < 16) print "met"; else print "not met" }'; }
@@ -89,6 +101,7 @@ for m in Deflate64 LZMA PPMd; do
         "<= 1.2x 7zz: $(met "q$m" "$q" "$z" 1.2); decoder $(decoder_mb "$qm") MB < 16: $(memory_met "$(decoder_mb "$qm")")"
 done
 echo "(the LZMA entry declares a dictionary of $(lzma_dict "$work/big-LZMA.zip") MB, which any decoder of it holds)"
+echo "(the PPMd entry declares $(ppmd_header "$work/big-PPMd.zip"); any decoder of it needs that heap)"
 line "test the same 100 MB stored (baseline)" "$qstored_s s ${qstored_mb} MB" "" "" "" ""
 echo
 echo "verdicts: DOS: Quarrow $(says qdos); 7zz $(says7 zdos); unzip says: $(tail -n 1 "$scratch/udos.out" | cut -c1-50)"
