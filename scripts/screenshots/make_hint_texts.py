@@ -2,7 +2,8 @@
 """Releases whose texts use what SAUCE and modern editors add, for the README's pictures:
 AMIGANFO.ZIP an NFO whose SAUCE record names the Amiga Topaz font, TRUECOL.ZIP an ANSI NFO
 in 24-bit colour, LATIN1.ZIP a German NFO saved in Latin-1, SEVERAL.ZIP three NFOs none of
-which the NFO list names.
+which the NFO list names, VGA866.ZIP a description and an NFO in code page 866 (Cyrillic)
+whose SAUCE records name the IBM VGA font of that page.
 
     make_hint_texts.py DIR
 """
@@ -95,6 +96,25 @@ def several():
     ]
 
 
+def cp866_texts():
+    # Written in the code page the SAUCE font names: the same bytes are box art and Cyrillic.
+    nfo_lines = [
+        "╔══════════════════════════════════════════╗",
+        "║  Дисковый Менеджер v2.1                  ║",
+        "║  Группа ....: МИР                        ║",
+        "║  Дата ......: 01.03.1994                 ║",
+        "║  Диски .....: 02                         ║",
+        "╚══════════════════════════════════════════╝",
+        "",
+        "  Программа для DOS: копирует, проверяет и",
+        "  сжимает дискеты. Работает на 286 и выше.",
+    ]
+    nfo = "\r\n".join(nfo_lines).encode("cp866") + b"\r\n"
+    diz = "Дисковый Менеджер v2.1 [01/02]\r\n░▒▓ от группы МИР ▓▒░\r\n".encode("cp866")
+    return (diz + sauce("Disk Manager", "MIR", 45, 0, "IBM VGA 866"),
+            nfo + sauce("Disk Manager", "MIR", 80, 0, "IBM VGA 866"))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -103,6 +123,8 @@ def main():
         "TRUECOL.ZIP": [("release.nfo", truecolour_nfo()), ("colours.exe", b"MZ" + bytes(1000))],
         "LATIN1.ZIP": [("release.nfo", latin1_nfo()), ("karten.exe", b"MZ" + bytes(1000))],
         "TOOLS-TEAM.ZIP": several(),
+        "VGA866.ZIP": [("file_id.diz", cp866_texts()[0]), ("release.nfo", cp866_texts()[1]),
+                       ("diskman.exe", b"MZ" + bytes(1000))],
     }
     for name, entries in archives.items():
         with zipfile.ZipFile(os.path.join(out, name), "w", zipfile.ZIP_DEFLATED) as z:

@@ -32,6 +32,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$build/bin/quarrow" "$build/bin/quarrow-cli" "$work/bin/"
+# quarrow-cli opens the program as the module beside it.
+mkdir -p "$work/lib/quarrow"
+cp "$build/lib/quarrow/quarrow-cli.so" "$work/lib/quarrow/"
 printf 'release.nfo\r\n' >"$work/bin/nfo.cfg"
 printf 'grelb.nfo\r\nBBSAD.TXT\r\nADVERT.COM\r\n' >"$work/bin/shitlist.cfg"
 printf '%s\r\n' "$work/home/releases/" "$work/home/unpacked/" /media/cd/ >"$work/bin/paths.cfg"

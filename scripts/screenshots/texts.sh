@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's pictures of texts drawn by their SAUCE hints and of the NFO choice: two by
-# quarrow-cli render, two of the window (the Latin-1 NFO previewed, an archive of three NFOs
-# with its context menu's choice open), under Xvfb driven by xdotool.
+# quarrow-cli render, four of the window (the Latin-1 NFO previewed, an archive of three NFOs
+# with its context menu's choice open, an NFO in code page 866 and its Save as PNG dialog),
+# under Xvfb driven by xdotool.
 #
 #   scripts/screenshots/texts.sh BUILD_DIR [OUT_DIR]      (OUT_DIR defaults to docs/)
 set -euo pipefail
@@ -17,6 +18,9 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 cp "$build/bin/quarrow" "$build/bin/quarrow-cli" "$work/bin/"
+# quarrow-cli opens the program as the module beside it.
+mkdir -p "$work/lib/quarrow"
+cp "$build/lib/quarrow/quarrow-cli.so" "$work/lib/quarrow/"
 printf 'release.nfo\r\n' >"$work/bin/nfo.cfg"
 printf 'grelb.nfo\r\n' >"$work/bin/shitlist.cfg"
 printf '%s\r\n' "$work/home/texts/" >"$work/bin/paths.cfg"
@@ -44,6 +48,18 @@ sleep 0.8
 xdotool mousemove 480 410           # its Other NFOs, as the menu opens above the pointer
 sleep 0.8
 import -window root -crop 1024x740+0+0 "$OUT/preview-nfo-choice.png"
+xdotool key Escape
+sleep 0.3
+xdotool key Escape                  # the menu the submenu was in
+sleep 0.3
+click 330 160 1.5                   # VGA866.ZIP: a description and an NFO in code page 866
+click 242 421 0.8
+import -window "$main" "$OUT/preview-cp866-nfo.png"
+xdotool mousemove 420 600 click 3   # the NFO box'"'"'s context menu
+sleep 0.8
+click 490 432 1.2                   # its Save as PNG...
+click 311 269 0.6                   # every text of the archive, into a folder
+import -window root -crop 1024x740+0+0 "$OUT/save-as-png.png"
 xdotool key Escape
 sleep 0.3
 kill "$app"
