@@ -452,20 +452,31 @@ private:
         }
     }
 
-    // Waits for the first block, or decodes it here when no thread has taken it yet.
+    // Until the first block is done: decodes it here when no thread has taken it yet, and
+    // rather than wait for a thread, the next block no thread has taken (on a busy machine
+    // the threads may get little of it).
     void awaitFront(Block& b) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (b.state == Block::State::Queued) {
-            const auto it = std::find(queue_.begin(), queue_.end(), &b);
-            if (it != queue_.end()) queue_.erase(it);
-            b.state = Block::State::Running;
+        while (b.state != Block::State::Done) {
+            Block* next = nullptr;
+            if (b.state == Block::State::Queued) {
+                const auto it = std::find(queue_.begin(), queue_.end(), &b);
+                if (it != queue_.end()) queue_.erase(it);
+                next = &b;
+            } else if (!queue_.empty()) {
+                next = queue_.front();
+                queue_.pop_front();
+            } else {
+                // Nothing is queued while the caller waits: only the thread's end is awaited.
+                doneCv_.wait(lock, [&b] { return b.state == Block::State::Done; });
+                return;
+            }
+            next->state = Block::State::Running;
             lock.unlock();
-            decode(b);
+            decode(*next);
             lock.lock();
-            b.state = Block::State::Done;
-            return;
+            next->state = Block::State::Done;
         }
-        doneCv_.wait(lock, [&b] { return b.state == Block::State::Done; });
     }
 
     void finishFront() {
