@@ -24,8 +24,9 @@ const char kGlobalHelp[] =
     "  --yes              answer every question Yes (replace existing files, delete)\n"
     "  --jobs N           archives worked on at the same time (default: the \"batch/jobs\"\n"
     "                     setting, else one per core); the output is the same for any N\n"
-    "  --name-encoding E  the code page of entry names an archive does not mark as Unicode:\n"
-    "                     CP437 (default, as DOS wrote them), CP850, CP866, CP932, Latin-1\n";
+    "  --name-encoding E  the code page of entry names an archive does not mark as Unicode,\n"
+    "                     for every archive: CP437, CP850, CP866, CP932, Latin-1 (default:\n"
+    "                     the page chosen for the archive in the window, else CP437)\n";
 
 const char kUsageTail[] =
     "\n"
