@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <array>
+#include <map>
 #include <mutex>
 
 #include "core/Cp437.h"
@@ -67,13 +68,15 @@ PageTable buildTable(int page) {
     return table;
 }
 
+// Built on first use, on any thread; a std::map's entries stay where they are as others are
+// added, so a table handed out is never moved under its reader.
 const PageTable& tableOf(int page) {
     static std::mutex lock;
-    static QHash<int, PageTable> tables;
+    static std::map<int, PageTable> tables;
     std::lock_guard<std::mutex> hold(lock);
     auto it = tables.find(page);
-    if (it == tables.end()) it = tables.insert(page, buildTable(page));
-    return *it;
+    if (it == tables.end()) it = tables.emplace(page, buildTable(page)).first;
+    return it->second;
 }
 
 }  // namespace
@@ -106,6 +109,20 @@ QString DosCodePageToUnicode(const QByteArray& bytes, int page) {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         dst[i] = b < 0x80 ? QChar(b) : QChar(table.high[b - 0x80]);
+    }
+    return out;
+}
+
+QString DosGlyphsIn(const QString& text, int page) {
+    if (page == 437 || !IsDosCodePage(page)) return DosGlyphs(text);
+    const PageTable& table = tableOf(page);
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t glyph = DosGlyph(c.unicode());
+        if (glyph == c.unicode()) continue;
+        const auto it = table.reverse.constFind(glyph);
+        if (it != table.reverse.constEnd() && quint8(*it) >= 0x80) continue;
+        c = QChar(glyph);
     }
     return out;
 }

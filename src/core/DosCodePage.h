@@ -22,6 +22,10 @@ int CodePageOfFont(const QString& sauceFontName);
 // The bytes in the page, control bytes kept as they are (as cp437ToUnicode does); a byte the
 // page leaves undefined reads as CP437's character. Page 437 is cp437ToUnicode.
 QString DosCodePageToUnicode(const QByteArray& bytes, int page);
+// The DOS symbols for the control bytes (DosGlyphs), but for those whose symbol is a letter
+// of the page as well (CP850's ¶ and § at 0xF4 and 0xF5): those stay control characters, so
+// that an edited text writes every byte back as it was.
+QString DosGlyphsIn(const QString& text, int page);
 // Back to the page's bytes, CP437's symbols for the control bytes taken back to theirs;
 // a character the page lacks becomes '?' and clears *lossless.
 QByteArray UnicodeToDosCodePage(const QString& text, int page, bool* lossless = nullptr);

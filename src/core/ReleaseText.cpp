@@ -66,7 +66,7 @@ ReleaseText ReadReleaseText(const QByteArray& raw, TextKind kind, EncodingChoice
         result.text = PlayAnsi(d.text, result.width).plainText();
     } else {
         result.text = CrLfLines(d.text);
-        if (d.guess.encoding == TextEncoding::Cp437) result.text = DosGlyphs(result.text);
+        if (d.guess.encoding == TextEncoding::Cp437) result.text = DosGlyphsIn(result.text, d.guess.codePage);
     }
     return result;
 }

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include <QHash>
+
 #include "core/Cp437.h"
+#include "core/DosCodePage.h"
 #include "core/ReleaseText.h"
 #include "support/QtPrinters.h"
 #include "support/SauceFixtures.h"
@@ -160,10 +167,34 @@ INSTANTIATE_TEST_SUITE_P(
         CodePageCase{"Turkish857", "\x98stanbul \x9F", "IBM VGA50 857", "İstanbul ş", "CP857"},
         // The frame and the DOS symbols are the same in every page.
         CodePageCase{"BoxesAndSymbolsIn866", "\xC9\xCD\xBB \x01 \x8F", "IBM VGA 866", "╔═╗ ☺ П", "CP866"},
+        // CP850 has ¶ as a letter at 0xF4: the control byte 0x14 shows as itself, not as its
+        // DOS symbol ¶, or an edit would write it back as 0xF4.
+        CodePageCase{"AControlWhoseSymbolIsALetterOfThePage", "\x14 \xF4", "IBM VGA 850", "\x14 ¶", "CP850"},
         CodePageCase{"PlainVgaIs437", "\xC9\xCD\xBB \x80", "IBM VGA", "╔═╗ Ç", "CP437"},
         CodePageCase{"AnUnknownPageIs437", "\xC9\xCD\xBB \x80", "IBM VGA 720", "╔═╗ Ç", "CP437"},
         CodePageCase{"NoFontIs437", "\xC9\xCD\xBB \x80", "", "╔═╗ Ç", "CP437"}),
     [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+
+// Texts of several code pages read at once on the batch's workers: each page's table is
+// made on first use while others are being read.
+TEST(ReleaseText, CodePagesReadOnManyThreadsAtOnceReadAlike) {
+    QByteArray all(256, '\0');
+    for (int i = 0; i < 256; ++i) all[i] = char(i);
+    QHash<int, QString> once;
+    std::vector<std::thread> workers;
+    std::atomic<int> differing{0};
+    for (int t = 0; t < 8; ++t)
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < 20; ++round)
+                for (int k = 0; k < DosCodePages().size(); ++k) {
+                    const int page = DosCodePages()[(k + t) % DosCodePages().size()];
+                    const QString text = DosCodePageToUnicode(all, page);
+                    if (UnicodeToDosCodePage(DosGlyphsIn(text, page), page) != all) ++differing;
+                }
+        });
+    for (std::thread& worker : workers) worker.join();
+    EXPECT_EQ(differing.load(), 0) << "every byte of every page reads and writes back as itself";
+}
 
 TEST(ReleaseText, TheUsersChoiceAndUtf8OutweighTheFontsCodePage) {
     SauceFields f;
