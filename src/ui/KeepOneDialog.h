@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <QStringList>
 
-class QListWidget;
+class QTreeWidget;
 
 namespace quarrow {
 
@@ -21,7 +21,7 @@ public:
 
 private:
     QStringList paths_;
-    QListWidget* list_ = nullptr;
+    QTreeWidget* list_ = nullptr;
 };
 
 }  // namespace quarrow

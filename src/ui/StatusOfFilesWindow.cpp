@@ -128,7 +128,8 @@ StatusOfFilesWindow::StatusOfFilesWindow(AppState& state, QWidget* parent, Dialo
     checks_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     checks_->header()->setStretchLastSection(true);
     checks_->setColumnWidth(0, 220);
-    checks_->setToolTip(QStringLiteral("Double-click a finding to select its archive"));
+    checks_->setToolTip(QStringLiteral("Double-click a finding to select its archive; the pop-up menu of an "
+                                       "archive with duplicates keeps one and trashes the others"));
     connect(checks_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         const QString path = item->data(0, Qt::UserRole).toString();
         if (!path.isEmpty()) emit archiveChosen(path);

@@ -683,13 +683,15 @@ TEST_F(ReleaseChecksWindowTest, KeepOneTrashTheOthersOfADuplicateGroup) {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->objectName(), "FrmKeepOne");
-            auto* list = dialog->findChild<QListWidget*>(QStringLiteral("LstKeepOne"));
+            auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("LstKeepOne"));
             ASSERT_TRUE(list);
-            EXPECT_EQ(list->count(), 3);
-            offered = list->currentItem()->text().section(' ', 0, 0);
+            EXPECT_EQ(list->topLevelItemCount(), 3);
+            offered = list->currentItem()->text(0);
+            EXPECT_TRUE(list->currentItem()->text(2).endsWith("(newest)"));
             if (r.pick)
-                for (int i = 0; i < list->count(); ++i)
-                    if (list->item(i)->text().startsWith(QString::fromLatin1(r.pick) + " ")) list->setCurrentRow(i);
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    if (list->topLevelItem(i)->text(0) == QString::fromLatin1(r.pick))
+                        list->setCurrentItem(list->topLevelItem(i));
             dialog->findChild<QPushButton*>(QStringLiteral("CmdKeepOne"))->click();
         });
         boxes.clear();
