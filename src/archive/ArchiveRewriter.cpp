@@ -410,8 +410,8 @@ qint16 CopyKept(int original, const ZipLayout& layout, const std::vector<EntryRa
         for (; k < end; ++k) {
             const int i = keep[k];
             const quint64 offset = quint64(ranges[size_t(i)].start + shift);
-            if (const qint16 code = AppendKeptCentralRecord(layout.entries[size_t(i)], offset, central))
-                return code;
+            if (!AppendKeptCentralRecord(layout.entries[size_t(i)], offset, central))
+                return RewriteResult::InvalidRequest;
         }
     }
     return 0;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "archive/ArchiveRewriter.h"
 #include "archive/ZipFormat.h"
 
 namespace quarrow {
@@ -103,7 +102,7 @@ void AppendCentralRecord(const AddedRecord& e, quint64 offset, QByteArray& centr
     central += extra;
 }
 
-qint16 AppendKeptCentralRecord(const ZipCentralEntry& e, quint64 offset, QByteArray& central) {
+bool AppendKeptCentralRecord(const ZipCentralEntry& e, quint64 offset, QByteArray& central) {
     QByteArray record = e.record;
     const int inExtra = Zip64OffsetPosition(e);
     if (inExtra >= 0) {
@@ -121,7 +120,7 @@ qint16 AppendKeptCentralRecord(const ZipCentralEntry& e, quint64 offset, QByteAr
         const QByteArray old = e.extra();
         for (const ExtraBlock& b : ParseExtra(old))
             if (b.id != kZip64ExtraId) extra += old.mid(b.dataOffset - 4, b.size + 4);
-        if (extra.size() > kMax16) return RewriteResult::InvalidRequest;
+        if (extra.size() > kMax16) return false;
         record = e.record.left(kCentralSize + e.name.size()) + extra + e.comment();
         char* q = record.data();
         Set16(q + 6, std::max<quint16>(Get16(q + 6), 45));
@@ -129,7 +128,7 @@ qint16 AppendKeptCentralRecord(const ZipCentralEntry& e, quint64 offset, QByteAr
         Set32(q + 42, kMax32);
     }
     central += record;
-    return 0;
+    return true;
 }
 
 QByteArray EndRecords(quint64 count, qint64 centralOffset, qint64 centralSize, qint64 recordPos,

@@ -31,9 +31,9 @@ QByteArray LocalHeader(const AddedRecord& e);
 // Appends the central record of an added file whose local header lies at offset.
 void AppendCentralRecord(const AddedRecord& e, quint64 offset, QByteArray& central);
 // Appends the central record of a kept entry with its new local-header offset; Zip64 values
-// stay where they were, and an offset beyond 4 GiB gets a Zip64 extra. Non-zero (an invalid
-// request) when that extra does not fit.
-qint16 AppendKeptCentralRecord(const ZipCentralEntry& e, quint64 offset, QByteArray& central);
+// stay where they were, and an offset beyond 4 GiB gets a Zip64 extra. False when that
+// extra does not fit.
+bool AppendKeptCentralRecord(const ZipCentralEntry& e, quint64 offset, QByteArray& central);
 // The end records of count entries whose central directory lies at centralOffset, written
 // at recordPos: the Zip64 record and locator when needed, then the end record and comment.
 QByteArray EndRecords(quint64 count, qint64 centralOffset, qint64 centralSize, qint64 recordPos,
