@@ -50,6 +50,52 @@ void RecheckReleases(Session& s, std::function<void(const QString& summary)> don
 
 namespace {
 
+// The check's rows and duplicate groups in the status of files; a recheck keeps those of
+// the archives it did not check as the last check left them.
+void PutCheckResults(StatusOfFiles& status, const CheckReport& report, bool recheck,
+                     const QSet<QString>& checkedPaths) {
+    if (!recheck) {
+        status.checks = CheckRowsOf(report);
+        status.duplicateGroups = report.duplicateGroups;
+        return;
+    }
+    const auto checked = [&](const QString& p) { return checkedPaths.contains(QFileInfo(p).absoluteFilePath()); };
+    QVector<CheckRow> rows;
+    for (const CheckRow& row : std::as_const(status.checks))
+        if (!checked(row.archive)) rows << row;
+    status.checks = rows + CheckRowsOf(report);
+    QVector<QStringList> groups;
+    for (const QStringList& group : std::as_const(status.duplicateGroups))
+        if (std::none_of(group.begin(), group.end(), checked)) groups << group;
+    status.duplicateGroups = groups + report.duplicateGroups;
+}
+
+// The file table's marks of the report kept in the state and saved; a mark is stamped with
+// the archive as it is now, so that a later change retires it.
+void KeepMarks(AppState& state, const CheckReport& report) {
+    for (auto it = report.marks.cbegin(); it != report.marks.cend(); ++it) {
+        ReleaseMarks mark = it.value();
+        const QFileInfo info(it.key());
+        mark.size = info.size();
+        mark.modified = info.lastModified();
+        state.releaseMarks.insert(it.key(), mark);
+    }
+    if (!SaveReleaseMarks(state, state.releaseMarks))
+        state.statusOfFiles.messages << QStringLiteral("The release checks' marks could not be kept in ") +
+                                            ReleaseMarksPath(state);
+}
+
+// "Checked 3 archives: 2 findings." for done checked archives that were read.
+QString CheckSummary(const QVector<CheckRow>& rows, int done) {
+    int faults = 0;
+    for (const CheckRow& row : rows)
+        if (!row.note) ++faults;
+    const QString checked = done == 1 ? QStringLiteral("1 archive") : QStringLiteral("%1 archives").arg(done);
+    return faults == 0   ? QStringLiteral("Checked %1: nothing found.").arg(checked)
+           : faults == 1 ? QStringLiteral("Checked %1: 1 finding.").arg(checked)
+                         : QStringLiteral("Checked %1: %2 findings.").arg(checked).arg(faults);
+}
+
 void CheckReleasesIn(Session& s, std::function<void(const QString& summary)> done, bool recheck) {
     AppState& state = s.state;
     Ui& ui = s.ui;
@@ -116,43 +162,12 @@ void CheckReleasesIn(Session& s, std::function<void(const QString& summary)> don
         const CheckOutcome outcome = FinishCheck(s.engine, std::move(run->facts), run->options, !totals.ranThrough);
         run->facts.clear();
         StatusOfFiles& status = state.statusOfFiles;
-        if (recheck) {
-            // The other archives' rows are as the last check left them.
-            QVector<CheckRow> rows;
-            for (const CheckRow& row : std::as_const(status.checks))
-                if (!run->checkedPaths.contains(QFileInfo(row.archive).absoluteFilePath())) rows << row;
-            status.checks = rows + CheckRowsOf(outcome.report);
-            QVector<QStringList> groups;
-            for (const QStringList& group : std::as_const(status.duplicateGroups))
-                if (std::none_of(group.begin(), group.end(), [&](const QString& p) {
-                        return run->checkedPaths.contains(QFileInfo(p).absoluteFilePath());
-                    }))
-                    groups << group;
-            status.duplicateGroups = groups + outcome.report.duplicateGroups;
-        } else {
-            status.checks = CheckRowsOf(outcome.report);
-            status.duplicateGroups = outcome.report.duplicateGroups;
-        }
+        PutCheckResults(status, outcome.report, recheck, run->checkedPaths);
         for (const QString& error : outcome.errors) status.messages << error;
         if (outcome.aborted)
             status.messages << QStringLiteral("Check Releases was stopped: not every archive was checked.");
-        for (auto it = outcome.report.marks.cbegin(); it != outcome.report.marks.cend(); ++it) {
-            // Stamped with the archive as it is now, so that a later change retires the mark.
-            ReleaseMarks mark = it.value();
-            const QFileInfo info(it.key());
-            mark.size = info.size();
-            mark.modified = info.lastModified();
-            state.releaseMarks.insert(it.key(), mark);
-        }
-        if (!SaveReleaseMarks(state, state.releaseMarks))
-            status.messages << QStringLiteral("The release checks' marks could not be kept in ") + ReleaseMarksPath(state);
-        int faults = 0;
-        for (const CheckRow& row : status.checks)
-            if (!row.note) ++faults;
-        const QString checked = done == 1 ? QStringLiteral("1 archive") : QStringLiteral("%1 archives").arg(done);
-        run->summary = faults == 0   ? QStringLiteral("Checked %1: nothing found.").arg(checked)
-                       : faults == 1 ? QStringLiteral("Checked %1: 1 finding.").arg(checked)
-                                     : QStringLiteral("Checked %1: %2 findings.").arg(checked).arg(faults);
+        KeepMarks(state, outcome.report);
+        run->summary = CheckSummary(status.checks, done);
         if (recheck) return;
         ui.SetStatus(run->summary);
         ui.showStatusOfFiles();

@@ -256,6 +256,18 @@ PictureOptions PictureOptionsFor(const ReleaseText& source, bool allowAspect) {
     return options;
 }
 
+namespace {
+
+// Whether a cell of the rows shown is drawn over libansilove's picture.
+bool anyDrawnOver(const TextScreen& screen, int rows, const PictureOptions& options) {
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < screen.width(); ++c)
+            if (drawnOver(screen.at(r, c), options.iceColors, options.font)) return true;
+    return false;
+}
+
+}  // namespace
+
 QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& options,
                             QString* error) {
     const int spacing = options.letterSpacing == 9 ? 9 : 8;
@@ -271,10 +283,7 @@ QByteArray ScreenPicturePng(const TextScreen& screen, const PictureOptions& opti
                             .arg(height));
         return {};
     }
-    bool over = false;
-    for (int r = 0; r < rows && !over; ++r)
-        for (int c = 0; c < screen.width() && !over; ++c)
-            over = drawnOver(screen.at(r, c), options.iceColors, options.font);
+    const bool over = anyDrawnOver(screen, rows, options);
     const QString fontFile = over ? FallbackFontFile() : QString();
 
     // libansilove reads its input from a file it maps itself.
