@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -404,6 +405,47 @@ TEST_F(CheckCli, OneAndEightJobsGiveTheSameOutputAndTheJsonCarriesTheTest) {
         // The set's object is as before.
         EXPECT_TRUE(one.out.last().startsWith("{\"set\":\"grp-set\"")) << one.out.last().toStdString();
     }
+}
+
+TEST_F(CheckCli, CheckAndProcessUseTheJunkAndKeepListsBesideTheSettings) {
+    const auto make = [&](const QString& name) {
+        const QString path = work + "/" + name;
+        EXPECT_TRUE(MakeZip(path, {{"file_id.diz", "Cool Tool 2.0\r\nby GRP\r\n"},
+                                   {"TOOL.EXE", "MZ tool"},
+                                   {"release.nfo", "nfo\r\n"},
+                                   {"site-elite.nfo", "ad"},
+                                   {"Visit Us.url", "[InternetShortcut]"},
+                                   {"Thumbs.db", "x"}}));
+        return path;
+    };
+    // A first start: the junk list a new user gets is written and used at once.
+    const QString first = make("first.zip");
+    Result r = run({"check", "--json", first});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    ASSERT_EQ(r.out.size(), 1);
+    EXPECT_TRUE(r.out[0].contains("{\"kind\":\"junk\",\"detail\":\"unwanted files that Process removes: "
+                                  "Thumbs.db, Visit Us.url, site-elite.nfo\"}"))
+        << r.out[0].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(config + "/junklist.cfg"));
+    EXPECT_TRUE(QFileInfo::exists(config + "/keeplist.cfg"));
+
+    // The user's own lists: every NFO is junk but the group's, thumbs.db is kept.
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(WriteAll(dir.filePath("comment.txt"), "our comment\r\n"));
+    ASSERT_TRUE(WriteAll(dir.filePath("grp.nfo"), "our nfo\r\n"));
+    ASSERT_TRUE(WriteAll(config + "/quarrow.cfg", (dir.filePath("tmp") + "\r\n" + dir.filePath("comment.txt") + "\r\n" +
+                                                   dir.filePath("grp.nfo") + "\r\n\r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n")
+                                                      .toUtf8()));
+    ASSERT_TRUE(WriteAll(config + "/shitlist.cfg", "pattern:*.nfo\r\n"));
+    ASSERT_TRUE(WriteAll(config + "/junklist.cfg", "pattern:*.URL\r\nthumbs.db\r\n"));
+    ASSERT_TRUE(WriteAll(config + "/keeplist.cfg", "release.nfo\r\nTHUMBS.DB\r\n"));
+    const QString own = make("own.zip");
+    r = run({"check", own});
+    EXPECT_EQ(r.out, QStringList{own + "  unwanted files that Process removes: Visit Us.url, site-elite.nfo"});
+    r = run({"process", own});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(ZipEntryNames(own), (QStringList{"file_id.diz", "TOOL.EXE", "release.nfo", "Thumbs.db", "grp.nfo"}))
+        << r.err.toStdString() << r.out.join('\n').toStdString();
 }
 
 }  // namespace
