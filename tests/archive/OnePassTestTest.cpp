@@ -32,6 +32,7 @@ struct Observed {
     std::vector<std::pair<QString, qint16>> skips;
     QStringList rows;
     QByteArray comment;
+    bool walked = false;  // the one-pass test took its verdict from the structure walk
 };
 
 QString RowText(const ListingEntry& r) {
@@ -63,6 +64,7 @@ Observed OnePass(const QString& archive) {
     e->ArchivePath = archive;
     e->FileSpec = QStringLiteral("*.*");
     o.tested = e->TestArchive(0);
+    o.walked = Lib(e).walkedCentral();
     o.verified = e->VerifyArchive();
     o.listed = e->ListContents();
     o.skips = e.skips;
@@ -95,15 +97,8 @@ Observed Reference(const QString& archive) {
     return o;
 }
 
-// Whether the one-pass test of archive took its verdict from the structure walk.
-bool Walked(const QString& archive) {
-    RecordedEngine e;
-    e->ArchivePath = archive;
-    e->TestArchive(0);
-    return Lib(e).walkedCentral();
-}
-
-void ExpectSame(const QString& archive) {
+// The one-pass test's observations, each compared with the reference path's.
+Observed ExpectSame(const QString& archive) {
     SCOPED_TRACE(archive.toStdString());
     const Observed a = OnePass(archive);
     const Observed b = Reference(archive);
@@ -113,6 +108,7 @@ void ExpectSame(const QString& archive) {
     EXPECT_EQ(a.skips, b.skips);
     EXPECT_EQ(a.rows, b.rows);
     EXPECT_EQ(a.comment, b.comment);
+    return a;
 }
 
 // Sets the compressed size of the first entry in its local header and the central directory.
@@ -126,14 +122,17 @@ void SetFirstPackedSize(QByteArray& zip, quint32 size) {
 TEST(OnePassTest, EveryCorpusArchiveGivesWhatTheReferencePathGives) {
     const QDir corpus(Corpus(QString()));
     QDirIterator it(corpus.path(), QDir::Files, QDirIterator::Subdirectories);
-    int seen = 0;
+    int seen = 0, walked = 0;
     while (it.hasNext()) {
         const QString path = it.next();
         if (path.endsWith(QLatin1String(".md"))) continue;
         ++seen;
-        ExpectSame(path);
+        walked += ExpectSame(path).walked;
     }
     EXPECT_GT(seen, 200);
+    // Both of the test's ways were compared (here some 120 archives walked, 100 through libzip).
+    EXPECT_GT(walked, 80);
+    EXPECT_GT(seen - walked, 80);
 }
 
 TEST(OnePassTest, DamagedArchivesMadeHereGiveWhatTheReferencePathGives) {
@@ -375,8 +374,7 @@ TEST(OnePassTest, ArchivesWrittenTheUsualWayAreTestedByTheWalkTheRestThroughLibz
         SCOPED_TRACE(c.what);
         const QString path = dir.filePath("case.zip");
         ASSERT_TRUE(WriteAll(path, c.archive));
-        EXPECT_EQ(Walked(path), c.walked);
-        ExpectSame(path);
+        EXPECT_EQ(ExpectSame(path).walked, c.walked);
     }
 
     // Info-ZIP's archives carry extra fields (times, owners) in both headers.
@@ -386,8 +384,7 @@ TEST(OnePassTest, ArchivesWrittenTheUsualWayAreTestedByTheWalkTheRestThroughLibz
     ASSERT_TRUE(WriteAll(dir.filePath("b.nfo"), "art\r\n"));
     const QString infoZip = dir.filePath("infozip.zip");
     ASSERT_EQ(RunTool(zip, {"-q", "-X-", infoZip, "a.txt", "b.nfo"}, dir.path()).exitCode, 0);
-    EXPECT_TRUE(Walked(infoZip));
-    ExpectSame(infoZip);
+    EXPECT_TRUE(ExpectSame(infoZip).walked);
 }
 
 TEST(OnePassTest, EveryByteOfTheHeadersChangedGivesWhatTheReferencePathGives) {
@@ -411,8 +408,7 @@ TEST(OnePassTest, EveryByteOfTheHeadersChangedGivesWhatTheReferencePathGives) {
                 b[at] = char(b[at] ^ change);
                 ASSERT_TRUE(WriteAll(path, b));
                 SCOPED_TRACE("byte " + std::to_string(at) + " ^ " + std::to_string(quint8(change)));
-                (Walked(path) ? walked : through)++;
-                ExpectSame(path);
+                (ExpectSame(path).walked ? walked : through)++;
             }
         }
     }
