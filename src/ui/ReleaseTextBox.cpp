@@ -171,7 +171,10 @@ void ReleaseTextBox::addTextSettings(QMenu* menu) {
     QMenu* pictures = menu->addMenu(QStringLiteral("Picture Scale"));
     pictures->setObjectName(QStringLiteral("PictureScaleMenu"));
     auto* group = new QActionGroup(pictures);
-    for (int scale : {1, 2, 3, 4}) {
+    // The dialog of Save as PNG sets up to 8: a scale set there is shown too.
+    QList<int> scales = {1, 2, 3, 4};
+    if (!scales.contains(now.scale)) scales << now.scale;
+    for (int scale : scales) {
         QAction* action = pictures->addAction(QStringLiteral("%1×").arg(scale));
         action->setCheckable(true);
         action->setChecked(now.scale == scale);

@@ -326,14 +326,18 @@ TEST_F(ReleaseTextBoxTest, SaveAsPngWritesTheTextOrEveryTextAtTheChosenScaleAndB
             EXPECT_EQ(control<QSpinBox>(d, "PictureScale")->value(), 2);
             EXPECT_TRUE(control<QCheckBox>(d, "PictureTransparent")->isChecked());
             control<QLineEdit>(d, "PicturePath")->setText(mine);
-            control<QSpinBox>(d, "PictureScale")->setValue(3);
+            control<QSpinBox>(d, "PictureScale")->setValue(6);
             control<QCheckBox>(d, "PictureTransparent")->click();
             clickSave(d);
         });
     ASSERT_EQ(boxTexts().size(), 2);
     EXPECT_EQ(boxTexts().first(), "The file " + mine + " already exists. Do you want to replace it?");
-    ExpectPicture(mine, state.DizSource, 3, false);
+    ExpectPicture(mine, state.DizSource, 6, false);
     EXPECT_FALSE(QFile::exists(inDir("Tool.png"))) << "only the file named is written";
+    std::unique_ptr<QMenu> menu(window->descriptionBox()->createContextMenu(box("txtRtn")));
+    QAction* six = find(menu.get(), "6×");
+    ASSERT_TRUE(six) << "the menu shows the scale the dialog set";
+    EXPECT_TRUE(six->isChecked());
 
     // An archive with one text offers no folder of every text.
     boxes.clear();
