@@ -995,6 +995,8 @@ See* Model::makeEscFreq(unsigned numMasked, uint32_t& escFreq) {
     return see;
 }
 
+// Each symbol found fetches the context it leads to ahead of the model's update: the next
+// symbol starts there, and that read is most of the decoder's time.
 int Model::decodeSymbol() {
     if (broken_) return SymbolBad;
     uint8_t charMask[256];
@@ -1003,6 +1005,7 @@ int Model::decodeSymbol() {
         const uint32_t count = threshold(minContext_->summFreq);
         uint32_t hiCnt = s->freq;
         if (count < hiCnt) {
+            __builtin_prefetch(base_ + SuccessorOf(s));
             decode(0, s->freq);
             foundState_ = s;
             const uint8_t symbol = s->symbol;
@@ -1013,6 +1016,7 @@ int Model::decodeSymbol() {
         unsigned i = minContext_->numStats;
         do {
             if ((hiCnt += (++s)->freq) > count) {
+                __builtin_prefetch(base_ + SuccessorOf(s));
                 decode(hiCnt - s->freq, s->freq);
                 foundState_ = s;
                 const uint8_t symbol = s->symbol;
@@ -1034,6 +1038,7 @@ int Model::decodeSymbol() {
                                    minContext_->flags + ((runLength_ >> 26) & 0x20)];
         range_ >>= 14;
         if (code_ / range_ < *prob) {
+            __builtin_prefetch(base_ + SuccessorOf(one));
             decode(0, *prob);
             *prob = uint16_t(*prob + (1 << kIntBits) - ((*prob + (1 << (kPeriodBits - 2))) >> kPeriodBits));
             foundState_ = one;
@@ -1077,6 +1082,7 @@ int Model::decodeSymbol() {
             State** pps = ps;
             for (hiCnt = 0; (hiCnt += (*pps)->freq) <= count; ++pps) {}
             s = *pps;
+            __builtin_prefetch(base_ + SuccessorOf(s));
             decode(hiCnt - s->freq, s->freq);
             see->update();
             foundState_ = s;
