@@ -192,9 +192,11 @@ void MainWindow::buildReleaseTextBoxes() {
         box->currentTextSettings = [this] { return LoadTextSettings(state_); };
         box->nfoEntries = [this] { return state_.NfoEntries; };
         box->shownNfo = [this] { return state_.NfoEntry; };
+        // Reading the other NFO lets events run (an external reader's wait): queued, as the
+        // Entry Names choice is, it runs once the menu it came from is done with the click.
         connect(box, &ReleaseTextBox::nfoChosen, this, [this](const QString& entry) {
             if (session_ && !busy_) ShowOtherNfo(*session_, entry);
-        });
+        }, Qt::QueuedConnection);
         connect(box, &ReleaseTextBox::draftRequested, this, [this] {
             if (session_ && !busy_) DraftDescriptionInPreview(*session_);
         });

@@ -218,7 +218,9 @@ TEST_F(ReleaseTextBoxTest, AnArchiveWithSeveralNfosSaysSoAndTheMenuShowsAnother)
     QAction* deeper = find(menu.get(), "docs/notes.nfo");
     ASSERT_TRUE(deeper);
     deeper->trigger();
-    EXPECT_EQ(box("TxtNfo")->toPlainText(), QStringLiteral("notes\n"));
+    // The choice runs once the menu's click is done.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box("TxtNfo")->toPlainText() == QStringLiteral("notes\n"); }, 10000))
+        << box("TxtNfo")->toPlainText().toStdString();
     EXPECT_EQ(window->tabs()->tabText(window->tabs()->indexOf(box("TxtNfo"))), QStringLiteral("notes.nfo"));
     EXPECT_EQ(info()->text(), QStringLiteral("NFO 3 of 3: right-click for the others"));
 
