@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <optional>
 
 #include "core/Cp437.h"
 #include "core/NameEncoding.h"
@@ -105,46 +106,64 @@ bool ParseArjListing(const QByteArray& text, std::vector<ArjEntry>& entries) {
     return false;
 }
 
+namespace {
+
+// The part of a report line after its verb (Testing, Extracting, or the skip of an encrypted
+// file): the entry's name and its verdict; false for a line that reports no entry.
+bool ReportedRest(const QByteArray& line, const QByteArray& extractDir, QByteArray& rest,
+                  bool& encrypted) {
+    static const QByteArray skipped = "File is password encrypted, Skipped ";
+    encrypted = false;
+    if (extractDir.isEmpty() && line.startsWith("Testing ")) {
+        rest = line.mid(8);
+    } else if (!extractDir.isEmpty() && line.startsWith("Extracting ")) {
+        rest = line.mid(11);
+    } else if (line.startsWith(skipped)) {
+        rest = line.mid(skipped.size());
+        encrypted = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The verdict of what follows an entry's name on its report line; none when the line is not
+// that entry's (another name that starts the same, another target).
+std::optional<ArjVerdict> VerdictAfter(QByteArray after, bool encrypted, const QByteArray& extractDir,
+                                       const QByteArray& name) {
+    if (encrypted) return after.isEmpty() ? std::optional(ArjVerdict::Encrypted) : std::nullopt;
+    if (!after.isEmpty() && after[0] != ' ') return std::nullopt;
+    after = after.trimmed();
+    if (!extractDir.isEmpty()) {
+        const QByteArray to = "to " + extractDir + name;
+        if (!after.startsWith(to)) return std::nullopt;
+        after = after.mid(to.size()).trimmed();
+    }
+    // arj warns of a file from another system (ARJ 0.20's) before its verdict.
+    static const QByteArray otherOs = ", Warning! Binary file from a different OS";
+    if (after.startsWith(otherOs)) after = after.mid(otherOs.size()).trimmed();
+    return after == "OK"           ? ArjVerdict::Ok
+           : after == "CRC error!" ? ArjVerdict::BadCrc
+                                   : ArjVerdict::Failed;
+}
+
+}  // namespace
+
 std::vector<ArjVerdict> ParseArjReport(const QByteArray& text, const std::vector<ArjEntry>& entries,
                                        const QByteArray& extractDir) {
     std::vector<ArjVerdict> verdicts(entries.size(), ArjVerdict::NotReported);
     size_t next = 0;  // reports come in listing order
-    const QByteArray skipped = "File is password encrypted, Skipped ";
     for (const QByteArray& line : Lines(text)) {
         QByteArray rest;
         bool encrypted = false;
-        if (extractDir.isEmpty() && line.startsWith("Testing ")) {
-            rest = line.mid(8);
-        } else if (!extractDir.isEmpty() && line.startsWith("Extracting ")) {
-            rest = line.mid(11);
-        } else if (line.startsWith(skipped)) {
-            rest = line.mid(skipped.size());
-            encrypted = true;
-        } else {
-            continue;
-        }
+        if (!ReportedRest(line, extractDir, rest, encrypted)) continue;
         for (size_t i = next; i < entries.size(); ++i) {
             const QByteArray& name = entries[i].rawName;
             if (!rest.startsWith(name)) continue;
-            QByteArray after = rest.mid(name.size());
-            if (encrypted) {
-                if (!after.isEmpty()) continue;
-                verdicts[i] = ArjVerdict::Encrypted;
-            } else {
-                if (!after.isEmpty() && after[0] != ' ') continue;
-                after = after.trimmed();
-                if (!extractDir.isEmpty()) {
-                    const QByteArray to = "to " + extractDir + name;
-                    if (!after.startsWith(to)) continue;
-                    after = after.mid(to.size()).trimmed();
-                }
-                // arj warns of a file from another system (ARJ 0.20's) before its verdict.
-                static const QByteArray otherOs = ", Warning! Binary file from a different OS";
-                if (after.startsWith(otherOs)) after = after.mid(otherOs.size()).trimmed();
-                verdicts[i] = after == "OK"           ? ArjVerdict::Ok
-                              : after == "CRC error!" ? ArjVerdict::BadCrc
-                                                      : ArjVerdict::Failed;
-            }
+            const std::optional<ArjVerdict> verdict =
+                VerdictAfter(rest.mid(name.size()), encrypted, extractDir, name);
+            if (!verdict) continue;
+            verdicts[i] = *verdict;
             next = i + 1;
             break;
         }

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "core/NameEncoding.h"
@@ -299,6 +300,37 @@ ReadVerdict UnarEngine::readOne(const Workspace& ws, const std::vector<UnarEntry
     return ReadVerdict::CorruptData;
 }
 
+namespace {
+
+using SkipReport = std::function<void(const QString& name, qint16 reason)>;
+
+enum class Tally { Good, Skipped, Failed };
+
+// The skip report of an entry read alone, and what it makes of the test (Stop is the
+// caller's).
+Tally TallyAlone(ReadVerdict v, const UnarEntry& e, ArchiveKind kind, const SkipReport& skip) {
+    switch (v) {
+        case ReadVerdict::Done:
+            return Tally::Good;
+        case ReadVerdict::Unsupported:
+            skip(e.name, SkipReason::UnknownCompression);
+            if (!e.method.isEmpty())
+                NoteFailureReason(QStringLiteral("%1 method %2").arg(ArchiveKindName(kind), e.method));
+            return Tally::Skipped;
+        case ReadVerdict::Encrypted:
+            skip(e.name, SkipReason::Password);
+            return Tally::Skipped;
+        case ReadVerdict::BadCrc:
+            skip(e.name, SkipReason::BadCrc);
+            return Tally::Failed;
+        default:
+            skip(e.name, SkipReason::CorruptData);
+            return Tally::Failed;
+    }
+}
+
+}  // namespace
+
 qint16 UnarEngine::TestArchive(qint16) {
     CancelOperation = false;
     if (const qint16 code = CheckArchive(ArchivePath)) return code;
@@ -338,6 +370,7 @@ qint16 UnarEngine::TestArchive(qint16) {
     if (current < order.size() && !progress.finish()) return ZipResult::Aborted;
 
     bool failed = false, skipped = false;
+    const SkipReport report = [this](const QString& name, qint16 reason) { skip(name, reason); };
     for (const UnarEntry& e : entries) {
         if (e.isDirectory || e.isSpecial) continue;
         if (e.encrypted) {
@@ -351,28 +384,10 @@ qint16 UnarEngine::TestArchive(qint16) {
         qint16 code = 0;
         const ReadVerdict v =
             readOne(ws, entries, e.index, [](const char*, size_t) { return true; }, code);
-        switch (v) {
-            case ReadVerdict::Done: break;
-            case ReadVerdict::Unsupported:
-                skip(e.name, SkipReason::UnknownCompression);
-                if (!e.method.isEmpty())
-                    NoteFailureReason(QStringLiteral("%1 method %2").arg(ArchiveKindName(Kind), e.method));
-                skipped = true;
-                break;
-            case ReadVerdict::Encrypted:
-                skip(e.name, SkipReason::Password);
-                skipped = true;
-                break;
-            case ReadVerdict::BadCrc:
-                skip(e.name, SkipReason::BadCrc);
-                failed = true;
-                break;
-            case ReadVerdict::Stop: return code;
-            default:
-                skip(e.name, SkipReason::CorruptData);
-                failed = true;
-                break;
-        }
+        if (v == ReadVerdict::Stop) return code;
+        const Tally tally = TallyAlone(v, e, Kind, report);
+        failed = failed || tally == Tally::Failed;
+        skipped = skipped || tally == Tally::Skipped;
     }
     if (failed) return ZipResult::TestFailed;
     return skipped ? ZipResult::FilesSkipped : ZipResult::Success;
