@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <memory>
 
 #include "archive/AceOutput.h"
 #include "archive/EntryFacts.h"
@@ -150,7 +151,8 @@ struct AceEngine::Layout {
 // folder it extracts into.
 class AceEngine::Workspace {
 public:
-    explicit Workspace(const QString& archive) : source(archive) {
+    explicit Workspace(const QString& archive, const QString& tempDir = {}, bool hidden = false)
+        : dir(tempDir, hidden), source(archive) {
         if (!dir.isValid()) return;
         ok = QFile::link(QFileInfo(archive).absoluteFilePath(), dir.filePath(kLinkName)) &&
              QDir(dir.path()).mkdir(kOutName) && source.open(QIODevice::ReadOnly);
@@ -389,9 +391,19 @@ qint16 AceEngine::Extract(qint16) {
         declared = 0;
     }
     if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
+    // Unbounded, unace writes into a hidden private folder in the target, made only now that
+    // nothing is left to ask: the files are then moved into place, not copied. Where the
+    // target takes no folder of ours (or a preview reads only the start of each), the one in
+    // the system's temporary directory serves and they are copied.
+    const bool bounded = ExtractLimit > 0;
+    std::unique_ptr<Workspace> inTarget;
+    if (!bounded && !wanted.empty()) inTarget = WorkspaceInTarget<Workspace>(*this);
+    const Workspace& xws = inTarget ? *inTarget : ws;
     // unace writes each file whole into the private folder first, beside the part it reads.
-    if (!HasRoomFor(ws.dir.path(), SaturatingAdd(declared, QFileInfo(ArchivePath).size())) ||
-        !HasRoomFor(TargetDir, ExtractLimit > 0 ? std::min(declared, ExtractLimit) : declared))
+    const qint64 withPart = SaturatingAdd(declared, QFileInfo(ArchivePath).size());
+    if (inTarget ? !HasRoomFor(TargetDir, withPart)
+                 : !HasRoomFor(ws.dir.path(), withPart) ||
+                       !HasRoomFor(TargetDir, bounded ? std::min(declared, ExtractLimit) : declared))
         return ZipResult::DiskFull;
     // In a solid archive every entry before a wanted one is needed to read it.
     std::vector<int> given = wanted;
@@ -403,10 +415,10 @@ qint16 AceEngine::Extract(qint16) {
         }
     }
     std::vector<AceVerdict> verdicts(entries.size(), AceVerdict::NotReported);
-    if (const qint16 code = runOver(ws, layout, entries, given, QStringLiteral("x"), verdicts))
+    if (const qint16 code = runOver(xws, layout, entries, given, QStringLiteral("x"), verdicts))
         return code;
 
-    const QString outDir = ws.dir.filePath(kOutName);
+    const QString outDir = xws.dir.filePath(kOutName);
     EntryProgress progress(*this, StatusOperation::Extracting, int(chosen.size()));
     qint64 budget = MaxUnpackedBytes;
     for (const int i : chosen) {
@@ -420,10 +432,14 @@ qint16 AceEngine::Extract(qint16) {
         e.modified = a.modified.isValid() ? time_t(a.modified.toSecsSinceEpoch()) : 0;
         if (refused[size_t(i)]) e.skipReason = SkipReason::NotConfirmed;
         else if (verdicts[size_t(i)] == AceVerdict::Unsupported) e.skipReason = SkipReason::UnknownCompression;
+        // A file unace wrote and checked, within the bound, is moved rather than read.
+        ToolWrittenFile written(outDir, a.rawName);
+        if (!bounded && verdicts[size_t(i)] == AceVerdict::Ok && !a.isDirectory)
+            written.offer(e, budget);
         const qint16 code = target.extract(e, [&](const auto& sink, qint16& stop) {
             if (verdicts[size_t(i)] == AceVerdict::BadCrc) return ReadVerdict::BadCrc;
             if (verdicts[size_t(i)] != AceVerdict::Ok) return ReadVerdict::CorruptData;
-            return ReadWrittenFile(OpenWrittenByTool(outDir, a.rawName), sink, budget, progress, stop);
+            return written.read(sink, budget, progress, stop);
         });
         if (code) return code;
         if (!progress.finish()) return ZipResult::Aborted;

@@ -13,9 +13,9 @@
 // after it are given to it again without that one, so each of them is still tested (not in a
 // solid archive, where each entry needs the ones before).
 //
-// Extraction lets unace write only entries whose names stay inside their folder, into the
-// private folder; each file is then copied into TargetDir by the same confined writer as the
-// other formats.
+// Extraction lets unace write only entries whose names stay inside their folder, into a
+// hidden private folder in TargetDir; each checked file is then put in place by the same
+// confined writer as the other formats, moved where it can be (ToolProcess.h), else copied.
 //
 // Result codes as for arj's engine (ArjEngine.h); 450 when unace crashed.
 

@@ -1,7 +1,6 @@
 #include "archive/ArjEngine.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -381,12 +380,7 @@ qint16 ArjEngine::Extract(qint16) {
     // target takes no folder of ours, the one in the system's temporary directory serves
     // and they are copied.
     std::unique_ptr<Workspace> inTarget;
-    if (!bounded && !numbers.isEmpty()) {
-        for (const QString& left : RemoveStaleWorkspaces(TargetDir, true))
-            if (LeftoverRemoved) LeftoverRemoved(left);
-        inTarget = std::make_unique<Workspace>(ArchivePath, TargetDir, true);
-        if (!inTarget->ok) inTarget.reset();
-    }
+    if (!bounded && !numbers.isEmpty()) inTarget = WorkspaceInTarget<Workspace>(*this);
     const Workspace& xws = inTarget ? *inTarget : ws;
     // Unbounded, they pass through the private folder on their way to the target: both must
     // hold them (each once, when they are the same file system).
@@ -425,33 +419,13 @@ qint16 ArjEngine::Extract(qint16) {
         e.modified = time_t(a.modified.toSecsSinceEpoch());
         if (refused[i]) e.skipReason = SkipReason::NotConfirmed;
         // A file arj wrote and checked, within the bound, is moved rather than read.
-        Fd written, folder;
-        QByteArray leaf;
-        qint64 movedSize = 0;
-        if (!bounded && verdicts[i] == ArjVerdict::Ok && !a.isDirectory) {
-            written = Fd(OpenWrittenByTool(outDir, a.rawName, &folder, &leaf));
-            struct stat st {};
-            if (written.valid() && ::fstat(written.get(), &st) == 0 && S_ISREG(st.st_mode) &&
-                st.st_size <= budget) {
-                movedSize = st.st_size;
-                budget -= movedSize;
-                e.preparedDir = folder.get();
-                e.preparedFd = written.get();
-                e.preparedName = leaf;
-            }
-        }
+        ToolWrittenFile written(outDir, a.rawName);
+        if (!bounded && verdicts[i] == ArjVerdict::Ok && !a.isDirectory) written.offer(e, budget);
         const qint16 code = target.extract(e, [&](const auto& sink, qint16& stop) {
             if (bounded) return print(ws, a, sink, budget, progress, stop);
             if (verdicts[i] == ArjVerdict::BadCrc) return ReadVerdict::BadCrc;
             if (verdicts[i] != ArjVerdict::Ok) return ReadVerdict::CorruptData;
-            if (written.valid()) {
-                // Moving it was not possible: copied from the same open file.
-                if (::lseek(written.get(), 0, SEEK_SET) != 0) return ReadVerdict::CorruptData;
-                budget += movedSize;
-                return ReadWrittenFile(::fcntl(written.get(), F_DUPFD_CLOEXEC, 0), sink, budget,
-                                       progress, stop);
-            }
-            return ReadWrittenFile(OpenWrittenByTool(outDir, a.rawName), sink, budget, progress, stop);
+            return written.read(sink, budget, progress, stop);
         });
         if (code) return code;
         if (!progress.finish()) return ZipResult::Aborted;

@@ -7,9 +7,10 @@
 // never by name, so no entry name is ever an argument. Its output is parsed strictly
 // (ArjOutput.h) and it gets a time limit.
 //
-// Extraction lets arj write only entries whose names stay inside their folder, into the
-// private folder; each file is then copied into TargetDir by the same confined writer as the
-// other formats (no link followed, temporary name, rename into place). Under ExtractLimit
+// Extraction lets arj write only entries whose names stay inside their folder, into a
+// hidden private folder in TargetDir; each checked file is then put in place by the same
+// confined writer as the other formats (no link followed, temporary name, rename into
+// place), moved where it can be (ToolProcess.h), else copied. Under ExtractLimit
 // nothing goes through the private folder: each entry is printed by `arj p`, read from its
 // output up to the bound, and arj is stopped there.
 //

@@ -1,6 +1,7 @@
 #include "archive/ToolProcess.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -73,6 +74,29 @@ ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, Entry
             return ReadVerdict::Stop;
         }
     }
+}
+
+void ToolWrittenFile::offer(ExtractEntry& e, qint64& budget) {
+    file_ = Fd(OpenWrittenByTool(outDir_, rawName_, &folder_, &leaf_));
+    struct stat st {};
+    if (!file_.valid() || ::fstat(file_.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > budget)
+        return;
+    offered_ = st.st_size;
+    budget -= offered_;
+    e.preparedDir = folder_.get();
+    e.preparedFd = file_.get();
+    e.preparedName = leaf_;
+}
+
+ReadVerdict ToolWrittenFile::read(const EntrySink& sink, qint64& budget, EntryProgress& progress,
+                                  qint16& stop) {
+    if (!file_.valid())
+        return ReadWrittenFile(OpenWrittenByTool(outDir_, rawName_), sink, budget, progress, stop);
+    if (::lseek(file_.get(), 0, SEEK_SET) != 0) return ReadVerdict::CorruptData;
+    budget += offered_;
+    offered_ = 0;
+    return ReadWrittenFile(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0), sink, budget, progress, stop);
 }
 
 }  // namespace quarrow

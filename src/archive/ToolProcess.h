@@ -8,7 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "archive/ConfinedExtract.h"
+#include "archive/Workspace.h"
+#include "archive/ZipEngine.h"
 #include "core/Handles.h"
 
 namespace quarrow {
@@ -42,5 +46,38 @@ int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName, Fd* leaf
 // sink, within budget: past it the extraction stops with 260.
 ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, EntryProgress& progress,
                             qint16& stop);
+
+// The private folder (W, made as W(archive, folder, hidden)) a tool unpacks into, hidden in
+// engine's TargetDir, so that what it writes is moved into place rather than copied; the
+// ones a killed run left there are removed first (told by LeftoverRemoved). Null where the
+// target takes no folder of ours: the caller's folder in the temporary directory serves.
+template <class W>
+std::unique_ptr<W> WorkspaceInTarget(ZipEngine& engine) {
+    for (const QString& left : RemoveStaleWorkspaces(engine.TargetDir, true))
+        if (engine.LeftoverRemoved) engine.LeftoverRemoved(left);
+    auto ws = std::make_unique<W>(engine.ArchivePath, engine.TargetDir, true);
+    if (!ws->ok) ws.reset();
+    return ws;
+}
+
+// The file a tool wrote and checked for one entry, under outDir. offer hands it to the
+// confined writer to be moved into place; where that cannot be done (another file system)
+// read gives its data from the same open file.
+class ToolWrittenFile {
+public:
+    ToolWrittenFile(QString outDir, QByteArray rawName)
+        : outDir_(std::move(outDir)), rawName_(std::move(rawName)) {}
+    // A regular file within budget is offered on e, its size taken from budget.
+    void offer(ExtractEntry& e, qint64& budget);
+    // The reader of the entry's data (its size given back to budget first when offered).
+    ReadVerdict read(const EntrySink& sink, qint64& budget, EntryProgress& progress, qint16& stop);
+
+private:
+    QString outDir_;
+    QByteArray rawName_;
+    Fd file_, folder_;
+    QByteArray leaf_;
+    qint64 offered_ = 0;
+};
 
 }  // namespace quarrow

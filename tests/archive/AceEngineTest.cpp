@@ -1,7 +1,8 @@
 // ACE archives through Debian's unace, built here byte by byte: verdicts of whole, damaged,
 // encrypted and ACE 2.0 archives (the entries after one unace stops at are still tested),
-// extraction byte for byte and by index, names that would leave the target, a reader that
-// crashes, is missing or hangs; and the strict reading of unace's output.
+// extraction byte for byte and by index (each file moved into place from a private folder in
+// the target, not copied), names that would leave the target, a reader that crashes, is
+// missing or hangs; and the strict reading of unace's output.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <set>
 
+#include "EngineFixtures.h"
 #include "support/DosFixtures.h"
 #include "support/FormatFixtures.h"
 #include "support/ZipFixtures.h"
@@ -337,6 +339,117 @@ TEST_F(AceArchives, AReaderThatFailsIsUnsupportedNeverBad) {
     }
     AceEngine engine;
     EXPECT_STREQ(Name(Judge(engine, ace)), "good");
+}
+
+// Extraction into a target beside a temporary directory of its own, so that what is left
+// in either shows.
+class AceMove : public AceArchives {
+protected:
+    void SetUp() override {
+        AceArchives::SetUp();
+        if (IsSkipped()) return;
+        big = NoiseBytes(3 << 20);
+        whole = MakeAce({{"A.TXT", "first"}, {"BIG.BIN", big}, {"DOCS\\Z.TXT", "last"}}, &at);
+        tmp = dir.filePath(QStringLiteral("tmp"));
+        ASSERT_TRUE(QDir().mkpath(tmp));
+        oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+    }
+    void TearDown() override {
+        if (oldTmp.isNull()) qunsetenv("TMPDIR");
+        else qputenv("TMPDIR", oldTmp);
+    }
+    void setUp(RecordedEngine& e, const QString& from, const QString& target) {
+        e->ArchivePath = from;
+        e->TargetDir = target;
+        e->KeepPaths = true;
+        e->OverwriteMode = Overwrite::Always;
+        e->FileSpec = QStringLiteral("*.*");
+    }
+    QByteArray big, whole;
+    QVector<qint64> at;
+    QString tmp;
+    QByteArray oldTmp;
+};
+
+TEST_F(AceMove, FilesAreMovedIntoPlaceNotCopiedAndTheWorkspaceGoes) {
+    const QString ace = write(QStringLiteral("move.ace"), whole);
+    QTemporaryDir target(dir.filePath(QStringLiteral("target-XXXXXX")));
+    // What a file made here by the program gets, whatever unace would give its own.
+    const QString probe = target.filePath(QStringLiteral("probe"));
+    ASSERT_TRUE(WriteAll(probe, "p"));
+    const QFileDevice::Permissions usual = QFile::permissions(probe);
+    ASSERT_TRUE(QFile::remove(probe));
+
+    RecordedEngine e;
+    setUp(e, ace, target.path());
+    // unace's folder lies in the target while the files are put in place.
+    QStringList duringBig;
+    e.onStatus = [&](const StatusInfo& s) {
+        if (s.FileName.endsWith(QLatin1String("BIG.BIN")) && duringBig.isEmpty())
+            duringBig = TreeOf(target.path());
+    };
+    const qint64 before = BytesWrittenByThisThread();
+    ASSERT_EQ(e->Extract(0), ZipResult::Success);
+    const qint64 after = BytesWrittenByThisThread();
+    EXPECT_TRUE(e.skips.empty());
+    EXPECT_EQ(ReadAll(target.filePath(QStringLiteral("A.TXT"))), "first");
+    EXPECT_EQ(ReadAll(target.filePath(QStringLiteral("BIG.BIN"))), big);
+    EXPECT_EQ(ReadAll(target.filePath(QStringLiteral("DOCS/Z.TXT"))), "last");
+    EXPECT_EQ(QFile::permissions(target.filePath(QStringLiteral("BIG.BIN"))), usual);
+    EXPECT_EQ(e->FilesWritten, 3);
+    ASSERT_FALSE(duringBig.isEmpty());
+    EXPECT_TRUE(duringBig.first().startsWith(QLatin1String(".quarrow-work-")))
+        << duringBig.join(' ').toStdString();
+    // Only what was asked for is left: no private folder, no temporary file.
+    EXPECT_EQ(TreeOf(target.path()), (QStringList{"A.TXT", "BIG.BIN", "DOCS/", "DOCS/Z.TXT"}));
+    EXPECT_EQ(EntriesIn(tmp), QStringList()) << "the listing's private folder stayed";
+    if (before < 0 || after < 0) GTEST_SKIP() << "/proc/thread-self/io is not readable here";
+    EXPECT_LT(after - before, qint64(big.size()) / 4) << "the data was copied, not moved";
+}
+
+TEST_F(AceMove, AFailureHalfwayLeavesNoPartialFileAndNoWorkspace) {
+    QByteArray damaged = whole;
+    damaged[at[1] + 1000] = char(~damaged[at[1] + 1000]);  // inside BIG.BIN's data
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool abortInBig;
+        qint16 code;
+    };
+    const Case cases[] = {
+        {"a damaged entry", damaged, false, ZipResult::TestFailed},
+        {"Abort while the large file is put in place", whole, true, ZipResult::Aborted},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString ace = write(QStringLiteral("case%1.ace").arg(n++), c.bytes);
+        QTemporaryDir target(dir.filePath(QStringLiteral("target-XXXXXX")));
+        RecordedEngine e;
+        setUp(e, ace, target.path());
+        e.onStatus = [&](const StatusInfo& s) {
+            if (c.abortInBig && s.FileName.endsWith(QLatin1String("BIG.BIN")))
+                e->CancelOperation = true;
+        };
+        EXPECT_EQ(e->Extract(0), c.code);
+        if (!c.abortInBig) {
+            EXPECT_EQ(e.reasonFor(QStringLiteral("BIG.BIN")), SkipReason::BadCrc);
+        }
+        // Whatever is there is whole; the rest is not there at all.
+        const QStringList tree = TreeOf(target.path());
+        for (const QString& name : tree) {
+            SCOPED_TRACE(name.toStdString());
+            if (name == "A.TXT") EXPECT_EQ(ReadAll(target.filePath(name)), "first");
+            else if (name == "DOCS/Z.TXT") EXPECT_EQ(ReadAll(target.filePath(name)), "last");
+            else if (name == "BIG.BIN") ADD_FAILURE() << "the file that failed is there";
+            else EXPECT_EQ(name, "DOCS/") << "a partial file or the private folder stayed";
+        }
+        if (!c.abortInBig) {
+            EXPECT_TRUE(tree.contains("A.TXT") && tree.contains("DOCS/Z.TXT"));
+        }
+        EXPECT_EQ(EntriesIn(tmp), QStringList());
+    }
 }
 
 }  // namespace

@@ -394,29 +394,6 @@ TEST_F(ArjProgram, NamesInCp437AreExtractedAndThePrivateFolderLeavesNothingBehin
     }
 }
 
-// What this thread has handed to write() so far, -1 where it is not told. (The process's
-// figure takes in the children it has waited for: arj's own writes.)
-qint64 BytesWrittenByThisThread() {
-    QFile io(QStringLiteral("/proc/thread-self/io"));
-    if (!io.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : io.readAll().split('\n'))
-        if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
-// Files and folders under dir, hidden ones included, '/' after a folder.
-QStringList TreeOf(const QString& dir) {
-    QStringList tree;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString p = it.next();
-        tree << QDir(dir).relativeFilePath(p) + (QFileInfo(p).isDir() ? "/" : "");
-    }
-    tree.sort();
-    return tree;
-}
-
 class ArjMove : public ArjProgram {
 protected:
     void SetUp() override {

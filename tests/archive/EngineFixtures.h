@@ -4,6 +4,10 @@
 // the damaged archives the engine tests need.
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -78,6 +82,29 @@ inline qsizetype FirstEntryData(const QByteArray& zip) {
     const int nameLength = quint8(zip[local + 26]) | quint8(zip[local + 27]) << 8;
     const int extraLength = quint8(zip[local + 28]) | quint8(zip[local + 29]) << 8;
     return local + 30 + nameLength + extraLength;
+}
+
+// What this thread has handed to write() so far, -1 where it is not told. (The process's
+// figure takes in the children it has waited for: the tool's own writes.)
+inline qint64 BytesWrittenByThisThread() {
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("wchar:")) return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Files and folders under dir, hidden ones included, '/' after a folder.
+inline QStringList TreeOf(const QString& dir) {
+    QStringList tree;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString p = it.next();
+        tree << QDir(dir).relativeFilePath(p) + (QFileInfo(p).isDir() ? "/" : "");
+    }
+    tree.sort();
+    return tree;
 }
 
 }  // namespace quarrow::test
