@@ -9,6 +9,7 @@
 
 #include "BatchOpsFixture.h"
 #include "batch/DoProcess.h"
+#include "support/FormatFixtures.h"
 #include "support/MethodFixtures.h"
 
 namespace quarrow {
@@ -625,6 +626,41 @@ TEST_F(DoProcessTest, ShrunkImplodedAndReducedEntriesAreCopiedByteForByte) {
         EXPECT_EQ(found->crc, before.crc);
         EXPECT_EQ(found->size, before.size);
         EXPECT_TRUE(found->packed == before.packed);
+    }
+}
+
+// The same for 7-Zip's PPMd: the archive tests good through the decoder and its entries keep
+// their compressed bytes.
+TEST_F(DoProcessTest, PpmdEntriesAreTestedAndCopiedByteForByte) {
+    const QString src = path(QStringLiteral("src"));
+    QByteArray notes;
+    for (int i = 0; i < 400; ++i) notes += "Level " + QByteArray::number(i % 37) + " of the game.\r\n";
+    ASSERT_TRUE(test::WriteTree(src, {{"FILE_ID.DIZ", "A fine PPMd release\r\n(c) 2003\r\n"},
+                                      {"NOTES.TXT", notes}}));
+    const QString made = path(QStringLiteral("made.zip"));
+    ASSERT_TRUE(test::Make7z(made, src, {QStringLiteral("-tzip"), QStringLiteral("-mm=PPMd")}));
+    const QVector<PackedEntry> before = ReadPackedZip(made);
+    ASSERT_EQ(before.size(), 2);
+    // (7zz stores the description: too small to gain.)
+    ASSERT_EQ(before[1].name, QByteArray("NOTES.TXT"));
+    ASSERT_EQ(before[1].method, 98);
+    const QString a = path(QStringLiteral("PPMDGAME.ZIP"));
+    ASSERT_TRUE(WritePackedZip(a, before));
+    state.Dolist = {a};
+
+    DoProcess(*session);
+
+    EXPECT_EQ(ui.goodText, QStringLiteral("1"));
+    EXPECT_EQ(ui.badText, QStringLiteral("0"));
+    const QVector<PackedEntry> after = ReadPackedZip(a);
+    for (const PackedEntry& b : before) {
+        SCOPED_TRACE(b.name.constData());
+        const auto found = std::find_if(after.begin(), after.end(),
+                                        [&](const PackedEntry& e) { return e.name == b.name; });
+        ASSERT_NE(found, after.end());
+        EXPECT_EQ(found->method, b.method);
+        EXPECT_EQ(found->crc, b.crc);
+        EXPECT_TRUE(found->packed == b.packed);
     }
 }
 

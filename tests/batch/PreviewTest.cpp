@@ -12,6 +12,7 @@
 #include "batch/Preview.h"
 #include "core/Cp437.h"
 #include "support/FakeUi.h"
+#include "support/FormatFixtures.h"
 #include "support/ScriptedEngine.h"
 #include "support/MethodFixtures.h"
 #include "support/ZipFixtures.h"
@@ -179,6 +180,27 @@ TEST_F(PreviewTest, ADescriptionAndNfoOfPkzip1MethodsArePreviewed) {
     EXPECT_EQ(ui.nfoCaption, "a.nfo");
     EXPECT_EQ(ui.nfo, nfoText);
     EXPECT_EQ(contentsNames(), (QStringList{"FILE_ID.DIZ", "a.nfo"}));
+}
+
+// And the same compressed with 7-Zip's PPMd.
+TEST_F(PreviewTest, ADescriptionAndNfoCompressedWithPpmdArePreviewed) {
+    const QByteArray dizBytes = test::ReadAll(QStringLiteral(QUARROW_TEST_DATA "/defacto2/TESTDAT2.TXT"));
+    const QByteArray nfoBytes = test::ReadAll(QStringLiteral(QUARROW_TEST_DATA "/defacto2/TESTDAT1.TXT"));
+    const QString src = root.filePath("ppmd-src");
+    ASSERT_TRUE(test::WriteTree(src, {{"FILE_ID.DIZ", dizBytes}, {"a.nfo", nfoBytes}}));
+    ASSERT_TRUE(test::Make7z(zips + "/ppmd.zip", src, {QStringLiteral("-tzip"), QStringLiteral("-mm=PPMd")}));
+    for (const test::PackedEntry& e : test::ReadPackedZip(zips + "/ppmd.zip"))
+        ASSERT_EQ(e.method, 98) << e.name.constData();
+    makeZip("new.zip", {{"FILE_ID.DIZ", dizBytes}, {"a.nfo", nfoBytes}});
+
+    click("new.zip");
+    const QString description = ui.description, nfoText = ui.nfo;
+    ASSERT_FALSE(description.isEmpty());
+    ASSERT_NE(description, kNoDizText);
+    click("ppmd.zip");
+    EXPECT_EQ(ui.description, description);
+    EXPECT_EQ(ui.nfoCaption, "a.nfo");
+    EXPECT_EQ(ui.nfo, nfoText);
 }
 
 TEST_F(PreviewTest, StepsRunInOrderAndInPreviewOnlyWhileTheClickPreviewRuns) {
