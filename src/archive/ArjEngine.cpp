@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <memory>
 
@@ -131,6 +132,17 @@ qsizetype PrintedDataStart(const QByteArray& head, const QByteArray& rawName) {
     return head.mid(i, kToStdout.size()) == kToStdout ? i + kToStdout.size() : -2;
 }
 
+// The verdict arj prints after an entry's data, from what came after it so far; none while
+// it may still come.
+std::optional<ReadVerdict> PrintedVerdict(const QByteArray& trailer) {
+    if (trailer.startsWith(kPrintOk)) return ReadVerdict::Done;
+    if (trailer.startsWith(kPrintBadCrc)) return ReadVerdict::BadCrc;
+    if (trailer.size() >= kPrintBadCrc.size() ||
+        !(kPrintOk.startsWith(trailer) || kPrintBadCrc.startsWith(trailer)))
+        return ReadVerdict::CorruptData;
+    return std::nullopt;
+}
+
 }  // namespace
 
 ReadVerdict ArjEngine::print(const Workspace& ws, const ArjEntry& entry,
@@ -188,11 +200,7 @@ ReadVerdict ArjEngine::print(const Workspace& ws, const ArjEntry& entry,
             pending += chunk;
         }
         if (inData && dataDone) {
-            if (pending.startsWith(kPrintOk)) return ReadVerdict::Done;
-            if (pending.startsWith(kPrintBadCrc)) return ReadVerdict::BadCrc;
-            if (pending.size() >= kPrintBadCrc.size() ||
-                !(kPrintOk.startsWith(pending) || kPrintBadCrc.startsWith(pending)))
-                return ReadVerdict::CorruptData;
+            if (const std::optional<ReadVerdict> verdict = PrintedVerdict(pending)) return *verdict;
         }
         if (finished && p.bytesAvailable() == 0) {
             // arj ended before the data it declared, or without its verdict.

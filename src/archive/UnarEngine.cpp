@@ -431,6 +431,40 @@ qint16 UnarEngine::ListContents() {
     return ZipResult::Success;
 }
 
+namespace {
+
+enum class ExtremeAnswer { NotExtreme, Taken, Refused, Aborted };
+
+// The extreme-entry question for an entry that would be written, asked before anything of it
+// is; without a handler an extreme entry is refused.
+ExtremeAnswer AskIfExtreme(const ZipEngine& engine, const UnarEntry& e, qint64 packed) {
+    if (!engine.IsExtreme(e.size, packed) || !ConfineEntryName(e.name, engine.KeepPaths).ok)
+        return ExtremeAnswer::NotExtreme;
+    const bool confirmed = engine.ExtremeEntry && engine.ExtremeEntry(e.name, e.size, packed);
+    if (engine.CancelOperation) return ExtremeAnswer::Aborted;
+    return confirmed ? ExtremeAnswer::Taken : ExtremeAnswer::Refused;
+}
+
+// Whether the file system of dir has room for bytes more (true when it cannot tell).
+bool RoomFor(const QString& dir, qint64 bytes) {
+    struct statvfs space {};
+    return ::statvfs(QFile::encodeName(dir).constData(), &space) != 0 ||
+           quint64(bytes) <= quint64(space.f_bavail) * quint64(space.f_frsize);
+}
+
+ExtractEntry ExtractEntryOf(const UnarEntry& u) {
+    ExtractEntry e;
+    e.name = u.name;
+    e.size = u.size;
+    e.isDirectory = u.isDirectory;
+    e.isSpecial = u.isSpecial;
+    e.encrypted = u.encrypted;
+    e.modified = u.modified.isValid() ? time_t(u.modified.toSecsSinceEpoch()) : 0;
+    return e;
+}
+
+}  // namespace
+
 qint16 UnarEngine::Extract(qint16) {
     CancelOperation = false;
     if (const qint16 code = CheckArchive(ArchivePath)) return code;
@@ -452,21 +486,16 @@ qint16 UnarEngine::Extract(qint16) {
         if (e.isDirectory || e.isSpecial || e.encrypted || !ConfineEntryName(e.name, true).ok)
             continue;
         const qint64 packed = e.packedSize >= 0 ? e.packedSize : QFileInfo(ArchivePath).size();
-        if (IsExtreme(e.size, packed) && ConfineEntryName(e.name, KeepPaths).ok) {
-            const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, packed);
-            if (CancelOperation) return ZipResult::Aborted;
-            if (!confirmed) {
-                refused[i] = true;
-                continue;
-            }
+        const ExtremeAnswer answer = AskIfExtreme(*this, e, packed);
+        if (answer == ExtremeAnswer::Aborted) return ZipResult::Aborted;
+        if (answer == ExtremeAnswer::Refused) {
+            refused[i] = true;
+            continue;
         }
         declared = SaturatingAdd(declared, bounded ? std::min(e.size, ExtractLimit) : e.size);
     }
     if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
-    struct statvfs space {};
-    if (::statvfs(QFile::encodeName(TargetDir).constData(), &space) == 0 &&
-        quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
-        return ZipResult::DiskFull;
+    if (!RoomFor(TargetDir, declared)) return ZipResult::DiskFull;
     EntryProgress progress(*this, StatusOperation::Extracting, int(chosen.size()));
     qint64 budget = MaxUnpackedBytes;
     for (const int i : chosen) {
@@ -477,14 +506,7 @@ qint16 UnarEngine::Extract(qint16) {
             if (!progress.finish()) return ZipResult::Aborted;
             continue;
         }
-        ExtractEntry e;
-        e.name = u.name;
-        e.size = u.size;
-        e.isDirectory = u.isDirectory;
-        e.isSpecial = u.isSpecial;
-        e.encrypted = u.encrypted;
-        e.modified = u.modified.isValid() ? time_t(u.modified.toSecsSinceEpoch()) : 0;
-        const qint16 code = target.extract(e, [&](const auto& sink, qint16& stop) {
+        const qint16 code = target.extract(ExtractEntryOf(u), [&](const auto& sink, qint16& stop) {
             qint64 done = 0;
             return readOne(ws, entries, i, [&](const char* d, size_t n) {
                 if (qint64(n) > budget) return false;
