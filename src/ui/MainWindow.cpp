@@ -131,9 +131,6 @@ MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
     previewTimer_ = new QTimer(this);
     previewTimer_->setSingleShot(true);
     previewTimer_->setInterval(150);
-    // The directory list shows the process's current directory; nothing is scanned until
-    // the directory changes or the listing is refreshed.
-    dirPane_->setPath(QDir::currentPath());
     connectCommands();
     if (engine_) session_ = std::make_unique<Session>(state_, *this, *engine_);
     resize(1024, 740);
@@ -142,7 +139,6 @@ MainWindow::MainWindow(AppState& state, ZipEngine* engine, QWidget* parent)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::startUp(const QStringList& arguments, Fill fill) {
-    nfoZoom_->setBaseFont(DosFont(6));
     lowerPane_->show();
     statusFrame_->hide();
     statusFrame_->fileBar()->setRange(0, 100);
@@ -184,8 +180,17 @@ bool MainWindow::event(QEvent* event) {
     return handled;
 }
 
+void MainWindow::useDosFonts() {
+    if (dosFontsSet_) return;
+    dosFontsSet_ = true;
+    dizZoom_->setBaseFont(DosFont(9));
+    nfoZoom_->setBaseFont(DosFont(6));
+}
+
 void MainWindow::finishStartUp() {
     startPending_ = false;
+    // Before any text goes into the boxes: empty, they look the same in any face.
+    useDosFonts();
     const QString named = state_.CmdArgCount > 0 ? state_.CmdArgs.value(1) : QString();
     const QFileInfo namedInfo(named);
     // An archive named opens its directory; a directory named, that one; else, when asked
@@ -198,11 +203,14 @@ void MainWindow::finishStartUp() {
         start = namedInfo.absolutePath();
     else if (named.isEmpty() && startWhereLeft)
         start = lastDirectoryOrSample();
-    if (!start.isEmpty()) {
-        // Scanned once, below.
+    {
+        // The directory list is filled once, here (else the process's current directory),
+        // and scanned once, below.
         const QSignalBlocker quiet(dirPane_);
-        dirPane_->setPath(start);
-        fileTable_->model()->setReleaseMarks(&state_.releaseMarks, dirPane_->path());
+        if (!start.isEmpty()) dirPane_->setPath(start);
+        if (dirPane_->path().isEmpty()) dirPane_->setPath(QDir::currentPath());
+        if (!start.isEmpty())
+            fileTable_->model()->setReleaseMarks(&state_.releaseMarks, dirPane_->path());
     }
     listing_ = ListFiles(dirPane_->path(), ArchivePatterns(state_));
     // The table shows what the directory list shows from the first moment on; the status bar

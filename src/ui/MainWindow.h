@@ -186,6 +186,10 @@ protected:
 private:
     // The part of startUp after the first paint: the directory, its scan, the named archive.
     void finishStartUp();
+    // The description and NFO boxes' DOS faces, worked out (the faces tried on drawn art) when
+    // the boxes are first needed rather than while the window is built.
+    void useDosFonts();
+    bool dosFontsSet_ = false;
     bool startPending_ = false;  // finishStartUp waits for the first paint
     bool startedUp_ = false;
 

@@ -23,7 +23,6 @@
 #include "batch/TextPictures.h"
 #include "ui/ContentsTable.h"
 #include "ui/DirectoryPane.h"
-#include "ui/DosFont.h"
 #include "ui/FileTable.h"
 #include "ui/MainWindow.h"
 #include "ui/ReleaseTextBox.h"
@@ -49,7 +48,7 @@ QLabel* valueLabel(const char* name, QWidget* parent) {
 QPlainTextEdit* dosTextBox(const char* name, bool wrap, QWidget* parent) {
     auto* box = new QPlainTextEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->setFont(DosFont(9));
+    // Its DOS face is set once it is needed (MainWindow::useDosFonts).
     box->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     box->setHorizontalScrollBarPolicy(wrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
@@ -246,6 +245,7 @@ void MainWindow::zoomShownText(int direction) {
     QWidget* page = tabs_->currentWidget();
     TextZoom* zoom = page == txtRtn_ ? dizZoom_ : page == txtNfo_ ? nfoZoom_ : nullptr;
     if (!zoom) return;
+    useDosFonts();
     if (direction > 0)
         zoom->zoomIn();
     else if (direction < 0)

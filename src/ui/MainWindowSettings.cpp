@@ -70,8 +70,12 @@ void MainWindow::restoreLayout() {
     bool ok = false;
     const int tab = ini.value(kPreviewTab).toInt(&ok);
     if (ok && tab >= 0 && tab < tabs_->count()) tabs_->setCurrentIndex(tab);
-    dizZoom_->setPixelSize(ini.value(kDescriptionZoom, 0).toInt());
-    nfoZoom_->setPixelSize(ini.value(kNfoZoom, 0).toInt());
+    const int dizPixels = ini.value(kDescriptionZoom, 0).toInt();
+    const int nfoPixels = ini.value(kNfoZoom, 0).toInt();
+    // A zoom is a size of the boxes' own face.
+    if (dizPixels != 0 || nfoPixels != 0) useDosFonts();
+    dizZoom_->setPixelSize(dizPixels);
+    nfoZoom_->setPixelSize(nfoPixels);
 }
 
 void MainWindow::restoreBadTableLayout() {
