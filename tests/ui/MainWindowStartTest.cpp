@@ -3,6 +3,7 @@
 // where the user left, and on a first start the sample file area the build made.
 
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -10,7 +11,9 @@
 
 #include "MainWindowFixture.h"
 #include "core/SampleArea.h"
+#include "ui/DosFont.h"
 #include "ui/FileTable.h"
+#include "ui/TextZoom.h"
 
 namespace quarrow::test {
 namespace {
@@ -151,6 +154,34 @@ TEST_F(StartTest, ATestWindowOpensTheCurrentDirectory) {
     state.ProgramDir = QStringLiteral(QUARROW_BIN_DIR);
     auto w = start({});
     EXPECT_EQ(w->currentDir(), QDir::currentPath() + QLatin1Char('/'));
+}
+
+// The boxes' DOS faces are worked out after the first paint in the program's own start: by
+// the time the start is over they are the ones a start that fills at once gives them, and
+// what Reset Zoom goes back to.
+TEST_F(StartTest, TheTextBoxesHaveTheirDosFacesOnceEitherStartIsOver) {
+    for (const MainWindow::Fill fill : {MainWindow::Fill::Now, MainWindow::Fill::AfterFirstPaint}) {
+        SCOPED_TRACE(fill == MainWindow::Fill::Now ? "filled at once" : "filled after the first paint");
+        auto w = std::make_unique<TestWindow>(state, engine.get());
+        w->messageBoxHook = [](const MessageBox&) { return MsgAnswer::Ok; };
+        w->aboutModalHook = [] {};
+        w->startUp({inDir("a.zip")}, fill);
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->startedUp(), 30000);
+        const auto* diz = w->findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
+        const auto* nfo = w->findChild<QPlainTextEdit*>(QStringLiteral("TxtNfo"));
+        ASSERT_TRUE(diz && nfo);
+        EXPECT_EQ(diz->font(), DosFont(9));
+        EXPECT_EQ(nfo->font(), DosFont(6));
+        EXPECT_EQ(w->descriptionZoom()->baseFont(), DosFont(9));
+        EXPECT_EQ(w->nfoZoom()->baseFont(), DosFont(6));
+        EXPECT_EQ(w->descriptionText(), QStringLiteral("Release a.zip\r\n"));
+        // A step of zoom and back lands on the same face.
+        ASSERT_TRUE(w->descriptionZoom()->zoomIn());
+        EXPECT_NE(diz->font(), DosFont(9));
+        w->descriptionZoom()->reset();
+        EXPECT_EQ(diz->font(), DosFont(9));
+    }
 }
 
 }  // namespace
