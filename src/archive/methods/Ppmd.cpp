@@ -1147,14 +1147,13 @@ private:
     // the root) and the coder's last bytes, or, from a writer that leaves the mark out, with
     // those bytes alone, the code then standing exactly at the coder's low end. Anything
     // else (a byte short, bytes over) is a damaged stream, whatever the CRC says.
+    // (The mark may cost no byte of its own: then the data's last symbol already took in
+    // every byte, and the mark is read from the coder's last four.)
     DecodeStatus finish() {
         if (finished_) return DecodeStatus::End;
-        if (!in_.exhausted()) {
-            if (model_->decodeSymbol() != SymbolEnd || in_.overrun() || !in_.exhausted())
-                return damaged();
-        } else if (!model_->atFlush()) {
-            return damaged();
-        }
+        const bool flushedHere = in_.exhausted() && model_->atFlush();
+        const bool marked = model_->decodeSymbol() == SymbolEnd && !in_.overrun() && in_.exhausted();
+        if (!marked && !flushedHere) return damaged();
         finished_ = true;
         return DecodeStatus::End;
     }
