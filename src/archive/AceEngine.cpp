@@ -1,6 +1,5 @@
 #include "archive/AceEngine.h"
 
-#include <sys/statvfs.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -61,10 +60,16 @@ qint16 CheckArchive(const QString& path) {
     return ZipResult::Success;
 }
 
-bool HasRoomFor(const QString& folder, qint64 bytes) {
-    struct statvfs space {};
-    return ::statvfs(QFile::encodeName(folder).constData(), &space) != 0 ||
-           quint64(bytes) <= quint64(space.f_bavail) * quint64(space.f_frsize);
+// In a solid archive every entry before a wanted one is needed to read it.
+std::vector<int> EntriesToGive(const std::vector<AceEntry>& entries, const std::vector<int>& wanted,
+                               bool solid) {
+    if (!solid || wanted.empty()) return wanted;
+    std::vector<int> given;
+    for (int i = 0; i <= wanted.back(); ++i) {
+        const AceEntry& e = entries[size_t(i)];
+        if (!e.encrypted && ConfineEntryName(e.name, true).ok) given.push_back(i);
+    }
+    return given;
 }
 
 }  // namespace
@@ -365,32 +370,16 @@ qint16 AceEngine::Extract(qint16) {
     if (const qint16 code = list(ws, entries, layout)) return code;
 
     // Only files whose names stay inside their folder reach unace.
-    std::vector<int> chosen, wanted;
-    std::vector<bool> refused(entries.size(), false);
-    qint64 declared = 0;
-    for (const AceEntry& e : entries) {
-        if (!target.selects(e.name)) continue;
-        chosen.push_back(e.index);
-        if (e.isDirectory || e.encrypted || !ConfineEntryName(e.name, true).ok) continue;
-        if (IsExtreme(e.size, e.packedSize) && ConfineEntryName(e.name, KeepPaths).ok) {
-            const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
-            if (CancelOperation) return ZipResult::Aborted;
-            if (!confirmed) {
-                refused[size_t(e.index)] = true;
-                continue;
-            }
-            target.extremeConfirmed();
-        }
-        wanted.push_back(e.index);
-        declared = SaturatingAdd(declared, e.size);
-    }
-    const bool takeAll = target.confirmTotal(declared);
-    if (CancelOperation) return ZipResult::Aborted;
-    if (!takeAll) {
-        wanted.clear();
-        declared = 0;
-    }
-    if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
+    ToolChoice choice;
+    if (const qint16 code = ChooseToolEntries(
+            *this, target, entries,
+            [](const AceEntry& e) { return !e.isDirectory && !e.encrypted; }, 0,
+            MaxUnpackedBytes, choice))
+        return code;
+    const std::vector<size_t>& chosen = choice.chosen;
+    const std::vector<bool>& refused = choice.refused;
+    const std::vector<int> wanted(choice.wanted.begin(), choice.wanted.end());
+    const qint64 declared = choice.declared;
     // Unbounded, unace writes into a hidden private folder in the target, made only now that
     // nothing is left to ask: the files are then moved into place, not copied. Where the
     // target takes no folder of ours (or a preview reads only the start of each), the one in
@@ -405,15 +394,7 @@ qint16 AceEngine::Extract(qint16) {
                  : !HasRoomFor(ws.dir.path(), withPart) ||
                        !HasRoomFor(TargetDir, bounded ? std::min(declared, ExtractLimit) : declared))
         return ZipResult::DiskFull;
-    // In a solid archive every entry before a wanted one is needed to read it.
-    std::vector<int> given = wanted;
-    if (layout.solid && !wanted.empty()) {
-        given.clear();
-        for (int i = 0; i <= wanted.back(); ++i) {
-            const AceEntry& e = entries[size_t(i)];
-            if (!e.encrypted && ConfineEntryName(e.name, true).ok) given.push_back(i);
-        }
-    }
+    const std::vector<int> given = EntriesToGive(entries, wanted, layout.solid);
     std::vector<AceVerdict> verdicts(entries.size(), AceVerdict::NotReported);
     if (const qint16 code = runOver(xws, layout, entries, given, QStringLiteral("x"), verdicts))
         return code;
@@ -421,8 +402,8 @@ qint16 AceEngine::Extract(qint16) {
     const QString outDir = xws.dir.filePath(kOutName);
     EntryProgress progress(*this, StatusOperation::Extracting, int(chosen.size()));
     qint64 budget = MaxUnpackedBytes;
-    for (const int i : chosen) {
-        const AceEntry& a = entries[size_t(i)];
+    for (const size_t i : chosen) {
+        const AceEntry& a = entries[i];
         if (!progress.start(FactsOf(a))) return ZipResult::Aborted;
         ExtractEntry e;
         e.name = a.name;

@@ -347,42 +347,21 @@ qint16 ArjEngine::Extract(qint16) {
     if (const qint16 code = list(ws, entries)) return code;
 
     // Only files whose names stay inside their folder reach arj's command line, by number.
-    std::vector<size_t> chosen;
-    QStringList numbers;
     // Unbounded, arj writes each chosen file whole into a private folder first; their
     // declared sizes (which arj's decoder keeps to) must fit the bound before it starts.
     // Bounded, each is printed and read no further than ExtractLimit.
     const bool bounded = ExtractLimit > 0;
-    qint64 declared = 0;
-    std::vector<bool> refused(entries.size(), false);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const ArjEntry& e = entries[i];
-        if (!target.selects(e.name)) continue;
-        chosen.push_back(i);
-        if (e.isDirectory || e.isSpecial || e.garbled || !ConfineEntryName(e.name, true).ok)
-            continue;
-        if (IsExtreme(e.size, e.packedSize) &&
-            ConfineEntryName(e.name, KeepPaths).ok) {
-            const bool confirmed = ExtremeEntry && ExtremeEntry(e.name, e.size, e.packedSize);
-            if (CancelOperation) return ZipResult::Aborted;
-            if (!confirmed) {
-                refused[i] = true;
-                continue;
-            }
-            target.extremeConfirmed();
-        }
-        numbers << QString::number(e.number);
-        declared = SaturatingAdd(declared, bounded ? std::min(e.size, ExtractLimit) : e.size);
-    }
-    // The archive's declared total, asked about before arj writes anything; declined, arj
-    // is not run and every file is skipped.
-    const bool takeAll = target.confirmTotal(declared);
-    if (CancelOperation) return ZipResult::Aborted;
-    if (!takeAll) {
-        numbers.clear();
-        declared = 0;
-    }
-    if (declared > MaxUnpackedBytes) return ZipResult::OverLimits;
+    ToolChoice choice;
+    if (const qint16 code = ChooseToolEntries(
+            *this, target, entries,
+            [](const ArjEntry& e) { return !e.isDirectory && !e.isSpecial && !e.garbled; },
+            bounded ? ExtractLimit : 0, MaxUnpackedBytes, choice))
+        return code;
+    const std::vector<size_t>& chosen = choice.chosen;
+    const std::vector<bool>& refused = choice.refused;
+    const qint64 declared = choice.declared;
+    QStringList numbers;
+    for (const size_t i : choice.wanted) numbers << QString::number(entries[i].number);
     // Unbounded, arj writes into a hidden private folder in the target, made only now that
     // nothing is left to ask: the files are then moved into place, not copied. Where the
     // target takes no folder of ours, the one in the system's temporary directory serves
@@ -394,12 +373,8 @@ qint16 ArjEngine::Extract(qint16) {
     // hold them (each once, when they are the same file system).
     const QStringList folders =
         bounded || inTarget ? QStringList{TargetDir} : QStringList{ws.dir.path(), TargetDir};
-    for (const QString& folder : folders) {
-        struct statvfs space {};
-        if (::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
-            quint64(declared) > quint64(space.f_bavail) * quint64(space.f_frsize))
-            return ZipResult::DiskFull;
-    }
+    for (const QString& folder : folders)
+        if (!HasRoomFor(folder, declared)) return ZipResult::DiskFull;
     std::vector<ArjVerdict> verdicts(entries.size(), ArjVerdict::NotReported);
     if (!bounded && !numbers.isEmpty()) {
         QByteArray out;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -97,6 +98,12 @@ ReadVerdict ToolWrittenFile::read(const EntrySink& sink, qint64& budget, EntryPr
     budget += offered_;
     offered_ = 0;
     return ReadWrittenFile(::fcntl(file_.get(), F_DUPFD_CLOEXEC, 0), sink, budget, progress, stop);
+}
+
+bool HasRoomFor(const QString& folder, qint64 bytes) {
+    struct statvfs space {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &space) != 0 ||
+           quint64(bytes) <= quint64(space.f_bavail) * quint64(space.f_frsize);
 }
 
 }  // namespace quarrow

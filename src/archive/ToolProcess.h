@@ -8,9 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "archive/ConfinedExtract.h"
+#include "archive/EntryFacts.h"
 #include "archive/Workspace.h"
 #include "archive/ZipEngine.h"
 #include "core/Handles.h"
@@ -47,6 +50,9 @@ int OpenWrittenByTool(const QString& outDir, const QByteArray& rawName, Fd* leaf
 ReadVerdict ReadWrittenFile(int fd, const EntrySink& sink, qint64& budget, EntryProgress& progress,
                             qint16& stop);
 
+// Whether folder's file system has room for bytes more (yes when it cannot be asked).
+bool HasRoomFor(const QString& folder, qint64 bytes);
+
 // The private folder (W, made as W(archive, folder, hidden)) a tool unpacks into, hidden in
 // engine's TargetDir, so that what it writes is moved into place rather than copied; the
 // ones a killed run left there are removed first (told by LeftoverRemoved). Null where the
@@ -58,6 +64,51 @@ std::unique_ptr<W> WorkspaceInTarget(ZipEngine& engine) {
     auto ws = std::make_unique<W>(engine.ArchivePath, engine.TargetDir, true);
     if (!ws->ok) ws.reset();
     return ws;
+}
+
+// Which of a tool's listed entries an extraction takes. Every selected one is told about
+// (chosen); only those the tool can write and whose names stay inside their folder reach it
+// (wanted), an extreme one only when confirmed (else refused); then the declared total is
+// asked once, and declined, nothing is wanted. perEntryBound > 0 counts each entry up to it.
+struct ToolChoice {
+    std::vector<size_t> chosen, wanted;
+    std::vector<bool> refused;
+    qint64 declared = 0;
+};
+
+template <class Entry, class Writable>
+qint16 ChooseToolEntries(ZipEngine& engine, ConfinedExtractor& target,
+                         const std::vector<Entry>& entries, Writable writable,
+                         qint64 perEntryBound, qint64 maxUnpacked, ToolChoice& c) {
+    c.refused.assign(entries.size(), false);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (!target.selects(e.name)) continue;
+        c.chosen.push_back(i);
+        if (!writable(e) || !ConfineEntryName(e.name, true).ok) continue;
+        if (engine.IsExtreme(e.size, e.packedSize) &&
+            ConfineEntryName(e.name, engine.KeepPaths).ok) {
+            const bool confirmed =
+                engine.ExtremeEntry && engine.ExtremeEntry(e.name, e.size, e.packedSize);
+            if (engine.CancelOperation) return ZipResult::Aborted;
+            if (!confirmed) {
+                c.refused[i] = true;
+                continue;
+            }
+            target.extremeConfirmed();
+        }
+        c.wanted.push_back(i);
+        c.declared = SaturatingAdd(c.declared,
+                                   perEntryBound > 0 ? std::min(e.size, perEntryBound) : e.size);
+    }
+    const bool takeAll = target.confirmTotal(c.declared);
+    if (engine.CancelOperation) return ZipResult::Aborted;
+    if (!takeAll) {
+        c.wanted.clear();
+        c.declared = 0;
+    }
+    if (c.declared > maxUnpacked) return ZipResult::OverLimits;
+    return ZipResult::Success;
 }
 
 // The file a tool wrote and checked for one entry, under outDir. offer hands it to the
