@@ -82,6 +82,14 @@ Context* Model::createSuccessors(bool skip, State* s1, Context* c) {
     return c;
 }
 
+// A frozen model does not grow: the states walked point at c and the text starts over.
+void Model::pointAt(State* const* ps, unsigned numPs, Context* c) {
+    do SetSuccessor(ps[--numPs], ref(c));
+    while (numPs);
+    text_ = base_ + alignOffset_ + 1;
+    orderFall_ = 1;
+}
+
 Context* Model::reduceOrder(State* s1, Context* c) {
     State* s = nullptr;
     Context* c1 = c;
@@ -98,12 +106,7 @@ Context* Model::reduceOrder(State* s1, Context* c) {
             s1 = nullptr;
         } else {
             if (!c->suffix) {
-                if (restore_ > Freeze) {
-                    do SetSuccessor(ps[--numPs], ref(c));
-                    while (numPs);
-                    text_ = base_ + alignOffset_ + 1;
-                    orderFall_ = 1;
-                }
+                if (restore_ > Freeze) pointAt(ps, numPs, c);
                 return c;
             }
             c = suffix(c);
@@ -129,10 +132,7 @@ Context* Model::reduceOrder(State* s1, Context* c) {
     }
     if (restore_ > Freeze) {
         c = ctx(SuccessorOf(s));
-        do SetSuccessor(ps[--numPs], ref(c));
-        while (numPs);
-        text_ = base_ + alignOffset_ + 1;
-        orderFall_ = 1;
+        pointAt(ps, numPs, c);
         return c;
     }
     if (SuccessorOf(s) <= upBranch) {
@@ -150,33 +150,70 @@ Context* Model::reduceOrder(State* s1, Context* c) {
     return ctx(SuccessorOf(s));
 }
 
+// The found symbol's count in the context below the one it was found in, grown as the
+// encoder grows it (a symbol counted more than the one before it moves ahead of it).
+inline State* Model::countInSuffix(uint8_t fSymbol) {
+    Context* c = suffix(minContext_);
+    State* s;
+    if (c->numStats == 0) {
+        s = oneState(c);
+        if (s->freq < 32) ++s->freq;
+        return s;
+    }
+    s = stats(c);
+    if (s->symbol != fSymbol) {
+        do ++s;
+        while (s->symbol != fSymbol);
+        if (s[0].freq >= s[-1].freq) {
+            std::swap(s[0], s[-1]);
+            --s;
+        }
+    }
+    if (s->freq < kMaxFreq - 9) {
+        s->freq = uint8_t(s->freq + 2);
+        c->summFreq = uint16_t(c->summFreq + 2);
+    }
+    return s;
+}
+
+// Room in c's list for one more symbol, and the total it has before that symbol's count
+// (ns: the symbols of the context found in); false when the heap has no room.
+inline bool Model::makeRoomForSymbol(Context* c, unsigned ns) {
+    const unsigned ns1 = c->numStats;
+    if (ns1 != 0) {
+        if (ns1 & 1) {
+            // One unit more once the count grows past what the block holds.
+            const unsigned oldNU = (ns1 + 1) >> 1;
+            const unsigned i = u2i(oldNU);
+            if (i != u2i(oldNU + 1)) {
+                void* p = allocUnits(i + 1);
+                if (!p) return false;
+                void* oldPtr = stats(c);
+                copyUnits(p, oldPtr, oldNU);
+                insertNode(oldPtr, i);
+                c->stats = ref(p);
+            }
+        }
+        c->summFreq = uint16_t(c->summFreq + (3 * ns1 + 1 < ns));
+        return true;
+    }
+    State* s2 = static_cast<State*>(allocUnits(0));
+    if (!s2) return false;
+    *s2 = *oneState(c);
+    c->stats = ref(s2);
+    if (s2->freq < kMaxFreq / 4 - 1)
+        s2->freq = uint8_t(s2->freq << 1);
+    else
+        s2->freq = kMaxFreq - 4;
+    c->summFreq = uint16_t(s2->freq + initEsc_ + (ns > 2));
+    return true;
+}
+
 void Model::updateModel() {
     uint32_t fSuccessor = SuccessorOf(foundState_);
     const unsigned fFreq = foundState_->freq;
     const uint8_t fSymbol = foundState_->symbol;
-    State* s = nullptr;
-
-    if (fFreq < kMaxFreq / 4 && minContext_->suffix != 0) {
-        Context* c = suffix(minContext_);
-        if (c->numStats == 0) {
-            s = oneState(c);
-            if (s->freq < 32) ++s->freq;
-        } else {
-            s = stats(c);
-            if (s->symbol != fSymbol) {
-                do ++s;
-                while (s->symbol != fSymbol);
-                if (s[0].freq >= s[-1].freq) {
-                    std::swap(s[0], s[-1]);
-                    --s;
-                }
-            }
-            if (s->freq < kMaxFreq - 9) {
-                s->freq = uint8_t(s->freq + 2);
-                c->summFreq = uint16_t(c->summFreq + 2);
-            }
-        }
-    }
+    State* s = fFreq < kMaxFreq / 4 && minContext_->suffix != 0 ? countInSuffix(fSymbol) : nullptr;
 
     Context* c = maxContext_;
     if (orderFall_ == 0 && fSuccessor) {
@@ -227,37 +264,9 @@ void Model::updateModel() {
     const uint8_t flag = uint8_t(0x08 * (fSymbol >= 0x40));
     for (; c != minContext_; c = suffix(c)) {
         const unsigned ns1 = c->numStats;
-        if (ns1 != 0) {
-            if (ns1 & 1) {
-                // One unit more once the count grows past what the block holds.
-                const unsigned oldNU = (ns1 + 1) >> 1;
-                const unsigned i = u2i(oldNU);
-                if (i != u2i(oldNU + 1)) {
-                    void* p = allocUnits(i + 1);
-                    if (!p) {
-                        restoreModel(c, ctx(fSuccessor));
-                        return;
-                    }
-                    void* oldPtr = stats(c);
-                    copyUnits(p, oldPtr, oldNU);
-                    insertNode(oldPtr, i);
-                    c->stats = ref(p);
-                }
-            }
-            c->summFreq = uint16_t(c->summFreq + (3 * ns1 + 1 < ns));
-        } else {
-            State* s2 = static_cast<State*>(allocUnits(0));
-            if (!s2) {
-                restoreModel(c, ctx(fSuccessor));
-                return;
-            }
-            *s2 = *oneState(c);
-            c->stats = ref(s2);
-            if (s2->freq < kMaxFreq / 4 - 1)
-                s2->freq = uint8_t(s2->freq << 1);
-            else
-                s2->freq = kMaxFreq - 4;
-            c->summFreq = uint16_t(s2->freq + initEsc_ + (ns > 2));
+        if (!makeRoomForSymbol(c, ns)) {
+            restoreModel(c, ctx(fSuccessor));
+            return;
         }
         uint32_t cf = 2 * fFreq * (c->summFreq + 6u);
         const uint32_t sf = uint32_t(s0) + c->summFreq;

@@ -286,6 +286,9 @@ private:
     void restoreModel(Context* c1, Context* fSuccessor);
     Context* createSuccessors(bool skip, State* s1, Context* c);
     Context* reduceOrder(State* s1, Context* c);
+    void pointAt(State* const* ps, unsigned numPs, Context* c);
+    State* countInSuffix(uint8_t fSymbol);
+    bool makeRoomForSymbol(Context* c, unsigned ns);
     void updateModel();
     void rescale();
     void nextContext() {
