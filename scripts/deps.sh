@@ -19,9 +19,9 @@ PACKAGES="cmake g++ make pkg-config qt6-base-dev libqt6sql6-sqlite libzip-dev zl
 # comparison in the formats benchmark.
 PACKAGES="$PACKAGES libarchive-dev arj 7zip jlha-utils"
 # unar: lsar and unar read ARC, PAK, ZOO, LBR, RAR 1.5-2.x and LHA with 8-bit names.
-# arc: writes the ARC fixtures of the tests.
+# arc: writes the ARC fixtures of the tests; nomarch, a second ARC reader, checks them.
 # unace: ACE archives are read through unace 1.2 (ACE 1.0; ACE 2.0's methods are unsupported).
-PACKAGES="$PACKAGES unar arc unace"
+PACKAGES="$PACKAGES unar arc nomarch unace"
 # clang, libclang-rt-14-dev, libfuzzer-14-dev: the "asan" and "fuzz" presets (sanitizer
 # runtimes and libFuzzer; the normal build replays the fuzz inputs without them).
 PACKAGES="$PACKAGES clang libclang-rt-14-dev libfuzzer-14-dev"

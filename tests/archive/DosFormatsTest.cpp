@@ -267,7 +267,7 @@ struct MadeCase {
 };
 
 TEST_F(DosFormats, ToolMadeAndHandMadeArchivesOfEachFormatTestGoodAndExtractWhole) {
-    ASSERT_TRUE(Have("arc")) << "arc is in scripts/deps.sh";
+    ASSERT_TRUE(Have("arc") && Have("nomarch")) << "arc and nomarch are in scripts/deps.sh";
     // arc chooses per file: stored for noise, crunched for text, packed for runs.
     const QString src = path(QStringLiteral("src"));
     ASSERT_TRUE(QDir().mkpath(src));
@@ -334,6 +334,10 @@ TEST_F(DosFormats, ToolMadeAndHandMadeArchivesOfEachFormatTestGoodAndExtractWhol
     for (const MadeCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DetectArchiveKind(c.file), c.kind);
+        // A second reader of ARC, independent of the one the engine runs, passes the fixture,
+        // so "good" is not two programs agreeing on a malformed archive.
+        if (c.kind == ArchiveKind::Arc)
+            EXPECT_TRUE(RunTool(QStringLiteral("nomarch"), {QStringLiteral("-t"), c.file}, dir.path()));
         const auto engine = createZipEngine();
         EXPECT_STREQ(Name(Judge(*engine, c.file)), "good");
         QStringList listed;
