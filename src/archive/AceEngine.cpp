@@ -336,26 +336,9 @@ qint16 AceEngine::ListContents() {
     std::vector<AceEntry> entries;
     Layout layout;
     if (const qint16 code = list(ws, entries, layout)) return code;
-    const FileSpecMatcher spec(FileSpec);
-    for (const AceEntry& e : entries) {
-        if (!spec.matches(e.name)) continue;
-        ListingEntry row;
-        row.EntryName = e.name;
-        if (e.isDirectory && !row.EntryName.endsWith(QLatin1Char('/'))) row.EntryName += '/';
-        row.EntrySize = e.size;
-        row.PackedSize = e.packedSize;
-        if (e.modified.isValid()) {
-            row.EntryDateTime = DosDateTimeText(time_t(e.modified.toSecsSinceEpoch()));
-            row.LastModified = e.modified;
-        }
-        row.EntryRatio = PercentSaved(e.size, e.packedSize);
-        row.Encrypted = e.encrypted;
-        row.Index = e.index;
-        row.IsDirectory = e.isDirectory;
-        if (Listing) Listing(row);
-        if (CancelOperation) return ZipResult::Aborted;
-    }
-    return ZipResult::Success;
+    return ListToolEntries(*this, entries, [](const AceEntry& e) {
+        return ToolRow{e.name, e.isDirectory, e.size, e.packedSize, e.modified, e.encrypted, e.index};
+    });
 }
 
 qint16 AceEngine::Extract(qint16) {

@@ -314,25 +314,9 @@ qint16 ArjEngine::ListContents() {
     if (!ws.ok) return ZipResult::TempFile;
     std::vector<ArjEntry> entries;
     if (const qint16 code = list(ws, entries)) return code;
-    const FileSpecMatcher spec(FileSpec);
-    for (const ArjEntry& e : entries) {
-        if (!spec.matches(e.name)) continue;
-        ListingEntry row;
-        row.EntryName = e.name;
-        if (e.isDirectory && !row.EntryName.endsWith(QLatin1Char('/'))) row.EntryName += '/';
-        row.EntrySize = e.size;
-        row.PackedSize = e.packedSize;
-        const time_t when = time_t(e.modified.toSecsSinceEpoch());
-        row.EntryDateTime = DosDateTimeText(when);
-        row.EntryRatio = PercentSaved(e.size, e.packedSize);
-        row.Encrypted = e.garbled;
-        row.Index = e.number - 1;
-        row.LastModified = e.modified;
-        row.IsDirectory = e.isDirectory;
-        if (Listing) Listing(row);
-        if (CancelOperation) return ZipResult::Aborted;
-    }
-    return ZipResult::Success;
+    return ListToolEntries(*this, entries, [](const ArjEntry& e) {
+        return ToolRow{e.name, e.isDirectory, e.size, e.packedSize, e.modified, e.garbled, e.number - 1};
+    });
 }
 
 

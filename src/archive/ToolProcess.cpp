@@ -106,4 +106,21 @@ bool HasRoomFor(const QString& folder, qint64 bytes) {
            quint64(bytes) <= quint64(space.f_bavail) * quint64(space.f_frsize);
 }
 
+ListingEntry ListingRowOf(const ToolRow& r) {
+    ListingEntry row;
+    row.EntryName = r.name;
+    if (r.isDirectory && !row.EntryName.endsWith(QLatin1Char('/'))) row.EntryName += '/';
+    row.EntrySize = r.size;
+    row.PackedSize = r.packedSize;
+    if (r.modified.isValid()) {
+        row.EntryDateTime = DosDateTimeText(time_t(r.modified.toSecsSinceEpoch()));
+        row.LastModified = r.modified;
+    }
+    row.EntryRatio = r.packedSize >= 0 ? PercentSaved(r.size, r.packedSize) : 0;
+    row.Encrypted = r.encrypted;
+    row.Index = r.index;
+    row.IsDirectory = r.isDirectory;
+    return row;
+}
+
 }  // namespace quarrow

@@ -3,6 +3,7 @@
 // The outside programs the read-only engines run (arj, lsar, unar, unace): found on PATH or by
 // their path, started without a shell in the engine's private folder, with no input.
 
+#include <QDateTime>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -14,6 +15,7 @@
 
 #include "archive/ConfinedExtract.h"
 #include "archive/EntryFacts.h"
+#include "archive/FileSpec.h"
 #include "archive/Workspace.h"
 #include "archive/ZipEngine.h"
 #include "core/Handles.h"
@@ -64,6 +66,31 @@ std::unique_ptr<W> WorkspaceInTarget(ZipEngine& engine) {
     auto ws = std::make_unique<W>(engine.ArchivePath, engine.TargetDir, true);
     if (!ws->ok) ws.reset();
     return ws;
+}
+
+// What a tool's listing says of one entry, and the row of the contents table made of it (a
+// folder's name ends in '/'; no date where the tool gave none; no ratio without a packed size).
+struct ToolRow {
+    QString name;
+    bool isDirectory = false;
+    qint64 size = 0;
+    qint64 packedSize = -1;
+    QDateTime modified;
+    bool encrypted = false;
+    int index = 0;
+};
+ListingEntry ListingRowOf(const ToolRow& r);
+
+// The rows FileSpec selects of a tool's entries, handed to Listing in order; Abort stops it.
+template <class Entry, class RowOf>
+qint16 ListToolEntries(ZipEngine& engine, const std::vector<Entry>& entries, RowOf rowOf) {
+    const FileSpecMatcher spec(engine.FileSpec);
+    for (const Entry& e : entries) {
+        if (!spec.matches(e.name)) continue;
+        if (engine.Listing) engine.Listing(ListingRowOf(rowOf(e)));
+        if (engine.CancelOperation) return ZipResult::Aborted;
+    }
+    return ZipResult::Success;
 }
 
 // Which of a tool's listed entries an extraction takes. Every selected one is told about

@@ -409,26 +409,9 @@ qint16 UnarEngine::ListContents() {
     if (!ws.ok) return ZipResult::TempFile;
     std::vector<UnarEntry> entries;
     if (const qint16 code = list(ws, entries)) return code;
-    const FileSpecMatcher spec(FileSpec);
-    for (const UnarEntry& e : entries) {
-        if (!spec.matches(e.name)) continue;
-        ListingEntry row;
-        row.EntryName = e.name;
-        if (e.isDirectory && !row.EntryName.endsWith(QLatin1Char('/'))) row.EntryName += '/';
-        row.EntrySize = e.size;
-        row.PackedSize = e.packedSize;
-        if (e.modified.isValid()) {
-            row.EntryDateTime = DosDateTimeText(time_t(e.modified.toSecsSinceEpoch()));
-            row.LastModified = e.modified;
-        }
-        row.EntryRatio = e.packedSize >= 0 ? PercentSaved(e.size, e.packedSize) : 0;
-        row.Encrypted = e.encrypted;
-        row.Index = e.index;
-        row.IsDirectory = e.isDirectory;
-        if (Listing) Listing(row);
-        if (CancelOperation) return ZipResult::Aborted;
-    }
-    return ZipResult::Success;
+    return ListToolEntries(*this, entries, [](const UnarEntry& e) {
+        return ToolRow{e.name, e.isDirectory, e.size, e.packedSize, e.modified, e.encrypted, e.index};
+    });
 }
 
 namespace {
