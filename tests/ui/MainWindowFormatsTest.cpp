@@ -65,6 +65,35 @@ protected:
     QString boxText(const char* name) const {
         return window->findChild<QPlainTextEdit*>(QString::fromLatin1(name))->toPlainText();
     }
+    // Opens box's pop-up menu as a right click does and clicks item of its submenu with real
+    // mouse events; returns the menu (to watch it go), null when a step failed.
+    QPointer<QMenu> clickInPopUp(QPlainTextEdit* box, const char* submenu, const QString& item) {
+        emit box->customContextMenuRequested(QPoint(20, 20));
+        QPointer<QMenu> menu;
+        if (!QTest::qWaitFor([&] {
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return !menu.isNull();
+            }, 10000)) {
+            ADD_FAILURE() << "no pop-up menu";
+            return {};
+        }
+        QPointer<QMenu> sub = menu->findChild<QMenu*>(QString::fromLatin1(submenu));
+        QAction* action = nullptr;
+        if (sub)
+            for (QAction* a : sub->actions())
+                if (a->text() == item) action = a;
+        if (!action) {
+            ADD_FAILURE() << "no " << item.toStdString() << " under " << submenu;
+            return {};
+        }
+        PostClickAt(menu, menu->actionGeometry(sub->menuAction()).center());
+        if (!QTest::qWaitFor([&] { return sub->isVisible(); }, 10000)) {
+            ADD_FAILURE() << submenu << " not shown";
+            return {};
+        }
+        PostClickAt(sub, sub->actionGeometry(action).center());
+        return menu;
+    }
 };
 
 TEST_F(FormatsWindowTest, AMixedAreaIsListedPreviewedAndTested) {
@@ -264,21 +293,8 @@ TEST_F(FormatsWindowTest, APageClickedInThePopUpMenuReadsTheNamesAgain) {
     ASSERT_EQ(state.ZipName, ru);
     auto* text = window->findChild<QPlainTextEdit*>(QStringLiteral("txtRtn"));
     ASSERT_TRUE(text);
-    emit text->customContextMenuRequested(QPoint(20, 20));
-    QPointer<QMenu> menu;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return !menu.isNull();
-    }, 10000));
-    QPointer<QMenu> names = menu->findChild<QMenu*>(QStringLiteral("EntryNamesMenu"));
-    ASSERT_TRUE(names);
-    QAction* cp866 = nullptr;
-    for (QAction* a : names->actions())
-        if (a->text() == QLatin1String("CP866")) cp866 = a;
-    ASSERT_TRUE(cp866);
-    PostClickAt(menu, menu->actionGeometry(names->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return names->isVisible(); }, 10000));
-    PostClickAt(names, names->actionGeometry(cp866).center());
+    const QPointer<QMenu> menu = clickInPopUp(text, "EntryNamesMenu", QStringLiteral("CP866"));
+    ASSERT_TRUE(menu);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         QStringList shown;
         for (const ContentsRow& r : window->contentsRows()) shown << r.name;
@@ -305,21 +321,7 @@ TEST_F(FormatsWindowTest, AnNfoClickedInThePopUpMenuOfAnAceArchiveIsShown) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == QStringLiteral("by the group\n"); }, 30000))
         << text->toPlainText().toStdString();
     window->tabs()->setCurrentWidget(text);
-    emit text->customContextMenuRequested(QPoint(20, 20));
-    QPointer<QMenu> menu;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return !menu.isNull();
-    }, 10000));
-    QPointer<QMenu> others = menu->findChild<QMenu*>(QStringLiteral("OtherNfosMenu"));
-    ASSERT_TRUE(others);
-    QAction* notes = nullptr;
-    for (QAction* a : others->actions())
-        if (a->text() == QLatin1String("notes.nfo")) notes = a;
-    ASSERT_TRUE(notes);
-    PostClickAt(menu, menu->actionGeometry(others->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return others->isVisible(); }, 10000));
-    PostClickAt(others, others->actionGeometry(notes).center());
+    ASSERT_TRUE(clickInPopUp(text, "OtherNfosMenu", QStringLiteral("notes.nfo")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return text->toPlainText() == QStringLiteral("notes\n"); }, 30000))
         << text->toPlainText().toStdString();
 }
